@@ -1,0 +1,44 @@
+#include "Shell.h"
+
+#include <cstdio>
+#include <exception>
+#include <QCoroTask>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Solvane_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Solvane_MaterialPlugin)
+
+namespace {
+
+// Start-up, awaited step by step; the shell comes last.
+QCoro::Task<> startUp(QQmlApplicationEngine &engine)
+{
+    startShell(engine);
+    co_return;
+}
+
+// What leaves start-up uncaught ends the process with the reason, as nothing else can show it.
+QCoro::Task<> run(QQmlApplicationEngine &engine)
+{
+    try {
+        co_await startUp(engine);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "Solvane Demo could not start: %s\n", error.what());
+        // Queued, so that it also ends a start-up that fails before the event loop runs.
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Solvane Demo"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Solvane"));
+    QQmlApplicationEngine engine;
+    auto startup = run(engine);
+    return app.exec();
+}

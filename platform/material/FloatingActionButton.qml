@@ -1,0 +1,69 @@
+import QtQuick
+import Solvane.Material
+import QtQuick.Templates as T
+
+// Material 3 regular FAB: 56 × 56 dp, 16 dp corners, primary container with the icon in
+// on-primary-container, a level-3 shadow and the plain tooltip on hover or long press.
+T.AbstractButton {
+    id: control
+
+    // A Material icon by its ligature name ("add", "edit", ...).
+    property string iconName
+    property string toolTip
+
+    implicitWidth: 56
+    implicitHeight: 56
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+    Accessible.name: toolTip
+
+    background: Item {
+        // Level 3: a soft key shadow below and a tighter ambient one around.
+        Repeater {
+            model: [{ "dy": 4, "spread": 3, "opacity": 0.06 }, { "dy": 3, "spread": 2, "opacity": 0.07 },
+                    { "dy": 2, "spread": 1, "opacity": 0.09 }, { "dy": 1, "spread": 0, "opacity": 0.15 }]
+            Rectangle {
+                x: -modelData.spread
+                y: modelData.dy - modelData.spread
+                width: control.width + 2 * modelData.spread
+                height: control.height + 2 * modelData.spread
+                radius: 16 + modelData.spread
+                color: Material.scheme.shadow
+                opacity: modelData.opacity
+            }
+        }
+        Rectangle {
+            objectName: "fabContainer"
+            anchors.fill: parent
+            radius: 16
+            color: Material.scheme.primaryContainer
+        }
+        // State layer: 8 % on hover, 10 % pressed or focused, in on-primary-container.
+        Rectangle {
+            anchors.fill: parent
+            radius: 16
+            color: Material.scheme.onPrimaryContainer
+            opacity: control.pressed || control.visualFocus ? 0.10 : control.hovered ? 0.08 : 0
+        }
+    }
+
+    contentItem: Text {
+        text: control.iconName
+        font.family: "Material Icons"
+        font.pixelSize: 24
+        color: Material.scheme.onPrimaryContainer
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+
+    PlainToolTip {
+        id: tip
+        text: control.toolTip
+        visible: text.length > 0 && (control.hovered || control.pressedLongEnough)
+    }
+
+    property bool pressedLongEnough: false
+    onPressAndHold: pressedLongEnough = true
+    onReleased: pressedLongEnough = false
+    onCanceled: pressedLongEnough = false
+}

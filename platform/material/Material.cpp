@@ -1,0 +1,71 @@
+#include "Material.h"
+
+#include "color/ColorScheme.h"
+
+#include <cmath>
+#include <QEvent>
+#include <QGuiApplication>
+
+namespace {
+
+struct TypeRole
+{
+    const char *name;
+    int size;
+    int lineHeight;
+    double letterSpacing;
+};
+
+// Material 3's type scale, sizes and line heights in dp (Qt's logical pixels).
+constexpr TypeRole kTypeScale[] = {
+    { "headlineMedium", 28, 36, 0.0 },
+    { "titleLarge", 22, 28, 0.0 },
+    { "bodyMedium", 14, 20, 0.25 },
+    { "bodySmall", 12, 16, 0.4 },
+};
+
+} // namespace
+
+Material::Material(QObject *parent)
+    : QObject(parent)
+    , m_basePointSize(QGuiApplication::font().pointSizeF())
+{
+    setSeedColor(QColor::fromRgb(0xFF6750A4)); // Material's baseline seed until the app sets its own
+    updateTypeScale();
+    // The platform's text scale reaches Qt as a change of the application font.
+    qApp->installEventFilter(this);
+}
+
+void Material::setSeedColor(const QColor &seed)
+{
+    if (seed == m_seedColor && !m_scheme.isEmpty())
+        return;
+    m_seedColor = seed;
+    m_scheme.clear();
+    for (const auto &[role, argb] : material::lightTonalSpotScheme(seed.rgba()))
+        m_scheme.insert(QString::fromStdString(role), QColor::fromRgba(argb));
+    emit schemeChanged();
+}
+
+bool Material::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qApp && event->type() == QEvent::ApplicationFontChange)
+        updateTypeScale();
+    return QObject::eventFilter(watched, event);
+}
+
+void Material::updateTypeScale()
+{
+    const double pointSize = QGuiApplication::font().pointSizeF();
+    const double textScale = m_basePointSize > 0 && pointSize > 0 ? pointSize / m_basePointSize : 1.0;
+    m_fonts.clear();
+    m_lineHeights.clear();
+    for (const TypeRole &role : kTypeScale) {
+        QFont font(QStringLiteral("Roboto"));
+        font.setPixelSize(int(std::lround(role.size * textScale)));
+        font.setLetterSpacing(QFont::AbsoluteSpacing, role.letterSpacing);
+        m_fonts.insert(QLatin1String(role.name), font);
+        m_lineHeights.insert(QLatin1String(role.name), int(std::lround(role.lineHeight * textScale)));
+    }
+    emit typeScaleChanged();
+}

@@ -1,0 +1,215 @@
+#include "MyHomePageState.h"
+#include "Shell.h"
+#include "color/ColorScheme.h"
+
+#include <QPalette>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <limits>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Solvane_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Solvane_MaterialPlugin)
+
+// The counter page as the shell shows it, rendered offscreen and driven by real mouse events.
+class HomePageTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void showsTitleLabelAndZero();
+    void countsPresses_data();
+    void countsPresses();
+    void pressesBetweenFramesAllCount();
+    void rebuildsKeepTheCount();
+    void toolTipSaysIncrement();
+    void buttonSitsInTheBottomEndCorner();
+    void staysLightUnderDarkPalette();
+    void countIgnoresSystemLocale();
+    void countFormatsExactlyAtTheEdges_data();
+    void countFormatsExactlyAtTheEdges();
+
+private:
+    QString text(const char *objectName) const;
+    QQuickItem *item(const char *objectName) const;
+    void press(int times = 1);
+    QImage frame() const;
+    QColor role(const char *name) const;
+
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+};
+
+void HomePageTest::init()
+{
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    startShell(*m_engine);
+    QCOMPARE(m_engine->rootObjects().size(), 1);
+    m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+    QVERIFY(m_window);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void HomePageTest::cleanup()
+{
+    m_engine.reset();
+    m_window = nullptr;
+    QGuiApplication::setPalette(QPalette());
+}
+
+QQuickItem *HomePageTest::item(const char *objectName) const
+{
+    auto *found = m_window->findChild<QQuickItem *>(QLatin1String(objectName));
+    if (!found)
+        qFatal("no item named %s on the page", objectName);
+    return found;
+}
+
+QString HomePageTest::text(const char *objectName) const { return item(objectName)->property("text").toString(); }
+
+void HomePageTest::press(int times)
+{
+    QQuickItem *button = item("incrementButton");
+    const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    for (int i = 0; i < times; ++i)
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre);
+}
+
+QImage HomePageTest::frame() const { return m_window->grabWindow(); }
+
+QColor HomePageTest::role(const char *name) const
+{
+    return QColor::fromRgba(material::lightTonalSpotScheme(0xFF673AB7).at(name));
+}
+
+void HomePageTest::showsTitleLabelAndZero()
+{
+    QCOMPARE(m_window->title(), QStringLiteral("Solvane Demo"));
+    QCOMPARE(text("topAppBarTitle"), QStringLiteral("Solvane Demo Home Page"));
+    QCOMPARE(text("counterLabel"), QStringLiteral("versao nova hoje:"));
+    QCOMPARE(text("counterValue"), QStringLiteral("0"));
+    // The label stands above the count, both centred in the space under the app bar.
+    QQuickItem *label = item("counterLabel");
+    QQuickItem *count = item("counterValue");
+    QVERIFY(label->mapToScene({0, 0}).y() + label->height() <= count->mapToScene({0, 0}).y());
+    const qreal bodyTop = item("appBar")->height();
+    const QPointF middle = count->mapToScene({count->width() / 2, 0});
+    QCOMPARE(qRound(middle.x()), qRound(m_window->width() / 2.0));
+    const qreal columnTop = label->mapToScene({0, 0}).y();
+    const qreal columnBottom = count->mapToScene({0, count->height()}).y();
+    QVERIFY(qAbs((columnTop + columnBottom) / 2 - (bodyTop + m_window->height()) / 2) <= 1);
+}
+
+void HomePageTest::countsPresses_data()
+{
+    QTest::addColumn<int>("presses");
+    QTest::newRow("one") << 1;
+    QTest::newRow("three") << 3;
+    QTest::newRow("forty-two") << 42;
+}
+
+void HomePageTest::countsPresses()
+{
+    QFETCH(int, presses);
+    press(presses);
+    QTRY_COMPARE(text("counterValue"), QString::number(presses));
+}
+
+void HomePageTest::pressesBetweenFramesAllCount()
+{
+    QSignalSpy frames(m_window, &QQuickWindow::frameSwapped);
+    press(2); // no event loop runs between the two presses, so no frame can come between them
+    QCOMPARE(text("counterValue"), QStringLiteral("2"));
+    QTRY_VERIFY(frames.count() >= 1);
+}
+
+void HomePageTest::rebuildsKeepTheCount()
+{
+    press(3);
+    m_window->resize(800, 500);
+    QTRY_COMPARE(m_window->contentItem()->width(), 800.0);
+    QCOMPARE(text("counterValue"), QStringLiteral("3"));
+
+    const QQuickItem *count = item("counterValue");
+    const qreal heightBefore = count->height();
+    QFont larger = QGuiApplication::font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    QGuiApplication::setFont(larger);
+    QTRY_VERIFY(count->height() > heightBefore); // the text scale reached the page...
+    QCOMPARE(text("counterValue"), QStringLiteral("3")); // ...and the count stayed
+    QGuiApplication::setFont(QFont());
+    press();
+    QCOMPARE(text("counterValue"), QStringLiteral("4"));
+}
+
+void HomePageTest::toolTipSaysIncrement()
+{
+    auto *tip = m_window->findChild<QObject *>(QStringLiteral("plainToolTip"));
+    QVERIFY(tip);
+    QCOMPARE(tip->property("text").toString(), QStringLiteral("Increment"));
+    QVERIFY(!tip->property("visible").toBool());
+    QQuickItem *button = item("incrementButton");
+    QTest::mouseMove(m_window, button->mapToScene({button->width() / 2, button->height() / 2}).toPoint());
+    QTRY_VERIFY(tip->property("visible").toBool());
+}
+
+void HomePageTest::buttonSitsInTheBottomEndCorner()
+{
+    QQuickItem *button = item("incrementButton");
+    QCOMPARE(button->size(), QSizeF(56, 56));
+    const QPointF bottomRight = button->mapToScene({button->width(), button->height()});
+    QCOMPARE(bottomRight, QPointF(m_window->width() - 16, m_window->height() - 16));
+    QVERIFY(button->isEnabled());
+}
+
+void HomePageTest::staysLightUnderDarkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, Qt::black);
+    dark.setColor(QPalette::Text, Qt::white);
+    QGuiApplication::setPalette(dark);
+    QTest::qWait(50);
+    const QImage image = frame();
+    QCOMPARE(image.pixelColor(5, 5), role("inversePrimary"));
+    QCOMPARE(image.pixelColor(5, image.height() / 2), role("surface"));
+    QCOMPARE(item("fabContainer")->property("color").value<QColor>(), role("primaryContainer"));
+}
+
+void HomePageTest::countIgnoresSystemLocale()
+{
+    press(1234);
+    QTRY_COMPARE(text("counterValue"), QStringLiteral("1234"));
+}
+
+void HomePageTest::countFormatsExactlyAtTheEdges_data()
+{
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<QString>("afterOnePress");
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    QTest::newRow("zero") << qint64(0) << QStringLiteral("1");
+    QTest::newRow("beyond a double's exact range") << (qint64(1) << 53) << QStringLiteral("9007199254740993");
+    QTest::newRow("just below the maximum") << max - 1 << QStringLiteral("9223372036854775807");
+    QTest::newRow("at the maximum it stays") << max << QStringLiteral("9223372036854775807");
+    QTest::newRow("the minimum") << std::numeric_limits<qint64>::min() << QStringLiteral("-9223372036854775807");
+}
+
+void HomePageTest::countFormatsExactlyAtTheEdges()
+{
+    QFETCH(qint64, start);
+    QFETCH(QString, afterOnePress);
+    MyHomePageState state(start, nullptr);
+    state._incrementCounter();
+    QCOMPARE(state.counterText(), afterOnePress);
+}
+
+QTEST_MAIN(HomePageTest)
+#include "tst_homepage.moc"

@@ -1,0 +1,76 @@
+#include "color/ColorScheme.h"
+
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+
+// Starts the built application on a virtual X screen and looks at its window as a person would:
+// by its title in the window list and by a screenshot taken by the X server.
+class WindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void showsTheTitledWindowWithTheAppBar();
+    void cleanup();
+
+private:
+    static QString xdotool(const QStringList &arguments);
+    QProcess m_app;
+};
+
+QString WindowTest::xdotool(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(10000))
+        return {};
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+void WindowTest::cleanup()
+{
+    m_app.terminate();
+    if (!m_app.waitForFinished(5000))
+        m_app.kill();
+}
+
+void WindowTest::showsTheTitledWindowWithTheAppBar()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    m_app.setProcessEnvironment(environment);
+    m_app.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_app.start(QStringLiteral(APP_EXECUTABLE), {});
+    QVERIFY2(m_app.waitForStarted(), qPrintable(m_app.errorString()));
+
+    QString windowId;
+    const QDeadlineTimer deadline(30000);
+    while (windowId.isEmpty() && !deadline.hasExpired()) {
+        windowId = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                            QStringLiteral("^Solvane Demo$")})
+                       .section(QLatin1Char('\n'), 0, 0);
+        if (windowId.isEmpty())
+            QTest::qWait(200);
+    }
+    QVERIFY2(!windowId.isEmpty(), "no visible window titled \"Solvane Demo\" appeared");
+    QCOMPARE(xdotool({QStringLiteral("getwindowname"), windowId}), QStringLiteral("Solvane Demo"));
+
+    // The first frames may still be on their way; the app bar's colour is what settles.
+    const QColor inversePrimary = QColor::fromRgba(material::lightTonalSpotScheme(0xFF673AB7).at("inversePrimary"));
+    QImage shot;
+    QTRY_VERIFY_WITH_TIMEOUT((shot = QGuiApplication::primaryScreen()->grabWindow(windowId.toULongLong()).toImage(),
+                              !shot.isNull() && shot.pixelColor(8, 8) == inversePrimary),
+                             15000);
+    shot.save(QStringLiteral("window.png"));
+    // The app bar spans the window's width along its top, above the surface-coloured body.
+    QCOMPARE(shot.pixelColor(shot.width() - 8, 8), inversePrimary);
+    QCOMPARE(shot.pixelColor(shot.width() / 2, 60), inversePrimary);
+    QVERIFY(shot.pixelColor(8, 80) != inversePrimary);
+}
+
+QTEST_MAIN(WindowTest)
+#include "tst_window.moc"
