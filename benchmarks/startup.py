@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""Start-up figures: time from process start to the first rendered frame, and peak RSS, for the
+application and for a bare Qt Quick window with one label, each started several times on the
+same virtual X screen. Prints medians and the ratio app/bare. Figures, not a pass/fail test.
+
+Run: xvfb-run -a -s "-screen 0 1280x900x24" benchmarks/startup.py build/release [runs]
+"""
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+
+def first_frame(executable, environment):
+    """Seconds from start to the first frame Qt reports rendering, and the peak RSS in KiB."""
+    started = time.monotonic()
+    process = subprocess.Popen([executable], env=environment, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, text=True)
+    try:
+        deadline = started + 30
+        for line in process.stderr:
+            if "frame rendered" in line.lower():
+                elapsed = time.monotonic() - started
+                break
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"{executable} rendered no frame within 30 s")
+        else:
+            raise RuntimeError(f"{executable} ended before its first frame")
+        time.sleep(0.5)  # let the first frame's allocations settle before reading the peak
+        with open(f"/proc/{process.pid}/status") as status:
+            peak = next(int(l.split()[1]) for l in status if l.startswith("VmHWM:"))
+        return elapsed, peak
+    finally:
+        process.kill()
+        process.wait()
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else "build/release"
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 9
+    environment = dict(os.environ, QSG_RENDER_TIMING="1", QT_QPA_PLATFORM="xcb")
+    environment.setdefault("XDG_RUNTIME_DIR", "/tmp")
+    # A home of its own, so the application's remembered state does not change its start.
+    environment["HOME"] = os.path.abspath(os.path.join(build, "benchmark-home"))
+    os.makedirs(environment["HOME"], exist_ok=True)
+    subjects = {"app": os.path.join(build, "app", "solvane-demo"),
+                "bare": os.path.join(build, "benchmarks", "bare-window")}
+    results = {name: [] for name in subjects}
+    for _ in range(runs):  # interleaved, so drift affects both alike
+        for name, executable in subjects.items():
+            results[name].append(first_frame(executable, environment))
+    medians = {}
+    for name, samples in results.items():
+        times = statistics.median(s[0] for s in samples) * 1000
+        peak = statistics.median(s[1] for s in samples) / 1024
+        medians[name] = (times, peak)
+        print(f"{name:5} first frame {times:7.1f} ms   peak RSS {peak:6.1f} MiB   ({runs} runs)")
+    print(f"ratio app/bare: start-up {medians['app'][0] / medians['bare'][0]:.2f}x, "
+          f"peak RSS {medians['app'][1] / medians['bare'][1]:.2f}x")
+
+
+if __name__ == "__main__":
+    main()
