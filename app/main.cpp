@@ -1,4 +1,6 @@
 #include "Shell.h"
+#include "UpdateConfiguration.h"
+#include "UpdateFacility.h"
 
 #include <cstdio>
 #include <exception>
@@ -9,17 +11,19 @@
 
 Q_IMPORT_QML_PLUGIN(Solvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Solvane_MaterialPlugin)
+Q_IMPORT_QML_PLUGIN(Solvane_UpdatesPlugin)
 
 namespace {
 
-// Start-up, awaited step by step; the shell comes last.
+// Start-up, each step awaited before the next: the update facility first, the shell last.
 QCoro::Task<> startUp(QQmlApplicationEngine &engine)
 {
+    co_await configureUpdates(UpdateFacility::instance());
     startShell(engine);
-    co_return;
 }
 
-// What leaves start-up uncaught ends the process with the reason, as nothing else can show it.
+// What leaves start-up uncaught ends the process with the reason: there is no window yet that
+// could show it.
 QCoro::Task<> run(QQmlApplicationEngine &engine)
 {
     try {
@@ -27,7 +31,8 @@ QCoro::Task<> run(QQmlApplicationEngine &engine)
     } catch (const std::exception &error) {
         std::fprintf(stderr, "Solvane Demo could not start: %s\n", error.what());
         // Queued, so that it also ends a start-up that fails before the event loop runs.
-        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     }
 }
 
@@ -38,6 +43,7 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Solvane Demo"));
     QGuiApplication::setOrganizationName(QStringLiteral("Solvane"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(SOLVANE_VERSION));
     QQmlApplicationEngine engine;
     auto startup = run(engine);
     return app.exec();

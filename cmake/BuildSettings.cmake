@@ -3,3 +3,15 @@ set(SOLVANE_VERSION "${PROJECT_VERSION}" CACHE STRING "The version this build re
 if(NOT SOLVANE_VERSION MATCHES "^[0-9]+(\\.[0-9]+)*([A-Za-z]+[0-9]*)?$")
   message(FATAL_ERROR "SOLVANE_VERSION '${SOLVANE_VERSION}' is not a version such as 1.2.3 or 1.2.3rc1")
 endif()
+
+# Scheme, host and port of the update server; the feed is ${SOLVANE_UPDATE_SERVER}/dist/appcast.xml.
+# https anywhere, or plain http to this machine only (the demo's own server).
+set(SOLVANE_UPDATE_SERVER "http://127.0.0.1:8765" CACHE STRING "Scheme, host and port of the update server")
+set(_loopback_host "(127\\.[0-9]+\\.[0-9]+\\.[0-9]+|localhost|\\[::1\\])")
+if(NOT SOLVANE_UPDATE_SERVER MATCHES "^https://[A-Za-z0-9.-]+(:[0-9]+)?$"
+   AND NOT SOLVANE_UPDATE_SERVER MATCHES "^https://\\[[0-9A-Fa-f:]+\\](:[0-9]+)?$"
+   AND NOT SOLVANE_UPDATE_SERVER MATCHES "^http://${_loopback_host}(:[0-9]+)?$")
+  message(FATAL_ERROR "SOLVANE_UPDATE_SERVER '${SOLVANE_UPDATE_SERVER}' is not usable: give scheme, host and optional "
+                      "port, without a path, user name or trailing slash, such as https://updates.example.org or "
+                      "http://127.0.0.1:8765 (plain http only to this machine)")
+endif()

@@ -14,12 +14,15 @@ struct TypeRole
     int size;
     int lineHeight;
     double letterSpacing;
+    QFont::Weight weight = QFont::Normal;
 };
 
 // Material 3's type scale, sizes and line heights in dp (Qt's logical pixels).
 constexpr TypeRole kTypeScale[] = {
     { "headlineMedium", 28, 36, 0.0 },
+    { "headlineSmall", 24, 32, 0.0 },
     { "titleLarge", 22, 28, 0.0 },
+    { "labelLarge", 14, 20, 0.1, QFont::Medium },
     { "bodyMedium", 14, 20, 0.25 },
     { "bodySmall", 12, 16, 0.4 },
 };
@@ -63,6 +66,7 @@ void Material::updateTypeScale()
     for (const TypeRole &role : kTypeScale) {
         QFont font(QStringLiteral("Roboto"));
         font.setPixelSize(int(std::lround(role.size * textScale)));
+        font.setWeight(role.weight);
         font.setLetterSpacing(QFont::AbsoluteSpacing, role.letterSpacing);
         m_fonts.insert(QLatin1String(role.name), font);
         m_lineHeights.insert(QLatin1String(role.name), int(std::lround(role.lineHeight * textScale)));

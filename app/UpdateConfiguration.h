@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+class UpdateFacility;
+
+// The application's appcast feed, fixed when it is built.
+inline const QString updateFeedAddress = QStringLiteral(SOLVANE_UPDATE_SERVER "/dist/appcast.xml");
+inline constexpr qint64 updateCheckIntervalSeconds = 3600;
+
+// Points the facility at the feed, has it check at once with its own dialogs, and sets its
+// hourly checks: each call awaited before the next, none of them guarded.
+QCoro::Task<> configureUpdates(UpdateFacility &facility, QString feedAddress = updateFeedAddress);

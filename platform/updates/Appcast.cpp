@@ -1,0 +1,128 @@
+#include "Appcast.h"
+
+#include "UpdateError.h"
+
+#include <QXmlStreamReader>
+
+namespace {
+
+[[noreturn]] void fail(const QXmlStreamReader &reader, const QString &why)
+{
+    throw UpdateError(QStringLiteral("The update feed is not a valid appcast: line %1, column %2: %3")
+                          .arg(reader.lineNumber())
+                          .arg(reader.columnNumber())
+                          .arg(why));
+}
+
+void readEnclosure(QXmlStreamReader &reader, AppcastItem &item)
+{
+    for (const QXmlStreamAttribute &attribute : reader.attributes()) {
+        const QStringView name = attribute.name();
+        const QString value = attribute.value().toString().trimmed();
+        if (name == u"url")
+            item.enclosureUrl = QUrl(value, QUrl::StrictMode);
+        else if (name == u"length")
+            item.enclosureLength = value.toLongLong();
+        else if (name == u"type")
+            item.enclosureType = value;
+        else if (name == u"version")
+            item.version = value;
+        else if (name == u"shortVersionString")
+            item.shortVersionString = value;
+        else if (name == u"os")
+            item.os = value;
+        else if (name == u"edSignature")
+            item.edSignature = value;
+        else if (name == u"minimumSystemVersion")
+            item.minimumSystemVersion = value;
+        else if (name == u"maximumSystemVersion")
+            item.maximumSystemVersion = value;
+        else if (name == u"criticalUpdate")
+            item.criticalUpdate = true;
+    }
+    reader.skipCurrentElement();
+}
+
+AppcastItem readItem(QXmlStreamReader &reader)
+{
+    AppcastItem item;
+    while (reader.readNextStartElement()) {
+        const QStringView name = reader.name();
+        if (name == u"enclosure") {
+            readEnclosure(reader, item);
+        } else if (name == u"criticalUpdate") {
+            item.criticalUpdate = true;
+            reader.skipCurrentElement();
+        } else {
+            const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+            if (name == u"title")
+                item.title = text;
+            else if (name == u"pubDate")
+                item.pubDate = text;
+            else if (name == u"description")
+                item.description = text;
+            else if (name == u"link")
+                item.link = QUrl(text, QUrl::StrictMode);
+            else if (name == u"version")
+                item.version = text;
+            else if (name == u"shortVersionString")
+                item.shortVersionString = text;
+            else if (name == u"releaseNotesLink")
+                item.releaseNotesLink = QUrl(text, QUrl::StrictMode);
+            else if (name == u"minimumSystemVersion")
+                item.minimumSystemVersion = text;
+            else if (name == u"maximumSystemVersion")
+                item.maximumSystemVersion = text;
+        }
+    }
+    return item;
+}
+
+} // namespace
+
+Appcast parseAppcast(const QByteArray &document)
+{
+    QXmlStreamReader reader(document);
+    Appcast appcast;
+    bool sawChannel = false;
+
+    // The prolog: refuse a DOCTYPE before anything could refer to its entities.
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::DTD)
+            fail(reader, QStringLiteral("it declares a document type, which an update feed must not do"));
+        if (token == QXmlStreamReader::StartElement)
+            break;
+    }
+    if (reader.hasError())
+        fail(reader, reader.errorString());
+    if (reader.tokenType() != QXmlStreamReader::StartElement || reader.name() != u"rss")
+        fail(reader, QStringLiteral("the document is not an RSS feed"));
+
+    while (reader.readNextStartElement()) {
+        if (reader.name() != u"channel") {
+            reader.skipCurrentElement();
+            continue;
+        }
+        sawChannel = true;
+        while (reader.readNextStartElement()) {
+            if (reader.name() != u"item") {
+                reader.skipCurrentElement();
+                continue;
+            }
+            AppcastItem item = readItem(reader);
+            if (item.version.isEmpty() || !item.enclosureUrl.isValid())
+                ++appcast.incompleteItems;
+            else
+                appcast.items.append(std::move(item));
+        }
+    }
+    // Read to the end, so that anything malformed after the channel is still reported.
+    while (!reader.atEnd() && !reader.hasError())
+        reader.readNext();
+    if (reader.hasError())
+        fail(reader, reader.errorString());
+    if (!sawChannel)
+        fail(reader, QStringLiteral("the feed has no channel"));
+    return appcast;
+}

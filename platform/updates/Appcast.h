@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+// One release announced by an appcast feed.
+struct AppcastItem
+{
+    QString title;
+    QString pubDate;
+    QString description; // release notes as HTML, unsanitised
+    QUrl link; // the product's page for this release
+    QString version; // machine version, compared against the running one
+    QString shortVersionString;
+    QUrl releaseNotesLink;
+    QString minimumSystemVersion;
+    QString maximumSystemVersion;
+    bool criticalUpdate = false;
+    QString os;
+    QUrl enclosureUrl;
+    qint64 enclosureLength = -1;
+    QString enclosureType;
+    QString edSignature;
+
+    QString displayVersion() const { return shortVersionString.isEmpty() ? version : shortVersionString; }
+};
+
+struct Appcast
+{
+    QList<AppcastItem> items;
+    // Items left out because they lack a version or a download address.
+    int incompleteItems = 0;
+};
+
+// Reads an RSS 2.0 appcast. The update fields are matched by local name in whatever namespace the
+// feed puts them, as elements of the item or attributes of its enclosure. A document type
+// declaration is refused outright, so no entity is ever expanded.
+// Throws UpdateError ("The update feed is not a valid appcast: line L, column C: ...").
+Appcast parseAppcast(const QByteArray &document);

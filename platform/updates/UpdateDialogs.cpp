@@ -1,0 +1,38 @@
+#include "UpdateDialogs.h"
+
+#include "UpdatePrompt.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+UpdateDialogs::UpdateDialogs(UpdatePrompt *prompt, QObject *parent)
+    : QObject(parent)
+    , m_prompt(prompt)
+{
+    connect(prompt, &UpdatePrompt::changed, this, [this] {
+        if (m_prompt->stage() != UpdatePrompt::Hidden)
+            ensureWindow();
+    });
+}
+
+UpdateDialogs::~UpdateDialogs()
+{
+    delete m_window;
+}
+
+void UpdateDialogs::ensureWindow()
+{
+    if (m_window)
+        return;
+    m_engine = std::make_unique<QQmlEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/Solvane/Updates/UpdateWindow.qml")));
+    QObject *created
+        = component.createWithInitialProperties({ { QStringLiteral("prompt"), QVariant::fromValue(m_prompt) } });
+    m_window = qobject_cast<QQuickWindow *>(created);
+    if (!m_window) {
+        qWarning("The update window could not be created: %s", qPrintable(component.errorString()));
+        delete created;
+    }
+}

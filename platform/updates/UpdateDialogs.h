@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+#include <QObject>
+
+class QQmlEngine;
+class QQuickWindow;
+class UpdatePrompt;
+
+// The facility's own window. It is made the first time the prompt has something to show, with
+// an engine of its own, so an application that never sees an update dialog pays nothing for it.
+class UpdateDialogs : public QObject
+{
+    Q_OBJECT
+
+public:
+    UpdateDialogs(UpdatePrompt *prompt, QObject *parent = nullptr);
+    ~UpdateDialogs() override;
+
+    QQuickWindow *window() const { return m_window; }
+
+private:
+    void ensureWindow();
+
+    UpdatePrompt *m_prompt;
+    std::unique_ptr<QQmlEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+};

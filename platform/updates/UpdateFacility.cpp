@@ -1,0 +1,171 @@
+#include "UpdateFacility.h"
+
+#include "ReleaseNotes.h"
+#include "UpdateDialogs.h"
+#include "UpdateError.h"
+#include "UpdateSelection.h"
+#include "UpdateUrlPolicy.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+
+namespace {
+const QString kSkippedVersionKey = QStringLiteral("updates/skippedVersion");
+constexpr qint64 kReleaseNotesLimit = 1024 * 1024;
+} // namespace
+
+UpdateFacility::UpdateFacility(Clock &clock, QSettings &settings, Options options, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_settings(settings)
+    , m_options(std::move(options))
+    , m_schedule(clock, settings)
+    , m_prompt(new UpdatePrompt(m_options.applicationName, m_options.runningVersion, this))
+{
+    m_network.setAutoDeleteReplies(false);
+    connect(&m_schedule, &CheckSchedule::due, this, [this] { runCheck(); });
+    connect(m_prompt, &UpdatePrompt::cancelRequested, this, [this] {
+        delete m_cancelCheck.data(); // abandons the transfer at once
+    });
+    connect(m_prompt, &UpdatePrompt::skipRequested, this, [this] {
+        if (m_offered)
+            m_settings.setValue(kSkippedVersionKey, m_offered->version);
+    });
+    connect(m_prompt, &UpdatePrompt::installRequested, this, [this] {
+        if (!m_offered)
+            return;
+        const QUrl page = m_offered->link.isValid() ? m_offered->link : m_offered->enclosureUrl;
+        if (whyUpdateUrlIsRefused(page).isEmpty())
+            QDesktopServices::openUrl(page);
+    });
+    if (m_options.showDialogs)
+        m_dialogs = new UpdateDialogs(m_prompt, this);
+}
+
+UpdateFacility::~UpdateFacility() = default;
+
+UpdateFacility &UpdateFacility::instance()
+{
+    static SystemClock clock;
+    static QSettings settings;
+    static UpdateFacility facility(
+        clock, settings, { QCoreApplication::applicationName(), QCoreApplication::applicationVersion() });
+    return facility;
+}
+
+QString UpdateFacility::skippedVersion() const
+{
+    return m_settings.value(kSkippedVersionKey).toString();
+}
+
+QCoro::Task<> UpdateFacility::setFeedAddress(QUrl address)
+{
+    if (const QString why = whyUpdateUrlIsRefused(address); !why.isEmpty())
+        throw UpdateError(QStringLiteral("The update feed address is refused: %1").arg(why));
+    m_feed = address;
+    co_return;
+}
+
+QCoro::Task<> UpdateFacility::checkNow(bool background)
+{
+    if (m_feed.isEmpty())
+        throw UpdateError(QStringLiteral("No update feed address is set, so there is nothing to check"));
+    if (!background) {
+        m_showProgress = true;
+        if (m_checking)
+            m_prompt->showChecking();
+    }
+    if (!m_checking)
+        runCheck(); // runs on from its first wait; this call does not wait for the network
+    co_return;
+}
+
+QCoro::Task<> UpdateFacility::setCheckInterval(qint64 seconds)
+{
+    if (seconds != 0 && seconds < kShortestCheckInterval)
+        throw UpdateError(QStringLiteral("A check interval of %1 seconds is refused: use 0 to turn scheduled checks "
+                                         "off, or at least %2 seconds")
+                              .arg(seconds)
+                              .arg(kShortestCheckInterval));
+    m_schedule.setInterval(seconds);
+    co_return;
+}
+
+void UpdateFacility::report(const QString &event)
+{
+    emit updateEvent(event);
+}
+
+QCoro::Task<> UpdateFacility::runCheck()
+{
+    if (m_checking)
+        co_return;
+    m_checking = true;
+    auto *cancelToken = new QObject(this);
+    m_cancelCheck = cancelToken;
+    m_schedule.recordCheck();
+    report(QStringLiteral("checking-for-update"));
+    if (m_showProgress)
+        m_prompt->showChecking();
+
+    std::optional<AppcastItem> update;
+    QString failure;
+    try {
+        const QByteArray document = co_await fetchDocument(m_network, m_feed, m_options.limits, cancelToken);
+        update = selectUpdate(parseAppcast(document).items, m_options.runningVersion, m_options.system);
+    } catch (const UpdateError &error) {
+        failure = error.message();
+    }
+    const bool cancelled = m_cancelCheck.isNull();
+    delete m_cancelCheck.data();
+    const bool showOutcome = m_showProgress && !cancelled;
+    m_checking = false;
+    m_showProgress = false;
+    if (cancelled)
+        co_return;
+
+    if (!failure.isEmpty()) {
+        report(QStringLiteral("error"));
+        if (showOutcome)
+            m_prompt->showCheckFailed(failure);
+        co_return;
+    }
+    const bool skipped = update && !update->criticalUpdate && update->version == skippedVersion();
+    if (!update || skipped) {
+        report(QStringLiteral("update-not-available"));
+        if (showOutcome) {
+            QString message = QStringLiteral("%1 %2 is the newest version available.")
+                                  .arg(m_options.applicationName, m_options.runningVersion);
+            if (skipped)
+                message += QStringLiteral(" You chose to skip version %1.").arg(update->displayVersion());
+            m_prompt->showUpToDate(message);
+        }
+        co_return;
+    }
+    m_offered = update;
+    report(QStringLiteral("update-available"));
+    // A new version is shown whether the check ran in the foreground or on the schedule.
+    if (!update->description.isEmpty()) {
+        m_prompt->showUpdateAvailable(
+            update->displayVersion(), sanitizeReleaseNotes(update->description), update->criticalUpdate);
+    } else {
+        m_prompt->showUpdateAvailable(update->displayVersion(), {}, update->criticalUpdate);
+        if (update->releaseNotesLink.isValid())
+            co_await loadReleaseNotes(update->releaseNotesLink);
+    }
+}
+
+QCoro::Task<> UpdateFacility::loadReleaseNotes(QUrl link)
+{
+    FetchLimits limits = m_options.limits;
+    limits.maximumBytes = kReleaseNotesLimit;
+    try {
+        QString contentType;
+        const QByteArray body = co_await fetchDocument(m_network, link, limits, nullptr, &contentType);
+        m_prompt->setReleaseNotes(sanitizeReleaseNotesDocument(body, contentType));
+    } catch (const UpdateError &error) {
+        m_prompt->setReleaseNotes(
+            QStringLiteral("<p>%1</p>")
+                .arg(QStringLiteral("The release notes could not be loaded: %1").arg(error.message()).toHtmlEscaped()));
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Appcast.h"
+#include "CheckSchedule.h"
+#include "FeedClient.h"
+#include "SystemIdentity.h"
+#include "UpdatePrompt.h"
+
+#include <optional>
+#include <QCoroTask>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+class UpdateDialogs;
+
+// The software-update facility: reads the appcast feed, tells the person of a new version
+// through its own dialogs, and checks again on a schedule. One per process (instance()); tests
+// make their own with a clock and settings of theirs.
+//
+// Each call is awaitable and throws UpdateError when it refuses.
+// Events, by name: checking-for-update, update-available, update-not-available, error.
+class UpdateFacility : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Options
+    {
+        QString applicationName;
+        QString runningVersion;
+        SystemIdentity system = SystemIdentity::current();
+        FetchLimits limits = {};
+        bool showDialogs = true;
+    };
+
+    static constexpr qint64 kShortestCheckInterval = 3600;
+
+    UpdateFacility(Clock &clock, QSettings &settings, Options options, QObject *parent = nullptr);
+    ~UpdateFacility() override;
+
+    // The process's facility, made on first use, with the application's name and version.
+    static UpdateFacility &instance();
+
+    // Refuses a malformed address, user info, and any scheme but https (http only to loopback).
+    QCoro::Task<> setFeedAddress(QUrl address);
+    // Takes up a check and returns; never waits for the network. Refuses when no feed is set. A
+    // check asked for while one runs joins it; in the foreground it makes that check show itself.
+    QCoro::Task<> checkNow(bool background);
+    // 0 turns scheduled checks off; otherwise at least kShortestCheckInterval seconds.
+    QCoro::Task<> setCheckInterval(qint64 seconds);
+
+    UpdatePrompt *prompt() const { return m_prompt; }
+    bool isChecking() const { return m_checking; }
+    QString skippedVersion() const;
+    std::optional<AppcastItem> offeredUpdate() const { return m_offered; }
+
+signals:
+    void updateEvent(const QString &name);
+
+private:
+    QCoro::Task<> runCheck();
+    QCoro::Task<> loadReleaseNotes(QUrl link);
+    void report(const QString &event);
+
+    Clock &m_clock;
+    QSettings &m_settings;
+    Options m_options;
+    QNetworkAccessManager m_network;
+    CheckSchedule m_schedule;
+    UpdatePrompt *m_prompt;
+    UpdateDialogs *m_dialogs = nullptr;
+    QUrl m_feed;
+    bool m_checking = false;
+    bool m_showProgress = false;
+    QPointer<QObject> m_cancelCheck;
+    std::optional<AppcastItem> m_offered;
+};

@@ -1,0 +1,28 @@
+#include "UpdateUrlPolicy.h"
+
+#include <QHostAddress>
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+QString whyUpdateUrlIsRefused(const QUrl &url)
+{
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return QStringLiteral("\"%1\" is not a valid web address").arg(url.toString());
+    if (!url.userInfo().isEmpty())
+        return QStringLiteral("the address must not carry a user name or password");
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return {};
+    if (scheme == QLatin1String("http")) {
+        if (isLoopbackHost(url.host()))
+            return {};
+        return QStringLiteral("plain http is only allowed to this computer; use https for %1").arg(url.host());
+    }
+    return QStringLiteral("the address must use https, not %1").arg(scheme);
+}

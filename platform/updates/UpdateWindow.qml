@@ -1,0 +1,141 @@
+import QtQuick
+import Solvane.Material
+import Solvane.Updates
+
+// The update facility's dialog: one window whose content follows the prompt's stage.
+// Keyboard: Tab moves between the buttons, Return presses the focused one, Escape is "later".
+Window {
+    id: window
+
+    required property UpdatePrompt prompt
+    readonly property int stage: prompt.stage
+
+    title: "Software Update"
+    flags: Qt.Dialog
+    width: 520
+    height: stage === UpdatePrompt.UpdateAvailable ? 440 : 200
+    minimumWidth: 360
+    minimumHeight: 180
+    visible: stage !== UpdatePrompt.Hidden
+    color: Material.scheme.surfaceContainerHigh
+    onClosing: prompt.dismiss()
+
+    Item {
+        id: content
+        objectName: "updateDialogContent"
+        anchors.fill: parent
+        anchors.margins: 24
+        focus: true
+        Keys.onEscapePressed: window.stage === UpdatePrompt.UpdateAvailable ? window.prompt.remindMeLater()
+                                                                             : window.prompt.dismiss()
+
+        Text {
+            id: headline
+            objectName: "updateHeadline"
+            anchors { left: parent.left; right: parent.right; top: parent.top }
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            color: Material.scheme.onSurface
+            font: Material.fonts.headlineSmall
+            text: {
+                switch (window.stage) {
+                case UpdatePrompt.Checking: return "Checking for updates…"
+                case UpdatePrompt.UpToDate: return "You're up to date!"
+                case UpdatePrompt.UpdateAvailable: return "A new version of " + window.prompt.applicationName + " is available"
+                case UpdatePrompt.CheckFailed: return "Update check failed"
+                default: return ""
+                }
+            }
+        }
+
+        Text {
+            id: supporting
+            objectName: "updateMessage"
+            anchors { left: parent.left; right: parent.right; top: headline.bottom; topMargin: 16 }
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            color: Material.scheme.onSurfaceVariant
+            font: Material.fonts.bodyMedium
+            text: window.stage === UpdatePrompt.UpdateAvailable
+                  ? window.prompt.applicationName + " " + window.prompt.newVersion + " is available; you have "
+                    + window.prompt.installedVersion + "." + (window.prompt.critical ? " This is a critical update." : "")
+                  : window.stage === UpdatePrompt.Checking ? "" : window.prompt.message
+        }
+
+        LinearProgressIndicator {
+            anchors { left: parent.left; right: parent.right; top: supporting.bottom; topMargin: 8 }
+            visible: window.stage === UpdatePrompt.Checking
+        }
+
+        Rectangle {
+            id: notesFrame
+            visible: window.stage === UpdatePrompt.UpdateAvailable
+            anchors { left: parent.left; right: parent.right; top: supporting.bottom; topMargin: 16; bottom: buttons.top; bottomMargin: 16 }
+            radius: 12
+            color: Material.scheme.surfaceContainerLowest
+            border.color: Material.scheme.outlineVariant
+            clip: true
+
+            Flickable {
+                id: notesView
+                anchors.fill: parent
+                anchors.margins: 12
+                contentHeight: notes.implicitHeight
+                boundsBehavior: Flickable.StopAtBounds
+
+                Text {
+                    id: notes
+                    objectName: "releaseNotes"
+                    width: notesView.width
+                    wrapMode: Text.Wrap
+                    textFormat: Text.RichText
+                    color: Material.scheme.onSurface
+                    font: Material.fonts.bodyMedium
+                    text: window.prompt.releaseNotes.length > 0 ? window.prompt.releaseNotes : "No release notes."
+                }
+            }
+        }
+
+        Row {
+            id: buttons
+            anchors { right: parent.right; bottom: parent.bottom }
+            spacing: 8
+
+            Button {
+                objectName: "skipButton"
+                variant: "text"
+                text: "Skip This Version"
+                visible: window.stage === UpdatePrompt.UpdateAvailable && !window.prompt.critical
+                onClicked: window.prompt.skipThisVersion()
+            }
+            Button {
+                objectName: "laterButton"
+                variant: "text"
+                text: "Remind Me Later"
+                visible: window.stage === UpdatePrompt.UpdateAvailable
+                onClicked: window.prompt.remindMeLater()
+            }
+            Button {
+                objectName: "installButton"
+                text: "Install Update"
+                visible: window.stage === UpdatePrompt.UpdateAvailable
+                focus: visible
+                onClicked: window.prompt.installUpdate()
+            }
+            Button {
+                objectName: "cancelButton"
+                variant: "text"
+                text: "Cancel"
+                visible: window.stage === UpdatePrompt.Checking
+                onClicked: window.prompt.cancel()
+            }
+            Button {
+                objectName: "okButton"
+                text: "OK"
+                visible: window.stage === UpdatePrompt.UpToDate || window.stage === UpdatePrompt.CheckFailed
+                focus: visible
+                onClicked: window.prompt.dismiss()
+            }
+        }
+    }
+}
