@@ -1,5 +1,4 @@
-#include "Shell.h"
-#include "UpdateConfiguration.h"
+#include "Startup.h"
 #include "UpdateFacility.h"
 
 #include <cstdio>
@@ -15,19 +14,12 @@ Q_IMPORT_QML_PLUGIN(Solvane_UpdatesPlugin)
 
 namespace {
 
-// Start-up, each step awaited before the next: the update facility first, the shell last.
-QCoro::Task<> startUp(QQmlApplicationEngine &engine)
-{
-    co_await configureUpdates(UpdateFacility::instance());
-    startShell(engine);
-}
-
 // What leaves start-up uncaught ends the process with the reason: there is no window yet that
 // could show it.
 QCoro::Task<> run(QQmlApplicationEngine &engine)
 {
     try {
-        co_await startUp(engine);
+        co_await startUp(engine, UpdateFacility::instance());
     } catch (const std::exception &error) {
         std::fprintf(stderr, "Solvane Demo could not start: %s\n", error.what());
         // Queued, so that it also ends a start-up that fails before the event loop runs.

@@ -49,7 +49,7 @@ QCoro::Task<QByteArray> fetchDocument(
         throw UpdateError(QStringLiteral("The update address %1 is refused: %2").arg(url.toString(), why));
 
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(limits.maximumRedirects);
     request.setTransferTimeout(int(limits.stall.count()));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -64,19 +64,15 @@ QCoro::Task<QByteArray> fetchDocument(
             QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
     };
 
-    QObject::connect(
-        reply.get(), &QNetworkReply::redirected, reply.get(), [&, previous = url](const QUrl &target) mutable {
-            const QString why = whyUpdateUrlIsRefused(target);
-            if (!why.isEmpty())
-                abortWith(QStringLiteral("The update server redirected to %1, which is refused: %2")
-                              .arg(target.toString(), why));
-            else if (previous.scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https"))
-                abortWith(QStringLiteral("The update server redirected from https to an address that is not secure"));
-            else {
-                previous = target;
-                emit reply->redirectAllowed();
-            }
-        });
+    // Qt follows redirects itself and never from https to http; this refuses the rest (plain
+    // http to another computer) before the redirected request is sent.
+    QObject::connect(reply.get(), &QNetworkReply::redirected, reply.get(), [&](const QUrl &target) {
+        if (const QString why = whyUpdateUrlIsRefused(target); !why.isEmpty()) {
+            abortReason = QStringLiteral("The update server redirected to %1, which is refused: %2")
+                              .arg(target.toString(), why);
+            reply->abort();
+        }
+    });
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), [&](qint64 received, qint64 total) {
         if (received > limits.maximumBytes || total > limits.maximumBytes)
             abortWith(QStringLiteral("The update server sent more than %1 MiB, more than an update feed may be")
@@ -102,6 +98,9 @@ QCoro::Task<QByteArray> fetchDocument(
     if (reply->error() == QNetworkReply::OperationCanceledError)
         throw UpdateError(QStringLiteral("The update server stopped sending for more than %1 seconds")
                               .arg(limits.stall.count() / 1000.0));
+    if (reply->error() == QNetworkReply::TooManyRedirectsError
+        || reply->error() == QNetworkReply::InsecureRedirectError)
+        throw UpdateError(networkFailure(*reply));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 0 && status != 200) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();

@@ -1,7 +1,9 @@
+#include "color/ColorScheme.h"
 #include "MyHomePageState.h"
 #include "Shell.h"
-#include "color/ColorScheme.h"
 
+#include <limits>
+#include <memory>
 #include <QPalette>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -9,8 +11,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
-#include <limits>
-#include <memory>
 
 Q_IMPORT_QML_PLUGIN(Solvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Solvane_MaterialPlugin)
@@ -72,7 +72,10 @@ QQuickItem *HomePageTest::item(const char *objectName) const
     return found;
 }
 
-QString HomePageTest::text(const char *objectName) const { return item(objectName)->property("text").toString(); }
+QString HomePageTest::text(const char *objectName) const
+{
+    return item(objectName)->property("text").toString();
+}
 
 void HomePageTest::press(int times)
 {
@@ -82,7 +85,10 @@ void HomePageTest::press(int times)
         QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre);
 }
 
-QImage HomePageTest::frame() const { return m_window->grabWindow(); }
+QImage HomePageTest::frame() const
+{
+    return m_window->grabWindow();
+}
 
 QColor HomePageTest::role(const char *name) const
 {
@@ -98,12 +104,12 @@ void HomePageTest::showsTitleLabelAndZero()
     // The label stands above the count, both centred in the space under the app bar.
     QQuickItem *label = item("counterLabel");
     QQuickItem *count = item("counterValue");
-    QVERIFY(label->mapToScene({0, 0}).y() + label->height() <= count->mapToScene({0, 0}).y());
+    QVERIFY(label->mapToScene({ 0, 0 }).y() + label->height() <= count->mapToScene({ 0, 0 }).y());
     const qreal bodyTop = item("appBar")->height();
-    const QPointF middle = count->mapToScene({count->width() / 2, 0});
+    const QPointF middle = count->mapToScene({ count->width() / 2, 0 });
     QCOMPARE(qRound(middle.x()), qRound(m_window->width() / 2.0));
-    const qreal columnTop = label->mapToScene({0, 0}).y();
-    const qreal columnBottom = count->mapToScene({0, count->height()}).y();
+    const qreal columnTop = label->mapToScene({ 0, 0 }).y();
+    const qreal columnBottom = count->mapToScene({ 0, count->height() }).y();
     QVERIFY(qAbs((columnTop + columnBottom) / 2 - (bodyTop + m_window->height()) / 2) <= 1);
 }
 
@@ -156,7 +162,7 @@ void HomePageTest::toolTipSaysIncrement()
     QCOMPARE(tip->property("text").toString(), QStringLiteral("Increment"));
     QVERIFY(!tip->property("visible").toBool());
     QQuickItem *button = item("incrementButton");
-    QTest::mouseMove(m_window, button->mapToScene({button->width() / 2, button->height() / 2}).toPoint());
+    QTest::mouseMove(m_window, button->mapToScene({ button->width() / 2, button->height() / 2 }).toPoint());
     QTRY_VERIFY(tip->property("visible").toBool());
 }
 
@@ -164,7 +170,7 @@ void HomePageTest::buttonSitsInTheBottomEndCorner()
 {
     QQuickItem *button = item("incrementButton");
     QCOMPARE(button->size(), QSizeF(56, 56));
-    const QPointF bottomRight = button->mapToScene({button->width(), button->height()});
+    const QPointF bottomRight = button->mapToScene({ button->width(), button->height() });
     QCOMPARE(bottomRight, QPointF(m_window->width() - 16, m_window->height() - 16));
     QVERIFY(button->isEnabled());
 }

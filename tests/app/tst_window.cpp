@@ -50,21 +50,21 @@ void WindowTest::showsTheTitledWindowWithTheAppBar()
     QString windowId;
     const QDeadlineTimer deadline(30000);
     while (windowId.isEmpty() && !deadline.hasExpired()) {
-        windowId = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                            QStringLiteral("^Solvane Demo$")})
+        windowId = xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                               QStringLiteral("^Solvane Demo$") })
                        .section(QLatin1Char('\n'), 0, 0);
         if (windowId.isEmpty())
             QTest::qWait(200);
     }
     QVERIFY2(!windowId.isEmpty(), "no visible window titled \"Solvane Demo\" appeared");
-    QCOMPARE(xdotool({QStringLiteral("getwindowname"), windowId}), QStringLiteral("Solvane Demo"));
+    QCOMPARE(xdotool({ QStringLiteral("getwindowname"), windowId }), QStringLiteral("Solvane Demo"));
 
     // The first frames may still be on their way; the app bar's colour is what settles.
     const QColor inversePrimary = QColor::fromRgba(material::lightTonalSpotScheme(0xFF673AB7).at("inversePrimary"));
     QImage shot;
     QTRY_VERIFY_WITH_TIMEOUT((shot = QGuiApplication::primaryScreen()->grabWindow(windowId.toULongLong()).toImage(),
-                              !shot.isNull() && shot.pixelColor(8, 8) == inversePrimary),
-                             15000);
+                                 !shot.isNull() && shot.pixelColor(8, 8) == inversePrimary),
+        15000);
     shot.save(QStringLiteral("window.png"));
     // The app bar spans the window's width along its top, above the surface-coloured body.
     QCOMPARE(shot.pixelColor(shot.width() - 8, 8), inversePrimary);

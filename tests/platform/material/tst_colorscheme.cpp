@@ -50,10 +50,11 @@ void ColorSchemeTest::matchesPublishedUtilities()
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         const auto found = scheme.find(it.key().toStdString());
         QVERIFY2(found != scheme.end(), qPrintable(it.key() + " is missing"));
-        QVERIFY2(found->second == it.value(), qPrintable(QStringLiteral("%1: %2, expected %3")
-                                                             .arg(it.key())
-                                                             .arg(found->second, 8, 16, QLatin1Char('0'))
-                                                             .arg(it.value(), 8, 16, QLatin1Char('0'))));
+        QVERIFY2(found->second == it.value(),
+            qPrintable(QStringLiteral("%1: %2, expected %3")
+                           .arg(it.key())
+                           .arg(found->second, 8, 16, QLatin1Char('0'))
+                           .arg(it.value(), 8, 16, QLatin1Char('0'))));
     }
 }
 

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "UpdateConfiguration.h"
+
+#include <QCoroTask>
+#include <QQmlApplicationEngine>
+
+class UpdateFacility;
+
+// The start-up story: configure the update facility, then start the shell. Each step is
+// awaited before the next, and an error in one ends start-up there.
+QCoro::Task<> startUp(QQmlApplicationEngine &engine, UpdateFacility &facility, QString feedAddress = updateFeedAddress);

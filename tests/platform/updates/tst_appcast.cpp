@@ -1,0 +1,150 @@
+#include "Appcast.h"
+#include "UpdateError.h"
+#include "UpdateSelection.h"
+
+#include <QTest>
+
+// Reading appcasts, and choosing the update among their items.
+class AppcastTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsFields();
+    void refuses_data();
+    void refuses();
+    void selects_data();
+    void selects();
+};
+
+namespace {
+
+const QByteArray kNamespace = R"(xmlns:upd="urn:solvane:update")";
+
+QByteArray feed(const QByteArray &items)
+{
+    return R"(<?xml version="1.0" encoding="utf-8"?><rss version="2.0" )" + kNamespace + "><channel><title>T</title>"
+        + items + "</channel></rss>";
+}
+
+QByteArray item(const QByteArray &version, const QByteArray &extra = {}, const QByteArray &enclosureExtra = {})
+{
+    return "<item><title>Version " + version + "</title><upd:version>" + version + "</upd:version>" + extra
+        + R"(<enclosure url="https://updates.example.org/app-)" + version
+        + R"(.tar.gz" length="10" type="application/gzip" )" + enclosureExtra + "/></item>";
+}
+
+} // namespace
+
+void AppcastTest::readsFields()
+{
+    const Appcast appcast = parseAppcast(feed(R"(
+      <item>
+        <title>Version 2.0</title>
+        <pubDate>Mon, 14 Dec 2026 10:00:00 +0000</pubDate>
+        <link>https://example.org/2.0</link>
+        <description><![CDATA[<p>New <b>things</b></p>]]></description>
+        <upd:releaseNotesLink>https://example.org/notes/2.0.html</upd:releaseNotesLink>
+        <upd:minimumSystemVersion>5.10</upd:minimumSystemVersion>
+        <upd:criticalUpdate/>
+        <enclosure url="https://example.org/app-2.0.tar.gz" length="12345" type="application/gzip"
+                   upd:version="2.0.7" upd:shortVersionString="2.0" upd:os="linux"
+                   upd:edSignature="c2lnbmF0dXJl"/>
+      </item>
+      <item><title>no version, left out</title><enclosure url="https://example.org/x.tar.gz"/></item>)"));
+    QCOMPARE(appcast.items.size(), 1);
+    QCOMPARE(appcast.incompleteItems, 1);
+    const AppcastItem &it = appcast.items.constFirst();
+    QCOMPARE(it.title, QStringLiteral("Version 2.0"));
+    QCOMPARE(it.pubDate, QStringLiteral("Mon, 14 Dec 2026 10:00:00 +0000"));
+    QCOMPARE(it.link, QUrl(QStringLiteral("https://example.org/2.0")));
+    QCOMPARE(it.description, QStringLiteral("<p>New <b>things</b></p>"));
+    QCOMPARE(it.releaseNotesLink, QUrl(QStringLiteral("https://example.org/notes/2.0.html")));
+    QCOMPARE(it.minimumSystemVersion, QStringLiteral("5.10"));
+    QVERIFY(it.criticalUpdate);
+    QCOMPARE(it.version, QStringLiteral("2.0.7"));
+    QCOMPARE(it.displayVersion(), QStringLiteral("2.0"));
+    QCOMPARE(it.os, QStringLiteral("linux"));
+    QCOMPARE(it.enclosureLength, 12345);
+    QCOMPARE(it.enclosureType, QStringLiteral("application/gzip"));
+    QCOMPARE(it.edSignature, QStringLiteral("c2lnbmF0dXJl"));
+
+    // The same fields in another namespace prefix, or none, read the same.
+    const Appcast other = parseAppcast(
+        R"(<rss xmlns:u="urn:x"><channel><item><u:version>3</u:version><enclosure url="https://e.org/a" u:os="linux"/></item></channel></rss>)");
+    QCOMPARE(other.items.constFirst().version, QStringLiteral("3"));
+    QCOMPARE(other.items.constFirst().os, QStringLiteral("linux"));
+}
+
+void AppcastTest::refuses_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("entity bomb") << QByteArray(R"(<?xml version="1.0"?>
+<!DOCTYPE rss [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;"><!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">]>
+<rss><channel><item><title>&c;</title></item></channel></rss>)")
+                                 << "line 2, column";
+    QTest::newRow("truncated") << feed(item("2.0")).left(120) << "The update feed is not a valid appcast: line 1";
+    QTest::newRow("not rss") << QByteArray("<html><body>Welcome</body></html>") << "not an RSS feed";
+    QTest::newRow("no channel") << QByteArray("<rss version=\"2.0\"></rss>") << "no channel";
+    QTest::newRow("empty") << QByteArray() << "The update feed is not a valid appcast";
+    QTest::newRow("garbage after the feed") << feed(item("2.0")) + "<rss>"
+                                            << "The update feed is not a valid appcast";
+}
+
+void AppcastTest::refuses()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, expected);
+    try {
+        parseAppcast(document);
+        QFAIL("the document was accepted");
+    } catch (const UpdateError &error) {
+        QVERIFY2(error.message().contains(expected), qPrintable(error.message()));
+        QVERIFY2(error.message().startsWith(QStringLiteral("The update feed is not a valid appcast: line ")),
+            qPrintable(error.message()));
+    }
+}
+
+void AppcastTest::selects_data()
+{
+    QTest::addColumn<QByteArray>("items");
+    QTest::addColumn<QString>("expected"); // empty: up to date
+    QTest::newRow("newest wins, oldest first") << item("1.1") + item("1.3") + item("1.2") << "1.3";
+    QTest::newRow("newest wins, newest last") << item("1.2") + item("1.10") << "1.10";
+    QTest::newRow("only older") << item("0.9") + item("1.0") << "";
+    QTest::newRow("no items") << QByteArray() << "";
+    QTest::newRow("other os skipped") << item("3.0", {}, R"(upd:os="windows")")
+            + item("2.0", {}, R"(upd:os="linux")")
+                                      << "2.0";
+    QTest::newRow("system too old") << item("3.0", "<upd:minimumSystemVersion>99.0</upd:minimumSystemVersion>")
+            + item("2.0") << "2.0";
+    QTest::newRow("system too new") << item("3.0", "<upd:maximumSystemVersion>2.6</upd:maximumSystemVersion>")
+            + item("2.0") << "2.0";
+    QTest::newRow("system within bounds") << item("3.0",
+        "<upd:minimumSystemVersion>5.10</upd:minimumSystemVersion>"
+        "<upd:maximumSystemVersion>6.1.99</upd:maximumSystemVersion>")
+                                          << "3.0";
+    QTest::newRow("version as enclosure attribute")
+        << QByteArray(R"(<item><enclosure url="https://e.org/a" upd:version="4.0"/></item>)") << "4.0";
+    QTest::newRow("missing version is no update")
+        << QByteArray(R"(<item><title>9.0</title><enclosure url="https://e.org/a"/></item>)") << "";
+    QTest::newRow("plain http download refused")
+        << QByteArray(R"(<item><upd:version>5.0</upd:version><enclosure url="http://e.org/a"/></item>)") << "";
+    QTest::newRow("loopback http download allowed")
+        << QByteArray(R"(<item><upd:version>5.0</upd:version><enclosure url="http://127.0.0.1:9/a"/></item>)")
+        << "5.0";
+}
+
+void AppcastTest::selects()
+{
+    QFETCH(QByteArray, items);
+    QFETCH(QString, expected);
+    const SystemIdentity system { QStringLiteral("linux"), QStringLiteral("6.1.0-18-amd64") };
+    const std::optional<AppcastItem> update
+        = selectUpdate(parseAppcast(feed(items)).items, QStringLiteral("1.0"), system);
+    QCOMPARE(update ? update->version : QString(), expected);
+}
+
+QTEST_APPLESS_MAIN(AppcastTest)
+#include "tst_appcast.moc"

@@ -1,0 +1,495 @@
+#include "AwaitTask.h"
+#include "LoopbackHttpServer.h"
+#include "UpdateError.h"
+#include "UpdateFacility.h"
+
+#include <memory>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Solvane_UpdatesPlugin)
+Q_IMPORT_QML_PLUGIN(Solvane_MaterialPlugin)
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kFeedPath = QStringLiteral("/dist/appcast.xml");
+
+QByteArray appcast(const QByteArray &items)
+{
+    return R"(<?xml version="1.0"?><rss version="2.0" xmlns:upd="urn:solvane:update"><channel>)"
+        + items + "</channel></rss>";
+}
+
+QByteArray release(const QByteArray &version, const QByteArray &extra = {})
+{
+    return "<item><title>" + version + "</title><upd:version>" + version + "</upd:version>" + extra
+        + R"(<enclosure url="https://updates.example.org/app-)" + version + R"(.tar.gz" length="10"/></item>)";
+}
+
+} // namespace
+
+// The facility as the application uses it, against a real feed server on loopback, with a
+// clock the test moves and settings in a folder of its own.
+class UpdateFacilityTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void refusesBadCalls_data();
+    void refusesBadCalls();
+    void acceptsGoodCalls_data();
+    void acceptsGoodCalls();
+    void foregroundCheckEndsInTheRightDialog_data();
+    void foregroundCheckEndsInTheRightDialog();
+    void checkNowDoesNotWaitForTheNetwork();
+    void checksAskedForTogetherJoin();
+    void backgroundCheckIsSilentUnlessThereIsAnUpdate();
+    void skippedVersionStaysQuietUntilANewerOne();
+    void criticalUpdateIgnoresTheSkip();
+    void scheduleChecksHourlyAcrossRestarts();
+    void immediateCheckCountsForTheSchedule();
+    void releaseNotesAreSanitisedAndFetchNothing();
+    void releaseNotesFromTheirLink();
+    void cancelAbandonsTheCheck();
+    void dialogAnswersByKeyboardAndMouse();
+
+private:
+    std::unique_ptr<UpdateFacility> makeFacility(bool showDialogs = false);
+    void serveFeed(const QByteArray &body) { m_server->serve(kFeedPath, { .body = body }); }
+    void waitForCheck();
+    QStringList events() const;
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<ManualClock> m_clock;
+    std::unique_ptr<LoopbackHttpServer> m_server;
+    std::unique_ptr<UpdateFacility> m_facility;
+    std::unique_ptr<QSignalSpy> m_events;
+};
+
+void UpdateFacilityTest::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_settings = std::make_unique<QSettings>(m_folder->filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    m_clock = std::make_unique<ManualClock>(QDateTime(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC));
+    m_server = std::make_unique<LoopbackHttpServer>();
+    m_facility = makeFacility();
+}
+
+void UpdateFacilityTest::cleanup()
+{
+    m_events.reset();
+    m_facility.reset();
+    m_server.reset();
+    m_settings.reset();
+    m_folder.reset();
+}
+
+std::unique_ptr<UpdateFacility> UpdateFacilityTest::makeFacility(bool showDialogs)
+{
+    UpdateFacility::Options options { QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0"),
+        SystemIdentity { QStringLiteral("linux"), QStringLiteral("6.1.0") } };
+    options.limits.stall = 2000ms;
+    options.limits.total = 5000ms;
+    options.showDialogs = showDialogs;
+    auto facility = std::make_unique<UpdateFacility>(*m_clock, *m_settings, options);
+    m_events = std::make_unique<QSignalSpy>(facility.get(), &UpdateFacility::updateEvent);
+    return facility;
+}
+
+void UpdateFacilityTest::waitForCheck()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!m_facility->isChecking(), 10000);
+}
+
+QStringList UpdateFacilityTest::events() const
+{
+    QStringList names;
+    for (const QList<QVariant> &event : *m_events)
+        names.append(event.constFirst().toString());
+    return names;
+}
+
+void UpdateFacilityTest::refusesBadCalls_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("malformed address") << "feed"
+                                       << "http://[::1"
+                                       << "is not a valid web address";
+    QTest::newRow("relative address") << "feed"
+                                      << "/dist/appcast.xml"
+                                      << "is not a valid web address";
+    QTest::newRow("ftp") << "feed"
+                         << "ftp://updates.example.org/dist/appcast.xml"
+                         << "must use https, not ftp";
+    QTest::newRow("http to another host") << "feed"
+                                          << "http://updates.example.org/dist/appcast.xml"
+                                          << "plain http is only allowed to this computer";
+    QTest::newRow("user info") << "feed"
+                               << "https://me:secret@updates.example.org/dist/appcast.xml"
+                               << "must not carry a user name or password";
+    QTest::newRow("interval -1") << "interval"
+                                 << "-1"
+                                 << "A check interval of -1 seconds is refused";
+    QTest::newRow("interval 59") << "interval"
+                                 << "59"
+                                 << "A check interval of 59 seconds is refused";
+    QTest::newRow("interval 3599") << "interval"
+                                   << "3599"
+                                   << "at least 3600 seconds";
+    QTest::newRow("check with no feed") << "check"
+                                        << ""
+                                        << "No update feed address is set";
+}
+
+void UpdateFacilityTest::refusesBadCalls()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, argument);
+    QFETCH(QString, expected);
+    try {
+        if (call == u"feed")
+            awaitTask(m_facility->setFeedAddress(QUrl(argument)));
+        else if (call == u"interval")
+            awaitTask(m_facility->setCheckInterval(argument.toLongLong()));
+        else
+            awaitTask(m_facility->checkNow(false));
+        QFAIL("the call was accepted");
+    } catch (const UpdateError &error) {
+        QVERIFY2(error.message().contains(expected), qPrintable(error.message()));
+    }
+    QVERIFY(m_server->requests().isEmpty());
+    QVERIFY(events().isEmpty());
+}
+
+void UpdateFacilityTest::acceptsGoodCalls_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("https") << "feed"
+                           << "https://updates.example.org/dist/appcast.xml";
+    QTest::newRow("http to 127.0.0.1") << "feed"
+                                       << "http://127.0.0.1:8765/dist/appcast.xml";
+    QTest::newRow("http to 127.1.2.3") << "feed"
+                                       << "http://127.1.2.3/dist/appcast.xml";
+    QTest::newRow("http to localhost") << "feed"
+                                       << "http://localhost:8765/dist/appcast.xml";
+    QTest::newRow("http to ::1") << "feed"
+                                 << "http://[::1]:8765/dist/appcast.xml";
+    QTest::newRow("interval 0") << "interval"
+                                << "0";
+    QTest::newRow("interval 3600") << "interval"
+                                   << "3600";
+}
+
+void UpdateFacilityTest::acceptsGoodCalls()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, argument);
+    if (call == u"feed")
+        awaitTask(m_facility->setFeedAddress(QUrl(argument)));
+    else
+        awaitTask(m_facility->setCheckInterval(argument.toLongLong()));
+}
+
+void UpdateFacilityTest::foregroundCheckEndsInTheRightDialog_data()
+{
+    QTest::addColumn<QByteArray>("feed");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("stage");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("message");
+    using P = UpdatePrompt;
+    QTest::newRow("newer version") << appcast(release("1.0.0") + release("1.2.0") + release("1.1.0")) << 200
+                                   << int(P::UpdateAvailable) << "update-available"
+                                   << "";
+    QTest::newRow("same version") << appcast(release("1.0.0")) << 200 << int(P::UpToDate) << "update-not-available"
+                                  << "Solvane Demo 1.0.0 is the newest version available.";
+    QTest::newRow("no items") << appcast({}) << 200 << int(P::UpToDate) << "update-not-available"
+                              << "";
+    QTest::newRow("missing version") << appcast(R"(<item><title>9.0</title><enclosure url="https://e.org/a"/></item>)")
+                                     << 200 << int(P::UpToDate) << "update-not-available"
+                                     << "";
+    QTest::newRow("other os only") << appcast(release("2.0", {}).replace("length=", "upd:os=\"windows\" length="))
+                                   << 200 << int(P::UpToDate) << "update-not-available"
+                                   << "";
+    QTest::newRow("entity bomb") << QByteArray(
+        R"(<?xml version="1.0"?><!DOCTYPE r [<!ENTITY a "aaaa"><!ENTITY b "&a;&a;&a;&a;">]><rss>&b;</rss>)")
+                                 << 200 << int(P::CheckFailed) << "error"
+                                 << "declares a document type";
+    QTest::newRow("truncated") << appcast(release("2.0")).left(90) << 200 << int(P::CheckFailed) << "error"
+                               << "The update feed is not a valid appcast: line 1, column";
+    QTest::newRow("10 MiB") << QByteArray(10 * 1024 * 1024, ' ') << 200 << int(P::CheckFailed) << "error"
+                            << "more than 4 MiB";
+    QTest::newRow("404") << QByteArray("gone") << 404 << int(P::CheckFailed) << "error"
+                         << "The update server answered 404 Not Found";
+    QTest::newRow("500") << QByteArray("oops") << 500 << int(P::CheckFailed) << "error"
+                         << "The update server answered 500";
+}
+
+void UpdateFacilityTest::foregroundCheckEndsInTheRightDialog()
+{
+    QFETCH(QByteArray, feed);
+    QFETCH(int, status);
+    QFETCH(int, stage);
+    QFETCH(QString, event);
+    QFETCH(QString, message);
+    m_server->serve(kFeedPath, { .status = status, .body = feed });
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    awaitTask(m_facility->checkNow(false));
+    waitForCheck();
+    UpdatePrompt *prompt = m_facility->prompt();
+    QCOMPARE(int(prompt->stage()), stage);
+    QCOMPARE(events(), (QStringList { QStringLiteral("checking-for-update"), event }));
+    QVERIFY2(prompt->message().contains(message), qPrintable(prompt->message()));
+    if (stage == UpdatePrompt::UpdateAvailable) {
+        QCOMPARE(prompt->newVersion(), QStringLiteral("1.2.0"));
+        QCOMPARE(prompt->installedVersion(), QStringLiteral("1.0.0"));
+    }
+}
+
+void UpdateFacilityTest::checkNowDoesNotWaitForTheNetwork()
+{
+    m_server->serve(kFeedPath, { .body = appcast(release("2.0")), .delayMs = 1500 });
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    awaitTask(m_facility->checkNow(false));
+    QVERIFY(m_facility->isChecking()); // taken up, not finished: the server has not answered yet
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Checking);
+    waitForCheck();
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+}
+
+void UpdateFacilityTest::checksAskedForTogetherJoin()
+{
+    m_server->serve(kFeedPath, { .body = appcast(release("1.0.0")), .delayMs = 500 });
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    awaitTask(m_facility->checkNow(true));
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
+    awaitTask(m_facility->checkNow(false)); // joins, and makes the running check show itself
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Checking);
+    awaitTask(m_facility->checkNow(true));
+    waitForCheck();
+    QCOMPARE(m_server->requests(), QStringList { kFeedPath });
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpToDate);
+    QCOMPARE(events().count(QStringLiteral("checking-for-update")), 1);
+}
+
+void UpdateFacilityTest::backgroundCheckIsSilentUnlessThereIsAnUpdate()
+{
+    serveFeed(appcast(release("1.0.0")));
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    awaitTask(m_facility->checkNow(true));
+    waitForCheck();
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
+    QCOMPARE(events().last(), QStringLiteral("update-not-available"));
+
+    m_server->serve(kFeedPath, { .status = 500 });
+    awaitTask(m_facility->checkNow(true));
+    waitForCheck();
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
+    QCOMPARE(events().last(), QStringLiteral("error"));
+
+    serveFeed(appcast(release("1.1.0")));
+    awaitTask(m_facility->checkNow(true));
+    waitForCheck();
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    QCOMPARE(events().last(), QStringLiteral("update-available"));
+}
+
+void UpdateFacilityTest::skippedVersionStaysQuietUntilANewerOne()
+{
+    serveFeed(appcast(release("2.0")));
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    awaitTask(m_facility->checkNow(false));
+    waitForCheck();
+    m_facility->prompt()->skipThisVersion();
+    QCOMPARE(m_facility->skippedVersion(), QStringLiteral("2.0"));
+
+    awaitTask(m_facility->checkNow(true));
+    waitForCheck();
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
+    QCOMPARE(events().last(), QStringLiteral("update-not-available"));
+    awaitTask(m_facility->checkNow(false));
+    waitForCheck();
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpToDate);
+    QVERIFY(m_facility->prompt()->message().contains(QStringLiteral("You chose to skip version 2.0")));
+    m_facility->prompt()->dismiss();
+
+    serveFeed(appcast(release("2.0") + release("2.1")));
+    awaitTask(m_facility->checkNow(true));
+    waitForCheck();
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    QCOMPARE(m_facility->prompt()->newVersion(), QStringLiteral("2.1"));
+}
+
+void UpdateFacilityTest::criticalUpdateIgnoresTheSkip()
+{
+    m_settings->setValue(QStringLiteral("updates/skippedVersion"), QStringLiteral("2.0"));
+    serveFeed(appcast(release("2.0", "<upd:criticalUpdate/>")));
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    awaitTask(m_facility->checkNow(true));
+    waitForCheck();
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    QVERIFY(m_facility->prompt()->critical());
+    m_facility->prompt()->skipThisVersion(); // not offered for a critical update, and ignored
+    QCOMPARE(m_facility->skippedVersion(), QStringLiteral("2.0"));
+}
+
+void UpdateFacilityTest::scheduleChecksHourlyAcrossRestarts()
+{
+    serveFeed(appcast(release("1.0.0")));
+    const QUrl feed = m_server->url(kFeedPath);
+    awaitTask(m_facility->setFeedAddress(feed));
+    awaitTask(m_facility->setCheckInterval(3600)); // never checked before: due at once
+    waitForCheck();
+    QCOMPARE(m_server->requests().size(), 1);
+
+    m_clock->advance(3599);
+    QTest::qWait(50);
+    QCOMPARE(m_server->requests().size(), 1);
+    m_clock->advance(1);
+    waitForCheck();
+    QCOMPARE(m_server->requests().size(), 2);
+
+    // A restart half-way through the hour neither checks at once nor forgets the hour.
+    m_clock->advance(1800);
+    m_facility = makeFacility();
+    awaitTask(m_facility->setFeedAddress(feed));
+    awaitTask(m_facility->setCheckInterval(3600));
+    QTest::qWait(50);
+    QCOMPARE(m_server->requests().size(), 2);
+    m_clock->advance(1800);
+    waitForCheck();
+    QCOMPARE(m_server->requests().size(), 3);
+
+    // Waking after five hours of suspend: one check, not five.
+    m_clock->advance(5 * 3600);
+    waitForCheck();
+    QTest::qWait(50);
+    QCOMPARE(m_server->requests().size(), 4);
+
+    // 0 turns the schedule off.
+    awaitTask(m_facility->setCheckInterval(0));
+    m_clock->advance(10 * 3600);
+    QTest::qWait(50);
+    QCOMPARE(m_server->requests().size(), 4);
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden); // scheduled checks are background checks
+}
+
+void UpdateFacilityTest::immediateCheckCountsForTheSchedule()
+{
+    serveFeed(appcast(release("1.0.0")));
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    awaitTask(m_facility->checkNow(false));
+    awaitTask(m_facility->setCheckInterval(3600));
+    waitForCheck();
+    QTest::qWait(50);
+    QCOMPARE(m_server->requests().size(), 1);
+}
+
+void UpdateFacilityTest::releaseNotesAreSanitisedAndFetchNothing()
+{
+    const QByteArray notes = "<![CDATA[<h2>New</h2><p>Faster <a href=\"javascript:alert(1)\">here</a> and "
+                             "<a href=\"https://example.org/more\">more</a></p><img src=\""
+        + m_server->url(QStringLiteral("/tracker.png")).toEncoded()
+        + "\"><script>alert('x')</script><style>@import url(\""
+        + m_server->url(QStringLiteral("/style.css")).toEncoded() + "\");</style><p style=\"background-image: url("
+        + m_server->url(QStringLiteral("/bg.png")).toEncoded() + ")\">End</p>]]>";
+    serveFeed(appcast(release("2.0", "<description>" + notes + "</description>")));
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    awaitTask(m_facility->checkNow(false));
+    waitForCheck();
+    const QString shown = m_facility->prompt()->releaseNotes();
+    QVERIFY(shown.contains(QStringLiteral("Faster")));
+    QVERIFY(shown.contains(QStringLiteral("https://example.org/more")));
+    for (const char *gone : { "<img", "javascript:", "alert", "tracker.png", "style.css", "bg.png" })
+        QVERIFY2(!shown.contains(QLatin1String(gone)), gone);
+    QTest::qWait(100);
+    QCOMPARE(m_server->requests(), QStringList { kFeedPath });
+}
+
+void UpdateFacilityTest::releaseNotesFromTheirLink()
+{
+    m_server->serve(QStringLiteral("/notes.txt"), { .body = "Fixed <everything>", .contentType = "text/plain" });
+    serveFeed(appcast(release("2.0",
+        "<upd:releaseNotesLink>" + m_server->url(QStringLiteral("/notes.txt")).toEncoded()
+            + "</upd:releaseNotesLink>")));
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    awaitTask(m_facility->checkNow(false));
+    QTRY_VERIFY(m_facility->prompt()->releaseNotes().contains(QStringLiteral("Fixed &lt;everything&gt;")));
+}
+
+void UpdateFacilityTest::cancelAbandonsTheCheck()
+{
+    m_server->serve(kFeedPath, { .body = appcast(release("2.0")), .delayMs = 3000 });
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    awaitTask(m_facility->checkNow(false));
+    QTRY_COMPARE(m_server->requests().size(), 1);
+    m_facility->prompt()->cancel();
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_facility->isChecking(), 1000); // abandoned, not waited out
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
+}
+
+void UpdateFacilityTest::dialogAnswersByKeyboardAndMouse()
+{
+    m_facility = makeFacility(true);
+    serveFeed(appcast(release("2.0")));
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    awaitTask(m_facility->checkNow(false));
+    waitForCheck();
+    auto *window = qobject_cast<QQuickWindow *>([] {
+        for (QWindow *w : QGuiApplication::topLevelWindows())
+            if (w->title() == QStringLiteral("Software Update"))
+                return w;
+        return static_cast<QWindow *>(nullptr);
+    }());
+    QVERIFY(window);
+    QTRY_VERIFY(window->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto text = [window](const char *name) {
+        return window->findChild<QQuickItem *>(QLatin1String(name))->property("text").toString();
+    };
+    QCOMPARE(text("updateMessage"), QStringLiteral("Solvane Demo 2.0 is available; you have 1.0.0."));
+
+    // Escape is "Remind Me Later": the window goes, nothing is skipped.
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTRY_VERIFY(!window->isVisible());
+    QVERIFY(m_facility->skippedVersion().isEmpty());
+
+    // Shown again; a click on "Skip This Version" skips it.
+    awaitTask(m_facility->checkNow(false));
+    waitForCheck();
+    QTRY_VERIFY(window->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QQuickItem *skip = window->findChild<QQuickItem *>(QStringLiteral("skipButton"));
+    QVERIFY(skip && skip->isVisible());
+    QTest::mouseClick(
+        window, Qt::LeftButton, Qt::NoModifier, skip->mapToScene({ skip->width() / 2, skip->height() / 2 }).toPoint());
+    QTRY_VERIFY(!window->isVisible());
+    QCOMPARE(m_facility->skippedVersion(), QStringLiteral("2.0"));
+
+    // A failure says why, in words.
+    m_server->serve(kFeedPath, { .status = 404 });
+    awaitTask(m_facility->checkNow(false));
+    waitForCheck();
+    QTRY_VERIFY(window->isVisible());
+    QVERIFY(text("updateMessage").startsWith(QStringLiteral("The update server answered 404 Not Found")));
+    QCOMPARE(text("updateHeadline"), QStringLiteral("Update check failed"));
+    QTest::keyClick(window, Qt::Key_Return); // OK has the focus
+    QTRY_VERIFY(!window->isVisible());
+}
+
+QTEST_MAIN(UpdateFacilityTest)
+#include "tst_updatefacility.moc"

@@ -1,0 +1,81 @@
+#include "VersionComparison.h"
+
+#include <QTest>
+
+class VersionComparisonTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void orders_data();
+    void orders();
+    void equal_data();
+    void equal();
+};
+
+void VersionComparisonTest::orders_data()
+{
+    QTest::addColumn<QString>("older");
+    QTest::addColumn<QString>("newer");
+    QTest::newRow("alpha before beta") << "1.0a1"
+                                       << "1.0b2";
+    QTest::newRow("beta before release candidate") << "1.0b2"
+                                                   << "1.0rc1";
+    QTest::newRow("release candidate before release") << "1.0rc1"
+                                                      << "1.0";
+    QTest::newRow("release before patch") << "1.0"
+                                          << "1.0.1";
+    QTest::newRow("patch before minor") << "1.0.1"
+                                        << "1.1";
+    QTest::newRow("numeric, not textual") << "1.9"
+                                          << "1.10";
+    QTest::newRow("pre-release numbers") << "2.0rc2"
+                                         << "2.0rc10";
+    QTest::newRow("patch after pre-release of it") << "1.0.1a1"
+                                                   << "1.0.1";
+    QTest::newRow("leading v ignored") << "v1.2"
+                                       << "1.3";
+    QTest::newRow("leading v on the newer") << "1.2"
+                                            << "v1.2.1";
+    QTest::newRow("build numbers") << "1.0 (1234)"
+                                   << "1.0 (1235)";
+    QTest::newRow("numbers beyond 64 bits") << "1.99999999999999999999"
+                                            << "1.100000000000000000000";
+    QTest::newRow("leading zeros") << "1.009"
+                                   << "1.10";
+    QTest::newRow("dashes separate") << "1.0-beta"
+                                     << "1.0";
+}
+
+void VersionComparisonTest::orders()
+{
+    QFETCH(QString, older);
+    QFETCH(QString, newer);
+    QCOMPARE(compareVersions(older, newer), -1);
+    QCOMPARE(compareVersions(newer, older), 1);
+    QCOMPARE(compareVersions(older, older), 0);
+}
+
+void VersionComparisonTest::equal_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::newRow("trailing zero") << "1.0"
+                                   << "1.0.0";
+    QTest::newRow("leading v") << "v2.1"
+                               << "2.1";
+    QTest::newRow("case of marker") << "1.0RC1"
+                                    << "1.0rc1";
+    QTest::newRow("empty") << ""
+                           << "0";
+}
+
+void VersionComparisonTest::equal()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QCOMPARE(compareVersions(a, b), 0);
+}
+
+QTEST_APPLESS_MAIN(VersionComparisonTest)
+#include "tst_versioncomparison.moc"

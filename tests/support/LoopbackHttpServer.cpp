@@ -1,0 +1,90 @@
+#include "LoopbackHttpServer.h"
+
+#include <QTimer>
+
+LoopbackHttpServer::LoopbackHttpServer()
+{
+    if (!m_server.listen(QHostAddress::LocalHost, 0))
+        qFatal("the test server could not listen on 127.0.0.1: %s", qPrintable(m_server.errorString()));
+    connect(&m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::onConnection);
+}
+
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    for (const QPointer<QTcpSocket> &socket : m_sockets) {
+        if (socket)
+            socket->abort();
+    }
+    m_server.close();
+}
+
+QUrl LoopbackHttpServer::url(const QString &path) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+}
+
+void LoopbackHttpServer::serve(const QString &path, Response response)
+{
+    m_routes.insert(path, std::move(response));
+}
+
+void LoopbackHttpServer::redirect(const QString &from, const QUrl &to, int status)
+{
+    serve(from,
+        { .status = status, .body = {}, .contentType = "text/plain", .headers = { { "Location", to.toEncoded() } } });
+}
+
+void LoopbackHttpServer::onConnection()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        m_sockets.append(socket);
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            if (socket->property("answered").toBool())
+                return;
+            QByteArray head = socket->property("head").toByteArray() + socket->readAll();
+            socket->setProperty("head", head);
+            if (!head.contains("\r\n\r\n"))
+                return;
+            socket->setProperty("answered", true);
+            const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
+            const QString path = requestLine.size() >= 2 ? QString::fromLatin1(requestLine[1]) : QString();
+            m_requests.append(path);
+            emit requested(path);
+            answer(socket, path);
+        });
+    }
+}
+
+void LoopbackHttpServer::answer(QTcpSocket *socket, const QString &path)
+{
+    const Response response
+        = m_routes.value(path, Response { .status = 404, .body = "not here", .contentType = "text/plain" });
+    QPointer<QTcpSocket> guarded(socket);
+    QTimer::singleShot(response.delayMs, this, [guarded, response] {
+        if (!guarded)
+            return;
+        const QByteArray reason = response.status == 200 ? "OK"
+            : response.status == 404                     ? "Not Found"
+            : response.status == 500                     ? "Internal Server Error"
+            : response.status / 100 == 3                 ? "Redirect"
+                                                         : "Status";
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + " " + reason + "\r\n";
+        head += "Content-Type: " + response.contentType + "\r\n";
+        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        head += "Connection: close\r\n";
+        for (const auto &[name, value] : response.headers)
+            head += name + ": " + value + "\r\n";
+        guarded->write(head + "\r\n");
+        if (response.stallAfter >= 0) {
+            guarded->write(response.body.left(response.stallAfter));
+        } else if (response.cutAfter >= 0) {
+            guarded->write(response.body.left(response.cutAfter));
+            guarded->flush();
+            guarded->disconnectFromHost();
+        } else {
+            guarded->write(response.body);
+            guarded->disconnectFromHost();
+        }
+    });
+}

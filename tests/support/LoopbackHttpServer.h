@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+// A small HTTP/1.1 server on 127.0.0.1 for tests: each path answers as it is told, late, cut
+// off, stalled or redirected. Every connection ends with the server.
+class LoopbackHttpServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Response
+    {
+        int status = 200;
+        QByteArray body = {};
+        QByteArray contentType = "application/xml";
+        QList<QPair<QByteArray, QByteArray>> headers = {};
+        int delayMs = 0; // wait before answering
+        qint64 stallAfter = -1; // send this many body bytes, then nothing more
+        qint64 cutAfter = -1; // send this many body bytes, then close the connection
+    };
+
+    LoopbackHttpServer();
+    ~LoopbackHttpServer() override;
+
+    QUrl url(const QString &path) const;
+    void serve(const QString &path, Response response);
+    void redirect(const QString &from, const QUrl &to, int status = 302);
+    // The paths asked for, in order.
+    QStringList requests() const { return m_requests; }
+
+signals:
+    void requested(const QString &path);
+
+private:
+    void onConnection();
+    void answer(QTcpSocket *socket, const QString &path);
+
+    QTcpServer m_server;
+    QMap<QString, Response> m_routes;
+    QStringList m_requests;
+    QList<QPointer<QTcpSocket>> m_sockets;
+};
