@@ -3,13 +3,37 @@
 application and for a bare Qt Quick window with one label, each started several times on the
 same virtual X screen. Prints medians and the ratio app/bare. Figures, not a pass/fail test.
 
+The application's update feed is served on loopback, as the build names it, so that the
+figures include the start-up update configuration and its check.
+
 Run: xvfb-run -a -s "-screen 0 1280x900x24" benchmarks/startup.py build/release [runs]
 """
 import os
+import re
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
+from urllib.parse import urlparse
+
+FEED = """<?xml version="1.0"?>
+<rss version="2.0" xmlns:upd="urn:solvane:update"><channel>
+<item><title>Current</title><upd:version>0.0.1</upd:version>
+<enclosure url="http://127.0.0.1/old.tar.gz" length="1"/></item></channel></rss>"""
+
+
+def serve_feed(build):
+    """Serves an up-to-date feed where the build looks for it; returns the server process."""
+    cache = open(os.path.join(build, "CMakeCache.txt")).read()
+    server = urlparse(re.search(r"^SOLVANE_UPDATE_SERVER:STRING=(.*)$", cache, re.M).group(1))
+    root = tempfile.mkdtemp()
+    os.makedirs(os.path.join(root, "dist"))
+    with open(os.path.join(root, "dist", "appcast.xml"), "w") as feed:
+        feed.write(FEED)
+    return subprocess.Popen([sys.executable, "-m", "http.server", str(server.port or 80), "--bind",
+                             server.hostname, "--directory", root],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def first_frame(executable, environment):
@@ -47,9 +71,14 @@ def main():
     subjects = {"app": os.path.join(build, "app", "solvane-demo"),
                 "bare": os.path.join(build, "benchmarks", "bare-window")}
     results = {name: [] for name in subjects}
-    for _ in range(runs):  # interleaved, so drift affects both alike
-        for name, executable in subjects.items():
-            results[name].append(first_frame(executable, environment))
+    feed_server = serve_feed(build)
+    time.sleep(0.5)
+    try:
+        for _ in range(runs):  # interleaved, so drift affects both alike
+            for name, executable in subjects.items():
+                results[name].append(first_frame(executable, environment))
+    finally:
+        feed_server.kill()
     medians = {}
     for name, samples in results.items():
         times = statistics.median(s[0] for s in samples) * 1000

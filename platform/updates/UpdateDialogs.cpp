@@ -10,8 +10,18 @@ UpdateDialogs::UpdateDialogs(UpdatePrompt *prompt, QObject *parent)
     : QObject(parent)
     , m_prompt(prompt)
 {
-    connect(prompt, &UpdatePrompt::changed, this, [this] {
+    // A quick check should not flash a progress window, so "checking" waits a moment; an
+    // outcome is shown at once.
+    m_checkingDelay.setSingleShot(true);
+    m_checkingDelay.setInterval(400);
+    connect(&m_checkingDelay, &QTimer::timeout, this, [this] {
         if (m_prompt->stage() != UpdatePrompt::Hidden)
+            ensureWindow();
+    });
+    connect(prompt, &UpdatePrompt::changed, this, [this] {
+        if (m_prompt->stage() == UpdatePrompt::Checking && !m_window)
+            m_checkingDelay.start();
+        else if (m_prompt->stage() != UpdatePrompt::Hidden)
             ensureWindow();
     });
 }

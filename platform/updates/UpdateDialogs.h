@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <QObject>
+#include <QTimer>
 
 class QQmlEngine;
 class QQuickWindow;
@@ -25,4 +26,5 @@ private:
     UpdatePrompt *m_prompt;
     std::unique_ptr<QQmlEngine> m_engine;
     QQuickWindow *m_window = nullptr;
+    QTimer m_checkingDelay;
 };

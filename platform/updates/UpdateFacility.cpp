@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QTimer>
 
 namespace {
 const QString kSkippedVersionKey = QStringLiteral("updates/skippedVersion");
@@ -23,7 +24,7 @@ UpdateFacility::UpdateFacility(Clock &clock, QSettings &settings, Options option
     , m_prompt(new UpdatePrompt(m_options.applicationName, m_options.runningVersion, this))
 {
     m_network.setAutoDeleteReplies(false);
-    connect(&m_schedule, &CheckSchedule::due, this, [this] { runCheck(); });
+    connect(&m_schedule, &CheckSchedule::due, this, &UpdateFacility::startCheck);
     connect(m_prompt, &UpdatePrompt::cancelRequested, this, [this] {
         delete m_cancelCheck.data(); // abandons the transfer at once
     });
@@ -75,8 +76,7 @@ QCoro::Task<> UpdateFacility::checkNow(bool background)
         if (m_checking)
             m_prompt->showChecking();
     }
-    if (!m_checking)
-        runCheck(); // runs on from its first wait; this call does not wait for the network
+    startCheck();
     co_return;
 }
 
@@ -96,17 +96,24 @@ void UpdateFacility::report(const QString &event)
     emit updateEvent(event);
 }
 
-QCoro::Task<> UpdateFacility::runCheck()
+void UpdateFacility::startCheck()
 {
     if (m_checking)
-        co_return;
+        return;
     m_checking = true;
+    if (m_showProgress)
+        m_prompt->showChecking();
+    // The check itself starts from the event loop, so that the caller (start-up, say) goes on
+    // at once and never waits for the network.
+    QTimer::singleShot(0, this, [this] { runCheck(); });
+}
+
+QCoro::Task<> UpdateFacility::runCheck()
+{
     auto *cancelToken = new QObject(this);
     m_cancelCheck = cancelToken;
     m_schedule.recordCheck();
     report(QStringLiteral("checking-for-update"));
-    if (m_showProgress)
-        m_prompt->showChecking();
 
     std::optional<AppcastItem> update;
     QString failure;

@@ -60,6 +60,7 @@ signals:
     void updateEvent(const QString &name);
 
 private:
+    void startCheck();
     QCoro::Task<> runCheck();
     QCoro::Task<> loadReleaseNotes(QUrl link);
     void report(const QString &event);

@@ -20,6 +20,8 @@ private slots:
 
 private:
     static QString xdotool(const QStringList &arguments);
+    // The id of the first visible window with exactly this title, or empty once the deadline passes.
+    static QString waitForWindow(const QString &title, const QDeadlineTimer &deadline);
     QProcess m_app;
 };
 
@@ -30,6 +32,19 @@ QString WindowTest::xdotool(const QStringList &arguments)
     if (!tool.waitForFinished(10000))
         return {};
     return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+QString WindowTest::waitForWindow(const QString &title, const QDeadlineTimer &deadline)
+{
+    const QStringList search { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+        QLatin1Char('^') + title + QLatin1Char('$') };
+    QString id;
+    while (id.isEmpty() && !deadline.hasExpired()) {
+        id = xdotool(search).section(QLatin1Char('\n'), 0, 0);
+        if (id.isEmpty())
+            QTest::qWait(200);
+    }
+    return id;
 }
 
 void WindowTest::cleanup()
@@ -47,17 +62,16 @@ void WindowTest::showsTheTitledWindowWithTheAppBar()
     m_app.start(QStringLiteral(APP_EXECUTABLE), {});
     QVERIFY2(m_app.waitForStarted(), qPrintable(m_app.errorString()));
 
-    QString windowId;
     const QDeadlineTimer deadline(30000);
-    while (windowId.isEmpty() && !deadline.hasExpired()) {
-        windowId = xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                               QStringLiteral("^Solvane Demo$") })
-                       .section(QLatin1Char('\n'), 0, 0);
-        if (windowId.isEmpty())
-            QTest::qWait(200);
-    }
+    const QString windowId = waitForWindow(QStringLiteral("Solvane Demo"), deadline);
     QVERIFY2(!windowId.isEmpty(), "no visible window titled \"Solvane Demo\" appeared");
     QCOMPARE(xdotool({ QStringLiteral("getwindowname"), windowId }), QStringLiteral("Solvane Demo"));
+
+    // The update facility's own window comes up too (with no feed served here, to say the check
+    // failed); with no window manager it would sit over the page, so it is moved aside.
+    const QString dialogId = waitForWindow(QStringLiteral("Software Update"), deadline);
+    QVERIFY2(!dialogId.isEmpty(), "the update facility's window did not appear");
+    xdotool({ QStringLiteral("windowmove"), dialogId, QStringLiteral("700"), QStringLiteral("0") });
 
     // The first frames may still be on their way; the app bar's colour is what settles.
     const QColor inversePrimary = QColor::fromRgba(material::lightTonalSpotScheme(0xFF673AB7).at("inversePrimary"));
