@@ -15,3 +15,11 @@ if(NOT SOLVANE_UPDATE_SERVER MATCHES "^https://[A-Za-z0-9.-]+(:[0-9]+)?$"
                       "port, without a path, user name or trailing slash, such as https://updates.example.org or "
                       "http://127.0.0.1:8765 (plain http only to this machine)")
 endif()
+
+# The base64 Ed25519 public key that updates must be signed with (solvane-release keygen makes
+# one). Empty: updates are announced but never installed.
+set(SOLVANE_UPDATE_PUBLIC_KEY "" CACHE STRING "Base64 Ed25519 public key for verifying updates")
+if(NOT SOLVANE_UPDATE_PUBLIC_KEY STREQUAL "" AND NOT SOLVANE_UPDATE_PUBLIC_KEY MATCHES "^[A-Za-z0-9+/]{43}=$")
+  message(FATAL_ERROR "SOLVANE_UPDATE_PUBLIC_KEY is not a base64 Ed25519 public key (44 characters ending in '='); "
+                      "make one with: solvane-release keygen")
+endif()

@@ -3,8 +3,10 @@
 #include "UpdateError.h"
 #include "UpdateUrlPolicy.h"
 
+#include <functional>
 #include <memory>
 #include <QCoroNetworkReply>
+#include <QFileDevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -40,10 +42,10 @@ struct DeleteLater
     void operator()(QObject *object) const { object->deleteLater(); }
 };
 
-} // namespace
+constexpr qint64 kLargestDownload = qint64(2) * 1024 * 1024 * 1024;
 
-QCoro::Task<QByteArray> fetchDocument(
-    QNetworkAccessManager &network, QUrl url, FetchLimits limits, QObject *cancelToken, QString *contentType)
+QCoro::Task<QString> transfer(QNetworkAccessManager &network, QUrl url, FetchLimits limits, QObject *cancelToken,
+    std::function<QString(const QByteArray &)> sink, std::function<void(qint64, qint64)> progress)
 {
     if (const QString why = whyUpdateUrlIsRefused(url); !why.isEmpty())
         throw UpdateError(QStringLiteral("The update address %1 is refused: %2").arg(url.toString(), why));
@@ -56,12 +58,21 @@ QCoro::Task<QByteArray> fetchDocument(
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Solvane-Update"));
 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(network.get(request));
+    // What is read is handed on at once, so a large download never sits in memory.
+    reply->setReadBufferSize(256 * 1024);
     QString abortReason;
     const auto abortWith = [&abortReason, reply = QPointer<QNetworkReply>(reply.get())](const QString &why) {
         if (abortReason.isEmpty())
             abortReason = why;
         if (reply)
             QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    const auto drain = [&] {
+        const QByteArray chunk = reply->readAll();
+        if (!chunk.isEmpty() && abortReason.isEmpty()) {
+            if (const QString why = sink(chunk); !why.isEmpty())
+                abortWith(why);
+        }
     };
 
     // Qt follows redirects itself and never from https to http; this refuses the rest (plain
@@ -73,14 +84,17 @@ QCoro::Task<QByteArray> fetchDocument(
             reply->abort();
         }
     });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), drain);
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), [&](qint64 received, qint64 total) {
         if (received > limits.maximumBytes || total > limits.maximumBytes)
-            abortWith(QStringLiteral("The update server sent more than %1 MiB, more than an update feed may be")
+            abortWith(QStringLiteral("The update server sent more than %1 MiB, more than was expected")
                           .arg(limits.maximumBytes / (1024.0 * 1024.0), 0, 'f', 0));
+        else if (progress)
+            progress(received, total);
     });
     if (cancelToken) {
-        QObject::connect(cancelToken, &QObject::destroyed, reply.get(),
-            [&] { abortWith(QStringLiteral("The check was cancelled")); });
+        QObject::connect(
+            cancelToken, &QObject::destroyed, reply.get(), [&] { abortWith(QStringLiteral("Cancelled")); });
     }
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -88,7 +102,8 @@ QCoro::Task<QByteArray> fetchDocument(
         abortWith(QStringLiteral("The update server took longer than %1 seconds to answer")
                       .arg(limits.total.count() / 1000.0));
     });
-    deadline.start(limits.total);
+    if (limits.total.count() > 0)
+        deadline.start(limits.total);
 
     co_await reply.get();
     deadline.stop();
@@ -109,7 +124,54 @@ QCoro::Task<QByteArray> fetchDocument(
     }
     if (reply->error() != QNetworkReply::NoError)
         throw UpdateError(networkFailure(*reply));
+    drain();
+    if (!abortReason.isEmpty())
+        throw UpdateError(abortReason);
+    co_return reply->header(QNetworkRequest::ContentTypeHeader).toString();
+}
+
+} // namespace
+
+QCoro::Task<QByteArray> fetchDocument(
+    QNetworkAccessManager &network, QUrl url, FetchLimits limits, QObject *cancelToken, QString *contentType)
+{
+    QByteArray document;
+    const QString type = co_await transfer(network, url, limits, cancelToken,
+        [&document](const QByteArray &chunk) {
+            document += chunk;
+            return QString();
+        },
+        {});
     if (contentType)
-        *contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
-    co_return reply->readAll();
+        *contentType = type;
+    co_return document;
+}
+
+QCoro::Task<> downloadToFile(QNetworkAccessManager &network, QUrl url, QFileDevice &file, qint64 expectedLength,
+    std::function<void(qint64, qint64)> progress, QObject *cancelToken)
+{
+    FetchLimits limits;
+    limits.maximumBytes = kLargestDownload;
+    limits.stall = std::chrono::seconds(30);
+    limits.total = std::chrono::milliseconds(0);
+    qint64 written = 0;
+    co_await transfer(
+        network, url, limits, cancelToken,
+        [&](const QByteArray &chunk) {
+            if (expectedLength > 0 && written + chunk.size() > expectedLength)
+                return QStringLiteral("The download is larger than the %1 bytes the feed announced; it was not "
+                                      "installed")
+                    .arg(expectedLength);
+            if (file.write(chunk) != chunk.size())
+                return QStringLiteral("The update could not be saved: %1").arg(file.errorString());
+            written += chunk.size();
+            return QString();
+        },
+        std::move(progress));
+    if (!file.flush())
+        throw UpdateError(QStringLiteral("The update could not be saved: %1").arg(file.errorString()));
+    if (expectedLength > 0 && written != expectedLength)
+        throw UpdateError(QStringLiteral("The download is %1 bytes, but the feed announced %2; it was not installed")
+                              .arg(written)
+                              .arg(expectedLength));
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <QByteArray>
 #include <QCoroTask>
 #include <QUrl>
 
+class QFileDevice;
 class QNetworkAccessManager;
 
 struct FetchLimits
@@ -21,3 +23,9 @@ struct FetchLimits
 // person can act on.
 QCoro::Task<QByteArray> fetchDocument(QNetworkAccessManager &network, QUrl url, FetchLimits limits = {},
     QObject *cancelToken = nullptr, QString *contentType = nullptr);
+
+// Streams a download into `file` as it arrives, in constant memory, reporting (received, total).
+// The length must match `expectedLength` where that is known (> 0). The same address and
+// redirect rules apply as for documents; there is a bound on stalls but none on total time.
+QCoro::Task<> downloadToFile(QNetworkAccessManager &network, QUrl url, QFileDevice &file, qint64 expectedLength,
+    std::function<void(qint64, qint64)> progress = {}, QObject *cancelToken = nullptr);

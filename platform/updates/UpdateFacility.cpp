@@ -1,5 +1,6 @@
 #include "UpdateFacility.h"
 
+#include "Installer.h"
 #include "ReleaseNotes.h"
 #include "UpdateDialogs.h"
 #include "UpdateError.h"
@@ -8,6 +9,8 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTimer>
 
 namespace {
@@ -22,22 +25,32 @@ UpdateFacility::UpdateFacility(Clock &clock, QSettings &settings, Options option
     , m_options(std::move(options))
     , m_schedule(clock, settings)
     , m_prompt(new UpdatePrompt(m_options.applicationName, m_options.runningVersion, this))
+    , m_installer(new Installer(m_network,
+          m_options.installRoot.isEmpty() ? QCoreApplication::applicationDirPath() : m_options.installRoot,
+          m_options.publicKey, this))
 {
     m_network.setAutoDeleteReplies(false);
     connect(&m_schedule, &CheckSchedule::due, this, &UpdateFacility::startCheck);
     connect(m_prompt, &UpdatePrompt::cancelRequested, this, [this] {
-        delete m_cancelCheck.data(); // abandons the transfer at once
+        // Abandons the transfer at once.
+        delete m_cancelCheck.data();
+        delete m_cancelInstall.data();
     });
     connect(m_prompt, &UpdatePrompt::skipRequested, this, [this] {
         if (m_offered)
             m_settings.setValue(kSkippedVersionKey, m_offered->version);
     });
-    connect(m_prompt, &UpdatePrompt::installRequested, this, [this] {
-        if (!m_offered)
-            return;
-        const QUrl page = m_offered->link.isValid() ? m_offered->link : m_offered->enclosureUrl;
-        if (whyUpdateUrlIsRefused(page).isEmpty())
-            QDesktopServices::openUrl(page);
+    connect(m_prompt, &UpdatePrompt::installRequested, this, [this] { installOffered(); });
+    connect(m_prompt, &UpdatePrompt::downloadPageRequested, this, [this] {
+        if (m_prompt->downloadPage().isValid())
+            QDesktopServices::openUrl(m_prompt->downloadPage());
+    });
+    connect(m_installer, &Installer::downloadProgress, m_prompt, &UpdatePrompt::showDownloading);
+    connect(m_installer, &Installer::stepReached, this, [this](Installer::Step step) {
+        if (step == Installer::Step::Unpacking) {
+            report(QStringLiteral("update-downloaded"));
+            m_prompt->showInstalling();
+        }
     });
     if (m_options.showDialogs)
         m_dialogs = new UpdateDialogs(m_prompt, this);
@@ -49,8 +62,9 @@ UpdateFacility &UpdateFacility::instance()
 {
     static SystemClock clock;
     static QSettings settings;
-    static UpdateFacility facility(
-        clock, settings, { QCoreApplication::applicationName(), QCoreApplication::applicationVersion() });
+    UpdateFacility::Options options { QCoreApplication::applicationName(), QCoreApplication::applicationVersion() };
+    options.publicKey = QByteArrayLiteral(SOLVANE_UPDATE_PUBLIC_KEY);
+    static UpdateFacility facility(clock, settings, options);
     return facility;
 }
 
@@ -110,6 +124,7 @@ void UpdateFacility::startCheck()
 
 QCoro::Task<> UpdateFacility::runCheck()
 {
+    m_installer->removeLeftovers(); // of an install that was killed half-way
     auto *cancelToken = new QObject(this);
     m_cancelCheck = cancelToken;
     m_schedule.recordCheck();
@@ -175,4 +190,56 @@ QCoro::Task<> UpdateFacility::loadReleaseNotes(QUrl link)
             QStringLiteral("<p>%1</p>")
                 .arg(QStringLiteral("The release notes could not be loaded: %1").arg(error.message()).toHtmlEscaped()));
     }
+}
+
+QUrl UpdateFacility::downloadPage() const
+{
+    if (!m_offered)
+        return {};
+    const QUrl page = m_offered->link.isValid() ? m_offered->link : m_offered->enclosureUrl;
+    return whyUpdateUrlIsRefused(page).isEmpty() ? page : QUrl();
+}
+
+QCoro::Task<> UpdateFacility::installOffered()
+{
+    if (!m_offered || m_cancelInstall)
+        co_return;
+    if (const QString why = m_installer->whyInstallIsRefused(); !why.isEmpty()) {
+        m_prompt->showInstallFailed(why, downloadPage());
+        co_return;
+    }
+    const AppcastItem item = *m_offered;
+    auto *cancelToken = new QObject(this);
+    m_cancelInstall = cancelToken;
+    m_prompt->showDownloading(0, item.enclosureLength);
+    QString executable;
+    QString failure;
+    try {
+        executable = co_await m_installer->install(item, cancelToken);
+    } catch (const UpdateError &error) {
+        failure = error.message();
+    }
+    const bool cancelled = m_cancelInstall.isNull();
+    delete m_cancelInstall.data();
+    if (cancelled) {
+        m_prompt->hide();
+        co_return;
+    }
+    if (!failure.isEmpty()) {
+        report(QStringLiteral("error"));
+        m_prompt->showInstallFailed(failure, downloadPage());
+        co_return;
+    }
+    report(QStringLiteral("before-quit-for-update"));
+    m_prompt->hide();
+    if (!m_options.relaunch)
+        co_return;
+    if (!QProcess::startDetached(executable, {}, QFileInfo(executable).absolutePath())) {
+        m_prompt->showInstallFailed(QStringLiteral("Version %1 is installed but could not be started; please start "
+                                                   "%2 again.")
+                                        .arg(item.displayVersion(), m_options.applicationName),
+            {});
+        co_return;
+    }
+    QCoreApplication::quit();
 }

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QUrl>
 
+class Installer;
 class UpdateDialogs;
 
 // The software-update facility: reads the appcast feed, tells the person of a new version
@@ -20,7 +21,8 @@ class UpdateDialogs;
 // make their own with a clock and settings of theirs.
 //
 // Each call is awaitable and throws UpdateError when it refuses.
-// Events, by name: checking-for-update, update-available, update-not-available, error.
+// Events, by name: checking-for-update, update-available, update-not-available, error,
+// update-downloaded, before-quit-for-update.
 class UpdateFacility : public QObject
 {
     Q_OBJECT
@@ -33,6 +35,12 @@ public:
         SystemIdentity system = SystemIdentity::current();
         FetchLimits limits = {};
         bool showDialogs = true;
+        // The application's own folder, replaced by an update, and the base64 Ed25519 key that
+        // updates must be signed with (empty: updates are announced, never installed).
+        QString installRoot = {};
+        QByteArray publicKey = {};
+        // After installing: start the new version and quit this one.
+        bool relaunch = true;
     };
 
     static constexpr qint64 kShortestCheckInterval = 3600;
@@ -52,6 +60,7 @@ public:
     QCoro::Task<> setCheckInterval(qint64 seconds);
 
     UpdatePrompt *prompt() const { return m_prompt; }
+    Installer *installer() const { return m_installer; }
     bool isChecking() const { return m_checking; }
     QString skippedVersion() const;
     std::optional<AppcastItem> offeredUpdate() const { return m_offered; }
@@ -63,6 +72,8 @@ private:
     void startCheck();
     QCoro::Task<> runCheck();
     QCoro::Task<> loadReleaseNotes(QUrl link);
+    QCoro::Task<> installOffered();
+    QUrl downloadPage() const;
     void report(const QString &event);
 
     Clock &m_clock;
@@ -72,6 +83,8 @@ private:
     CheckSchedule m_schedule;
     UpdatePrompt *m_prompt;
     UpdateDialogs *m_dialogs = nullptr;
+    Installer *m_installer;
+    QPointer<QObject> m_cancelInstall;
     QUrl m_feed;
     bool m_checking = false;
     bool m_showProgress = false;

@@ -44,6 +44,47 @@ void UpdatePrompt::showCheckFailed(const QString &message)
     setStage(CheckFailed);
 }
 
+void UpdatePrompt::showDownloading(qint64 received, qint64 total)
+{
+    m_received = received;
+    m_total = total;
+    setStage(Downloading);
+}
+
+void UpdatePrompt::showInstalling()
+{
+    setStage(Installing);
+}
+
+void UpdatePrompt::showInstallFailed(const QString &message, const QUrl &downloadPage)
+{
+    m_message = message;
+    m_downloadPage = downloadPage;
+    setStage(InstallFailed);
+}
+
+double UpdatePrompt::progress() const
+{
+    return m_total > 0 ? double(m_received) / double(m_total) : -1.0;
+}
+
+QString UpdatePrompt::progressText() const
+{
+    const auto mebibytes = [](qint64 bytes) { return QString::number(double(bytes) / (1024 * 1024), 'f', 1); };
+    if (m_total <= 0)
+        return QStringLiteral("%1 MiB").arg(mebibytes(m_received));
+    return QStringLiteral("%1 MiB of %2 MiB (%3 %)")
+        .arg(mebibytes(m_received), mebibytes(m_total))
+        .arg(int(100 * m_received / m_total));
+}
+
+void UpdatePrompt::openDownloadPage()
+{
+    if (m_downloadPage.isValid())
+        emit downloadPageRequested();
+    hide();
+}
+
 void UpdatePrompt::hide()
 {
     setStage(Hidden);
@@ -51,7 +92,7 @@ void UpdatePrompt::hide()
 
 void UpdatePrompt::cancel()
 {
-    if (m_stage == Checking)
+    if (m_stage == Checking || m_stage == Downloading)
         emit cancelRequested();
     hide();
 }
@@ -70,14 +111,15 @@ void UpdatePrompt::remindMeLater()
 
 void UpdatePrompt::installUpdate()
 {
+    // The facility moves on to the download, or says why it cannot.
     if (m_stage == UpdateAvailable)
         emit installRequested();
-    hide();
 }
 
 void UpdatePrompt::dismiss()
 {
-    if (m_stage == Checking)
+    if (m_stage == Checking || m_stage == Downloading)
         emit cancelRequested();
+    // An install past its download runs to its end; closing the window only hides it.
     hide();
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <QUrl>
 
 // What the facility's dialogs show, and the person's answers. The dialogs bind to it; the
 // facility drives it.
@@ -19,9 +20,13 @@ class UpdatePrompt : public QObject
     Q_PROPERTY(QString releaseNotes READ releaseNotes NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(bool critical READ critical NOTIFY changed)
+    // While downloading: how far, as a fraction (-1 while unknown) and in words.
+    Q_PROPERTY(double progress READ progress NOTIFY changed)
+    Q_PROPERTY(QString progressText READ progressText NOTIFY changed)
+    Q_PROPERTY(bool canOpenDownloadPage READ canOpenDownloadPage NOTIFY changed)
 
 public:
-    enum Stage { Hidden, Checking, UpToDate, UpdateAvailable, CheckFailed };
+    enum Stage { Hidden, Checking, UpToDate, UpdateAvailable, CheckFailed, Downloading, Installing, InstallFailed };
     Q_ENUM(Stage)
 
     UpdatePrompt(QString applicationName, QString installedVersion, QObject *parent = nullptr);
@@ -33,12 +38,20 @@ public:
     QString releaseNotes() const { return m_releaseNotes; }
     QString message() const { return m_message; }
     bool critical() const { return m_critical; }
+    double progress() const;
+    QString progressText() const;
+    bool canOpenDownloadPage() const { return m_downloadPage.isValid(); }
+    QUrl downloadPage() const { return m_downloadPage; }
 
     void showChecking();
     void showUpToDate(const QString &message);
     void showUpdateAvailable(const QString &newVersion, const QString &releaseNotes, bool critical);
     void setReleaseNotes(const QString &releaseNotes);
     void showCheckFailed(const QString &message);
+    void showDownloading(qint64 received, qint64 total);
+    void showInstalling();
+    // downloadPage, where valid, is offered instead.
+    void showInstallFailed(const QString &message, const QUrl &downloadPage);
     void hide();
 
     // The person's answers.
@@ -47,12 +60,14 @@ public:
     Q_INVOKABLE void remindMeLater();
     Q_INVOKABLE void installUpdate();
     Q_INVOKABLE void dismiss();
+    Q_INVOKABLE void openDownloadPage();
 
 signals:
     void changed();
     void cancelRequested();
     void skipRequested();
     void installRequested();
+    void downloadPageRequested();
 
 private:
     void setStage(Stage stage);
@@ -64,4 +79,7 @@ private:
     QString m_releaseNotes;
     QString m_message;
     bool m_critical = false;
+    qint64 m_received = 0;
+    qint64 m_total = -1;
+    QUrl m_downloadPage;
 };

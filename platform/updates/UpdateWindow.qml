@@ -13,7 +13,7 @@ Window {
     title: "Software Update"
     flags: Qt.Dialog
     width: 520
-    height: stage === UpdatePrompt.UpdateAvailable ? 440 : 200
+    height: stage === UpdatePrompt.UpdateAvailable ? 440 : 220
     minimumWidth: 360
     minimumHeight: 180
     visible: stage !== UpdatePrompt.Hidden
@@ -43,6 +43,9 @@ Window {
                 case UpdatePrompt.UpToDate: return "You're up to date!"
                 case UpdatePrompt.UpdateAvailable: return "A new version of " + window.prompt.applicationName + " is available"
                 case UpdatePrompt.CheckFailed: return "Update check failed"
+                case UpdatePrompt.Downloading: return "Downloading update…"
+                case UpdatePrompt.Installing: return "Installing update…"
+                case UpdatePrompt.InstallFailed: return "The update could not be installed"
                 default: return ""
                 }
             }
@@ -59,12 +62,17 @@ Window {
             text: window.stage === UpdatePrompt.UpdateAvailable
                   ? window.prompt.applicationName + " " + window.prompt.newVersion + " is available; you have "
                     + window.prompt.installedVersion + "." + (window.prompt.critical ? " This is a critical update." : "")
-                  : window.stage === UpdatePrompt.Checking ? "" : window.prompt.message
+                  : window.stage === UpdatePrompt.Downloading ? window.prompt.progressText
+                  : window.stage === UpdatePrompt.Checking || window.stage === UpdatePrompt.Installing ? ""
+                  : window.prompt.message
         }
 
         LinearProgressIndicator {
+            objectName: "progressIndicator"
             anchors { left: parent.left; right: parent.right; top: supporting.bottom; topMargin: 8 }
-            visible: window.stage === UpdatePrompt.Checking
+            visible: window.stage === UpdatePrompt.Checking || window.stage === UpdatePrompt.Downloading
+                     || window.stage === UpdatePrompt.Installing
+            value: window.stage === UpdatePrompt.Downloading ? window.prompt.progress : -1
         }
 
         Rectangle {
@@ -126,13 +134,21 @@ Window {
                 objectName: "cancelButton"
                 variant: "text"
                 text: "Cancel"
-                visible: window.stage === UpdatePrompt.Checking
+                visible: window.stage === UpdatePrompt.Checking || window.stage === UpdatePrompt.Downloading
                 onClicked: window.prompt.cancel()
+            }
+            Button {
+                objectName: "downloadPageButton"
+                variant: "text"
+                text: "Open Download Page"
+                visible: window.stage === UpdatePrompt.InstallFailed && window.prompt.canOpenDownloadPage
+                onClicked: window.prompt.openDownloadPage()
             }
             Button {
                 objectName: "okButton"
                 text: "OK"
                 visible: window.stage === UpdatePrompt.UpToDate || window.stage === UpdatePrompt.CheckFailed
+                         || window.stage === UpdatePrompt.InstallFailed
                 focus: visible
                 onClicked: window.prompt.dismiss()
             }

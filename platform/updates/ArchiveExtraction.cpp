@@ -1,0 +1,112 @@
+#include "ArchiveExtraction.h"
+
+#include "UpdateError.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <memory>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+using Reader = std::unique_ptr<archive, decltype(&archive_read_free)>;
+using Writer = std::unique_ptr<archive, decltype(&archive_write_free)>;
+
+[[noreturn]] void refuse(const QString &entry, const QString &why)
+{
+    throw UpdateError(QStringLiteral("The update archive is unsafe and was not installed: %1 %2").arg(entry, why));
+}
+
+// Whether `target`, read from the folder holding `entryPath`, stays inside the archive's root.
+bool linkStaysInside(const QString &entryPath, const QString &target)
+{
+    if (target.isEmpty() || QDir::isAbsolutePath(target))
+        return false;
+    const QString joined = QDir::cleanPath(QStringLiteral("/root/") + entryPath + QStringLiteral("/../") + target);
+    return joined == QLatin1String("/root") || joined.startsWith(QLatin1String("/root/"));
+}
+
+} // namespace
+
+void extractArchiveSecurely(const QString &archivePath, const QString &destination, qint64 maximumBytes)
+{
+    Reader reader(archive_read_new(), archive_read_free);
+    archive_read_support_filter_all(reader.get());
+    archive_read_support_format_all(reader.get());
+    if (archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 64 * 1024) != ARCHIVE_OK)
+        throw UpdateError(QStringLiteral("The update archive could not be opened: %1")
+                              .arg(QString::fromLocal8Bit(archive_error_string(reader.get()))));
+
+    Writer writer(archive_write_disk_new(), archive_write_free);
+    // Entries are checked below and then written under the destination's absolute, link-free
+    // path; libarchive refuses ".." and writing through links on top of that.
+    archive_write_disk_set_options(writer.get(),
+        ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_OVERWRITE
+            | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME);
+    archive_write_disk_set_standard_lookup(writer.get());
+
+    const QString canonical = QFileInfo(destination).canonicalFilePath();
+    if (canonical.isEmpty())
+        throw UpdateError(QStringLiteral("The update could not be unpacked: %1 does not exist").arg(destination));
+    const QDir root(canonical);
+    qint64 unpacked = 0;
+    archive_entry *entry = nullptr;
+    for (;;) {
+        const int status = archive_read_next_header(reader.get(), &entry);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status != ARCHIVE_OK)
+            throw UpdateError(QStringLiteral("The update archive is damaged: %1")
+                                  .arg(QString::fromLocal8Bit(archive_error_string(reader.get()))));
+        const QString path = QString::fromUtf8(
+            archive_entry_pathname_utf8(entry) ? archive_entry_pathname_utf8(entry) : archive_entry_pathname(entry));
+        if (path.isEmpty() || QDir::isAbsolutePath(path))
+            refuse(path, QStringLiteral("has an absolute path"));
+        if (path.split(QLatin1Char('/')).contains(QLatin1String("..")))
+            refuse(path, QStringLiteral("climbs out of the folder with \"..\""));
+        if (archive_entry_hardlink(entry))
+            refuse(path, QStringLiteral("is a hard link, which updates do not use"));
+        const mode_t type = archive_entry_filetype(entry);
+        if (type == AE_IFLNK) {
+            const QString target = QString::fromUtf8(archive_entry_symlink(entry));
+            if (!linkStaysInside(path, target))
+                refuse(path, QStringLiteral("is a link to %1, outside the application's folder").arg(target));
+        } else if (type != AE_IFREG && type != AE_IFDIR) {
+            refuse(path, QStringLiteral("is a device or other special file"));
+        }
+        unpacked += archive_entry_size(entry);
+        if (unpacked > maximumBytes)
+            refuse(path, QStringLiteral("takes the unpacked size past %1 MiB").arg(maximumBytes / (1024 * 1024)));
+
+        archive_entry_set_pathname_utf8(entry, QFile::encodeName(root.filePath(path)).constData());
+        // Files are never made set-user-id or writable by others.
+        archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
+        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
+            refuse(path, QString::fromLocal8Bit(archive_error_string(writer.get())));
+        if (type == AE_IFREG) {
+            const void *block = nullptr;
+            size_t size = 0;
+            la_int64_t offset = 0;
+            qint64 written = 0;
+            int read;
+            while ((read = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+                written += qint64(size);
+                // The header's size is only a claim; what is written is what counts.
+                if (written > archive_entry_size(entry)
+                    || unpacked - archive_entry_size(entry) + written > maximumBytes)
+                    refuse(path, QStringLiteral("holds more than its header says"));
+                if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
+                    refuse(path, QString::fromLocal8Bit(archive_error_string(writer.get())));
+            }
+            if (read != ARCHIVE_EOF)
+                throw UpdateError(QStringLiteral("The update archive is damaged: %1")
+                                      .arg(QString::fromLocal8Bit(archive_error_string(reader.get()))));
+        }
+        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
+            refuse(path, QString::fromLocal8Bit(archive_error_string(writer.get())));
+    }
+    if (archive_write_close(writer.get()) != ARCHIVE_OK)
+        throw UpdateError(QStringLiteral("The update could not be unpacked: %1")
+                              .arg(QString::fromLocal8Bit(archive_error_string(writer.get()))));
+}

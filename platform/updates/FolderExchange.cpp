@@ -1,0 +1,29 @@
+#include "FolderExchange.h"
+
+#include "UpdateError.h"
+
+#include <QFile>
+
+#if defined(Q_OS_LINUX)
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#endif
+
+void exchangeFolders(const QString &first, const QString &second)
+{
+#if defined(Q_OS_LINUX)
+    if (renameat2(AT_FDCWD, QFile::encodeName(first).constData(), AT_FDCWD, QFile::encodeName(second).constData(),
+            RENAME_EXCHANGE)
+        != 0) {
+        const int error = errno;
+        throw UpdateError(QStringLiteral("The new version could not be put in place: %1")
+                              .arg(QString::fromLocal8Bit(std::strerror(error))));
+    }
+#else
+    Q_UNUSED(first);
+    Q_UNUSED(second);
+    throw UpdateError(QStringLiteral("Replacing the application's folder in place is not supported on this system"));
+#endif
+}

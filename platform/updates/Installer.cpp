@@ -1,0 +1,138 @@
+#include "Installer.h"
+
+#include "ArchiveExtraction.h"
+#include "FeedClient.h"
+#include "FolderExchange.h"
+#include "InstallManifest.h"
+#include "SignatureCheck.h"
+#include "UpdateError.h"
+#include "UpdateUrlPolicy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+// Folders that hold other software too; the application's own folder is never one of them.
+bool isSharedFolder(const QString &canonical)
+{
+    static const QStringList shared { QStringLiteral("/"), QStringLiteral("/usr"), QStringLiteral("/usr/local"),
+        QStringLiteral("/opt"), QStringLiteral("/home"), QStringLiteral("/bin"), QStringLiteral("/sbin"),
+        QStringLiteral("/lib"), QStringLiteral("/etc"), QStringLiteral("/var"), QStringLiteral("/tmp"),
+        QStringLiteral("/root") };
+    if (shared.contains(canonical))
+        return true;
+    for (const QString &home : QStandardPaths::standardLocations(QStandardPaths::HomeLocation)) {
+        if (QFileInfo(home).canonicalFilePath() == canonical)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Installer::Installer(QNetworkAccessManager &network, QString installRoot, QByteArray publicKeyBase64, QObject *parent)
+    : QObject(parent)
+    , m_network(network)
+    , m_installRoot(QFileInfo(installRoot).canonicalFilePath().isEmpty() ? installRoot
+                                                                         : QFileInfo(installRoot).canonicalFilePath())
+    , m_publicKey(std::move(publicKeyBase64))
+{
+}
+
+QString Installer::whyInstallIsRefused() const
+{
+    const QString folder = QDir::toNativeSeparators(m_installRoot);
+    if (isSharedFolder(m_installRoot))
+        return QStringLiteral("%1 is shared with other software, so this application does not replace it").arg(folder);
+    try {
+        InstallManifest::readFrom(m_installRoot);
+    } catch (const UpdateError &) {
+        return QStringLiteral("%1 was not installed from this application's own package (it may be a system "
+                              "package), so it cannot update itself there")
+            .arg(folder);
+    }
+    const QFileInfo root(m_installRoot);
+    const QFileInfo parent(root.absolutePath());
+    if (!root.isWritable() || !parent.isWritable())
+        return QStringLiteral("You cannot change %1, so the update cannot be installed there").arg(folder);
+    return {};
+}
+
+QString Installer::workFolderPattern() const
+{
+    return QStringLiteral(".%1.update-").arg(QFileInfo(m_installRoot).fileName());
+}
+
+void Installer::removeLeftovers() const
+{
+    QDir parent(QFileInfo(m_installRoot).absolutePath());
+    const QStringList leftovers = parent.entryList(
+        { workFolderPattern() + QLatin1Char('*') }, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : leftovers)
+        QDir(parent.filePath(name)).removeRecursively();
+}
+
+QCoro::Task<QString> Installer::install(AppcastItem item, QObject *cancelToken)
+{
+    if (const QString why = whyInstallIsRefused(); !why.isEmpty())
+        throw UpdateError(why);
+    if (decodeBase64Exactly(m_publicKey, 32).isEmpty())
+        throw UpdateError(QStringLiteral("The update could not be verified: this build has no update key, so it "
+                                         "installs no updates"));
+    const InstallManifest installed = InstallManifest::readFrom(m_installRoot);
+    removeLeftovers();
+
+    // Everything of this install lives in one folder beside the application's, so the final
+    // swap stays on one file system and one removal takes it all away.
+    QTemporaryDir work(
+        QDir(QFileInfo(m_installRoot).absolutePath()).filePath(workFolderPattern() + QStringLiteral("XXXXXX")));
+    if (!work.isValid())
+        throw UpdateError(QStringLiteral("The update could not be prepared: %1").arg(work.errorString()));
+
+    emit stepReached(Step::Downloading);
+    QFile archive(work.filePath(QStringLiteral("update.archive")));
+    if (!archive.open(QIODevice::WriteOnly))
+        throw UpdateError(QStringLiteral("The update could not be saved: %1").arg(archive.errorString()));
+    co_await downloadToFile(
+        m_network, item.enclosureUrl, archive, item.enclosureLength,
+        [this](qint64 received, qint64 total) { emit downloadProgress(received, total); }, cancelToken);
+    archive.close();
+
+    emit stepReached(Step::Verifying);
+    if (item.enclosureLength <= 0)
+        throw UpdateError(QStringLiteral("The update could not be verified: the feed does not give its length"));
+    verifyFileSignature(archive.fileName(), m_publicKey, item.edSignature.toLatin1());
+
+    emit stepReached(Step::Unpacking);
+    const QString unpacked = work.filePath(QStringLiteral("unpacked"));
+    if (!QDir().mkdir(unpacked))
+        throw UpdateError(QStringLiteral("The update could not be unpacked into %1").arg(unpacked));
+    extractArchiveSecurely(archive.fileName(), unpacked, largestUnpackedSize);
+    archive.remove();
+
+    emit stepReached(Step::Checking);
+    const InstallManifest incoming = InstallManifest::readFrom(unpacked);
+    if (incoming.name != installed.name)
+        throw UpdateError(
+            QStringLiteral("The update is for %1, not %2; it was not installed").arg(incoming.name, installed.name));
+    if (incoming.version != item.version)
+        throw UpdateError(
+            QStringLiteral("The update holds version %1, not the %2 the feed offered; it was not installed")
+                .arg(incoming.version, item.version));
+    const QFileInfo executable(QDir(unpacked).filePath(incoming.executable));
+    if (!executable.isFile() || executable.isSymLink() || !executable.isExecutable()
+        || !executable.canonicalFilePath().startsWith(QFileInfo(unpacked).canonicalFilePath() + QLatin1Char('/')))
+        throw UpdateError(QStringLiteral("The update does not hold the application's program; it was not installed"));
+    QFile::setPermissions(unpacked, QFile::permissions(m_installRoot));
+
+    emit stepReached(Step::Swapping);
+    exchangeFolders(unpacked, m_installRoot);
+
+    emit stepReached(Step::CleaningUp);
+    work.remove(); // now holds the previous version
+    co_return QDir(m_installRoot).filePath(incoming.executable);
+}

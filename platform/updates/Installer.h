@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Appcast.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+class QNetworkAccessManager;
+
+// Installs a release into the application's own folder: downloads the archive beside the
+// folder, checks its length and Ed25519 signature, unpacks it securely, checks that it is a
+// whole application of the same name and the offered version, and swaps it for the installed
+// folder in one atomic step. Until that step the installed version is untouched; whatever fails
+// or is cancelled, the temporary files go. Left-overs of an install that was killed are
+// removed by the next one.
+class Installer : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Step { Downloading, Verifying, Unpacking, Checking, Swapping, CleaningUp };
+    Q_ENUM(Step)
+
+    static constexpr qint64 kLargestUnpackedSize = qint64(1024) * 1024 * 1024;
+
+    Installer(
+        QNetworkAccessManager &network, QString installRoot, QByteArray publicKeyBase64, QObject *parent = nullptr);
+
+    QString installRoot() const { return m_installRoot; }
+    // Empty when the folder may be replaced; else why not, in words for the person.
+    QString whyInstallIsRefused() const;
+    // Returns the new version's executable. Throws UpdateError. Destroying cancelToken cancels.
+    QCoro::Task<QString> install(AppcastItem item, QObject *cancelToken = nullptr);
+    void removeLeftovers() const;
+
+    qint64 largestUnpackedSize = kLargestUnpackedSize;
+
+signals:
+    void stepReached(Installer::Step step);
+    void downloadProgress(qint64 received, qint64 total);
+
+private:
+    QString workFolderPattern() const;
+
+    QNetworkAccessManager &m_network;
+    QString m_installRoot;
+    QByteArray m_publicKey;
+};

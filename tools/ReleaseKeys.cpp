@@ -1,0 +1,96 @@
+#include "ReleaseKeys.h"
+
+#include "SignatureCheck.h"
+#include "UpdateError.h"
+
+#include <QFile>
+#include <sodium.h>
+
+namespace {
+
+// The secret key, kept in memory that is locked and wiped when done.
+class SecretKey
+{
+public:
+    SecretKey()
+        : m_bytes(static_cast<unsigned char *>(sodium_malloc(crypto_sign_SECRETKEYBYTES)))
+    {
+        if (!m_bytes)
+            throw UpdateError(QStringLiteral("No memory for the key"));
+    }
+    ~SecretKey() { sodium_free(m_bytes); }
+    SecretKey(const SecretKey &) = delete;
+    SecretKey &operator=(const SecretKey &) = delete;
+    unsigned char *data() { return m_bytes; }
+
+    static void load(const QString &path, SecretKey &key)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw UpdateError(QStringLiteral("The private key %1 cannot be read: %2").arg(path, file.errorString()));
+        if (file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther))
+            throw UpdateError(QStringLiteral("The private key %1 can be read by others; make it mode 0600").arg(path));
+        const QByteArray decoded = decodeBase64Exactly(file.read(256), crypto_sign_SECRETKEYBYTES);
+        if (decoded.isEmpty())
+            throw UpdateError(QStringLiteral("%1 is not a private key made by solvane-release keygen").arg(path));
+        std::copy(decoded.cbegin(), decoded.cend(), key.data());
+    }
+
+private:
+    unsigned char *m_bytes;
+};
+
+void initialise()
+{
+    if (sodium_init() < 0)
+        throw UpdateError(QStringLiteral("libsodium could not start"));
+}
+
+} // namespace
+
+QByteArray ReleaseKeys::generate(const QString &privateKeyPath)
+{
+    initialise();
+    SecretKey secret;
+    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
+    crypto_sign_keypair(publicKey, secret.data());
+
+    QFile file(privateKeyPath);
+    if (file.exists())
+        throw UpdateError(QStringLiteral("%1 exists already; keygen never overwrites a key").arg(privateKeyPath));
+    // Created with mode 0600 from the start, so the key is never readable by others.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+        throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(privateKeyPath, file.errorString()));
+    const QByteArray encoded
+        = QByteArray(reinterpret_cast<const char *>(secret.data()), crypto_sign_SECRETKEYBYTES).toBase64();
+    if (file.write(encoded + '\n') < 0 || !file.flush())
+        throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(privateKeyPath, file.errorString()));
+    return QByteArray(reinterpret_cast<const char *>(publicKey), sizeof publicKey).toBase64();
+}
+
+QByteArray ReleaseKeys::publicKeyOf(const QString &privateKeyPath)
+{
+    initialise();
+    SecretKey secret;
+    SecretKey::load(privateKeyPath, secret);
+    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
+    crypto_sign_ed25519_sk_to_pk(publicKey, secret.data());
+    return QByteArray(reinterpret_cast<const char *>(publicKey), sizeof publicKey).toBase64();
+}
+
+QByteArray ReleaseKeys::signFile(const QString &privateKeyPath, const QString &filePath)
+{
+    initialise();
+    SecretKey secret;
+    SecretKey::load(privateKeyPath, secret);
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(filePath, file.errorString()));
+    const qint64 size = file.size();
+    const uchar *contents = size > 0 ? file.map(0, size) : reinterpret_cast<const uchar *>("");
+    if (!contents)
+        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(filePath, file.errorString()));
+    unsigned char signature[crypto_sign_BYTES];
+    crypto_sign_detached(signature, nullptr, contents, static_cast<unsigned long long>(size), secret.data());
+    return QByteArray(reinterpret_cast<const char *>(signature), sizeof signature).toBase64();
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Ed25519 keys and signatures for releases. Private keys live only in files of mode 0600 and
+// are never printed.
+struct ReleaseKeys
+{
+    // Writes a new private key to privateKeyPath (which must not exist yet); returns the public
+    // key in base64. Throws UpdateError.
+    static QByteArray generate(const QString &privateKeyPath);
+    // The base64 public key belonging to a private key file.
+    static QByteArray publicKeyOf(const QString &privateKeyPath);
+    // The base64 Ed25519 signature of the whole file, made with the private key in the file.
+    static QByteArray signFile(const QString &privateKeyPath, const QString &filePath);
+};
