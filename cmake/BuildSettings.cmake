@@ -19,7 +19,9 @@ endif()
 # The base64 Ed25519 public key that updates must be signed with (solvane-release keygen makes
 # one). Empty: updates are announced but never installed.
 set(SOLVANE_UPDATE_PUBLIC_KEY "" CACHE STRING "Base64 Ed25519 public key for verifying updates")
-if(NOT SOLVANE_UPDATE_PUBLIC_KEY STREQUAL "" AND NOT SOLVANE_UPDATE_PUBLIC_KEY MATCHES "^[A-Za-z0-9+/]{43}=$")
+string(LENGTH "${SOLVANE_UPDATE_PUBLIC_KEY}" _key_length)
+if(NOT SOLVANE_UPDATE_PUBLIC_KEY STREQUAL ""
+   AND NOT (_key_length EQUAL 44 AND SOLVANE_UPDATE_PUBLIC_KEY MATCHES "^[A-Za-z0-9+/]+=$"))
   message(FATAL_ERROR "SOLVANE_UPDATE_PUBLIC_KEY is not a base64 Ed25519 public key (44 characters ending in '='); "
                       "make one with: solvane-release keygen")
 endif()

@@ -56,16 +56,21 @@ UpdateFacility::UpdateFacility(Clock &clock, QSettings &settings, Options option
         m_dialogs = new UpdateDialogs(m_prompt, this);
 }
 
-UpdateFacility::~UpdateFacility() = default;
+UpdateFacility::~UpdateFacility()
+{
+    delete m_dialogs; // the window goes before the prompt it shows
+    m_dialogs = nullptr;
+}
 
 UpdateFacility &UpdateFacility::instance()
 {
     static SystemClock clock;
     static QSettings settings;
+    // Owned by the application object, so that its window goes while Qt is still up.
     UpdateFacility::Options options { QCoreApplication::applicationName(), QCoreApplication::applicationVersion() };
     options.publicKey = QByteArrayLiteral(SOLVANE_UPDATE_PUBLIC_KEY);
-    static UpdateFacility facility(clock, settings, options);
-    return facility;
+    static UpdateFacility *facility = new UpdateFacility(clock, settings, options, qApp);
+    return *facility;
 }
 
 QString UpdateFacility::skippedVersion() const
