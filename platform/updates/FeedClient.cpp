@@ -51,21 +51,25 @@ QCoro::Task<QString> transfer(QNetworkAccessManager &network, QUrl url, FetchLim
         throw UpdateError(QStringLiteral("The update address %1 is refused: %2").arg(url.toString(), why));
 
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Qt 6 follows redirects by default, but never from https to http.
     request.setMaximumRedirectsAllowed(limits.maximumRedirects);
     request.setTransferTimeout(int(limits.stall.count()));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Solvane-Update"));
 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(network.get(request));
-    // What is read is handed on at once, so a large download never sits in memory.
-    reply->setReadBufferSize(256 * 1024);
+    // What arrives is handed on at once (readyRead), so a large download never sits in memory.
     QString abortReason;
-    const auto abortWith = [&abortReason, reply = QPointer<QNetworkReply>(reply.get())](const QString &why) {
+    // Aborting from inside one of the reply's own signals does not take there, so it waits for
+    // the event loop's next turn.
+    QTimer aborter;
+    aborter.setSingleShot(true);
+    aborter.setInterval(0);
+    QObject::connect(&aborter, &QTimer::timeout, reply.get(), [reply = reply.get()] { reply->abort(); });
+    const auto abortWith = [&abortReason, &aborter](const QString &why) {
         if (abortReason.isEmpty())
             abortReason = why;
-        if (reply)
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        aborter.start();
     };
     const auto drain = [&] {
         const QByteArray chunk = reply->readAll();

@@ -246,5 +246,5 @@ QCoro::Task<> UpdateFacility::installOffered()
             {});
         co_return;
     }
-    QCoreApplication::quit();
+    m_options.quitApplication();
 }

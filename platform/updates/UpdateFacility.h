@@ -6,7 +6,9 @@
 #include "SystemIdentity.h"
 #include "UpdatePrompt.h"
 
+#include <functional>
 #include <optional>
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -39,8 +41,9 @@ public:
         // updates must be signed with (empty: updates are announced, never installed).
         QString installRoot = {};
         QByteArray publicKey = {};
-        // After installing: start the new version and quit this one.
+        // After installing: start the new version, then quit this one.
         bool relaunch = true;
+        std::function<void()> quitApplication = [] { QCoreApplication::quit(); };
     };
 
     static constexpr qint64 kShortestCheckInterval = 3600;

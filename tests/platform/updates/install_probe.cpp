@@ -1,0 +1,45 @@
+#include "Installer.h"
+#include "UpdateError.h"
+
+#include <csignal>
+#include <cstdio>
+#include <QCoreApplication>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QTimer>
+
+// Installs one release in a process of its own, so that tests can kill it at a chosen step or
+// run it as another user:
+//   install_probe ROOT URL LENGTH SIGNATURE PUBLIC_KEY VERSION [KILL_AT_STEP]
+// Exits 0 when installed, 3 with the message on stderr when the install was refused.
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 7)
+        return 2;
+    QNetworkAccessManager network;
+    Installer installer(network, args[1], args[5].toLatin1());
+    const QString killAt = args.value(7);
+    QObject::connect(&installer, &Installer::stepReached, [&](Installer::Step step) {
+        if (QString::fromLatin1(QMetaEnum::fromType<Installer::Step>().valueToKey(int(step))) == killAt)
+            std::raise(SIGKILL);
+    });
+    AppcastItem item;
+    item.enclosureUrl = QUrl(args[2]);
+    item.enclosureLength = args[3].toLongLong();
+    item.edSignature = args[4];
+    item.version = args[6];
+    int result = 0;
+    auto run = [&]() -> QCoro::Task<> {
+        try {
+            co_await installer.install(item);
+        } catch (const UpdateError &error) {
+            std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+            result = 3;
+        }
+        QCoreApplication::exit(result);
+    };
+    QTimer::singleShot(0, [&] { run(); });
+    return app.exec();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// Real keys, real signatures and real archives for the install tests.
+struct SigningKey
+{
+    QByteArray publicKeyBase64;
+    QByteArray secretKey;
+
+    static SigningKey generate();
+    QByteArray signBase64(const QByteArray &data) const;
+};
+
+struct ArchiveEntry
+{
+    enum Kind { File, Directory, Symlink, Hardlink, CharacterDevice };
+    QString path;
+    QByteArray content = {};
+    Kind kind = File;
+    QString linkTarget = {};
+    int mode = 0644;
+};
+
+QByteArray makeTarGz(const QList<ArchiveEntry> &entries);
+
+// The files of an application folder at a version: the manifest, the program (a shell script
+// that prints its version) and a desktop entry.
+QList<ArchiveEntry> applicationFolder(const QString &version);
+void writeFolder(const QString &folder, const QList<ArchiveEntry> &entries);
+
+// A digest of everything under a folder: names, kinds, modes, link targets and contents.
+QByteArray folderDigest(const QString &folder);
+// What the folder's program prints, or empty when it does not run.
+QString runProgram(const QString &path);
