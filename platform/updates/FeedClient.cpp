@@ -65,12 +65,18 @@ QCoro::Task<QString> transfer(QNetworkAccessManager &network, QUrl url, FetchLim
     QTimer aborter;
     aborter.setSingleShot(true);
     aborter.setInterval(0);
-    QObject::connect(&aborter, &QTimer::timeout, reply.get(), [reply = reply.get()] { reply->abort(); });
+    QObject::connect(&aborter, &QTimer::timeout, &aborter, [reply = QPointer<QNetworkReply>(reply.get())] {
+        if (reply)
+            reply->abort();
+    });
     const auto abortWith = [&abortReason, &aborter](const QString &why) {
         if (abortReason.isEmpty())
             abortReason = why;
         aborter.start();
     };
+    // Every connection below lives as long as this frame and no longer: the reply outlives it
+    // (it is deleted later), and a signal after the frame is gone must reach nothing.
+    QObject frameGuard;
     const auto drain = [&] {
         const QByteArray chunk = reply->readAll();
         if (!chunk.isEmpty() && abortReason.isEmpty()) {
@@ -81,15 +87,15 @@ QCoro::Task<QString> transfer(QNetworkAccessManager &network, QUrl url, FetchLim
 
     // Qt follows redirects itself and never from https to http; this refuses the rest (plain
     // http to another computer) before the redirected request is sent.
-    QObject::connect(reply.get(), &QNetworkReply::redirected, reply.get(), [&](const QUrl &target) {
+    QObject::connect(reply.get(), &QNetworkReply::redirected, &frameGuard, [&](const QUrl &target) {
         if (const QString why = whyUpdateUrlIsRefused(target); !why.isEmpty()) {
             abortReason = QStringLiteral("The update server redirected to %1, which is refused: %2")
                               .arg(target.toString(), why);
             reply->abort();
         }
     });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), drain);
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(), [&](qint64 received, qint64 total) {
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &frameGuard, drain);
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &frameGuard, [&](qint64 received, qint64 total) {
         if (received > limits.maximumBytes || total > limits.maximumBytes)
             abortWith(QStringLiteral("The update server sent more than %1 MiB, more than was expected")
                           .arg(limits.maximumBytes / (1024.0 * 1024.0), 0, 'f', 0));
@@ -98,11 +104,11 @@ QCoro::Task<QString> transfer(QNetworkAccessManager &network, QUrl url, FetchLim
     });
     if (cancelToken) {
         QObject::connect(
-            cancelToken, &QObject::destroyed, reply.get(), [&] { abortWith(QStringLiteral("Cancelled")); });
+            cancelToken, &QObject::destroyed, &frameGuard, [&] { abortWith(QStringLiteral("Cancelled")); });
     }
     QTimer deadline;
     deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&] {
+    QObject::connect(&deadline, &QTimer::timeout, &frameGuard, [&] {
         abortWith(QStringLiteral("The update server took longer than %1 seconds to answer")
                       .arg(limits.total.count() / 1000.0));
     });
