@@ -1,0 +1,129 @@
+#include "AwaitTask.h"
+#include "LoopbackHttpServer.h"
+#include "ReleaseFixture.h"
+#include "UpdateFacility.h"
+
+#include <csignal>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Solvane_UpdatesPlugin)
+Q_IMPORT_QML_PLUGIN(Solvane_MaterialPlugin)
+
+// The whole way: the application installed into a folder, a signed newer build served on
+// loopback, "Install Update" pressed in the facility's dialog, and the newer build found in the
+// folder and running.
+class UpdateEndToEndTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void installsTheNewerBuildThroughTheDialog();
+
+private:
+    static qint64 processRunning(const QString &executable);
+};
+
+qint64 UpdateEndToEndTest::processRunning(const QString &executable)
+{
+    const QString wanted = QFileInfo(executable).canonicalFilePath();
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList({ QStringLiteral("[0-9]*") }, QDir::Dirs)) {
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == wanted)
+            return pid.toLongLong();
+    }
+    return 0;
+}
+
+void UpdateEndToEndTest::installsTheNewerBuildThroughTheDialog()
+{
+    QTemporaryDir folder;
+    const QString prefix = folder.filePath(QStringLiteral("solvane-demo"));
+    QProcess install;
+    install.start(QStringLiteral("cmake"),
+        { QStringLiteral("--install"), QStringLiteral(BUILD_DIR), QStringLiteral("--prefix"), prefix });
+    QVERIFY(install.waitForFinished(60000));
+    QCOMPARE(install.exitCode(), 0);
+
+    // The newer build: the installed folder with the next program and its version.
+    QList<ArchiveEntry> entries;
+    QDirIterator files(prefix, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString name = QDir(prefix).relativeFilePath(path);
+        QFile file(name == u"solvane-demo" ? QStringLiteral(NEXT_EXECUTABLE) : path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray content = file.readAll();
+        if (name == u"solvane-manifest.json")
+            content.replace("\"" CURRENT_VERSION "\"", "\"" NEXT_VERSION "\"");
+        entries.append({ name, content, ArchiveEntry::File, {}, name == u"solvane-demo" ? 0755 : 0644 });
+    }
+    const QByteArray archive = makeTarGz(entries);
+    const SigningKey key = SigningKey::generate();
+
+    LoopbackHttpServer server;
+    server.serve(
+        QStringLiteral("/dist/solvane-demo-next.tar.gz"), { .body = archive, .contentType = "application/gzip" });
+    server.serve(QStringLiteral("/dist/appcast.xml"),
+        { .body
+            = R"(<?xml version="1.0"?><rss version="2.0" xmlns:upd="urn:solvane:update"><channel>
+<item><title>Next</title><upd:version>)" NEXT_VERSION R"(</upd:version><description>Newer</description>
+<enclosure url=")"
+                + server.url(QStringLiteral("/dist/solvane-demo-next.tar.gz")).toEncoded() + "\" length=\""
+                + QByteArray::number(archive.size()) + "\" upd:edSignature=\"" + key.signBase64(archive)
+                + "\"/></item></channel></rss>" });
+
+    SystemClock clock;
+    QSettings settings(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    bool quitAsked = false;
+    UpdateFacility::Options options { QStringLiteral("Solvane Demo"), QStringLiteral(CURRENT_VERSION) };
+    options.installRoot = prefix;
+    options.publicKey = key.publicKeyBase64;
+    options.quitApplication = [&quitAsked] { quitAsked = true; };
+    UpdateFacility facility(clock, settings, options);
+    QSignalSpy events(&facility, &UpdateFacility::updateEvent);
+    awaitTask(facility.setFeedAddress(server.url(QStringLiteral("/dist/appcast.xml"))));
+    awaitTask(facility.checkNow(false));
+    QTRY_COMPARE(facility.prompt()->stage(), UpdatePrompt::UpdateAvailable);
+
+    QQuickWindow *window = nullptr;
+    for (QWindow *candidate : QGuiApplication::topLevelWindows()) {
+        if (candidate->title() == u"Software Update")
+            window = qobject_cast<QQuickWindow *>(candidate);
+    }
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QQuickItem *installButton = window->findChild<QQuickItem *>(QStringLiteral("installButton"));
+    QVERIFY(installButton && installButton->isVisible());
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+        installButton->mapToScene({ installButton->width() / 2, installButton->height() / 2 }).toPoint());
+
+    QTRY_VERIFY_WITH_TIMEOUT(quitAsked, 30000);
+    QStringList names;
+    for (const QList<QVariant> &event : events)
+        names.append(event.constFirst().toString());
+    QCOMPARE(names.mid(names.indexOf(QStringLiteral("update-downloaded"))),
+        (QStringList { QStringLiteral("update-downloaded"), QStringLiteral("before-quit-for-update") }));
+
+    const QString program = QDir(prefix).filePath(QStringLiteral("solvane-demo"));
+    QFile installed(program), next(QStringLiteral(NEXT_EXECUTABLE));
+    QVERIFY(installed.open(QIODevice::ReadOnly) && next.open(QIODevice::ReadOnly));
+    QVERIFY2(installed.readAll() == next.readAll(), "the folder should now hold the newer build");
+    QFile manifest(QDir(prefix).filePath(QStringLiteral("solvane-manifest.json")));
+    QVERIFY(manifest.open(QIODevice::ReadOnly));
+    QVERIFY(manifest.readAll().contains("\"" NEXT_VERSION "\""));
+
+    qint64 relaunched = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((relaunched = processRunning(program)) != 0, 15000);
+    ::kill(pid_t(relaunched), SIGTERM);
+}
+
+QTEST_MAIN(UpdateEndToEndTest)
+#include "tst_update_end_to_end.moc"
