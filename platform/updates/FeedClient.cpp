@@ -58,7 +58,9 @@ QCoro::Task<QString> transfer(QNetworkAccessManager &network, QUrl url, FetchLim
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Solvane-Update"));
 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(network.get(request));
-    // What arrives is handed on at once (readyRead), so a large download never sits in memory.
+    // What arrives is handed on at once (readyRead), and Qt holds at most this much unread, so a
+    // large download never sits in memory.
+    reply->setReadBufferSize(1024 * 1024);
     QString abortReason;
     // Aborting from inside one of the reply's own signals does not take there, so it waits for
     // the event loop's next turn.

@@ -8,10 +8,13 @@
 #include "UpdateError.h"
 #include "UpdateUrlPolicy.h"
 
+#include <functional>
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTemporaryDir>
 
 namespace {
@@ -30,6 +33,22 @@ bool isSharedFolder(const QString &canonical)
             return true;
     }
     return false;
+}
+
+// Runs long work (hashing hundreds of MiB, unpacking) on a worker thread, so the dialog stays
+// responsive, and brings its UpdateError back to the caller.
+QCoro::Task<> offTheUiThread(std::function<void()> work)
+{
+    QString failure; // written by the worker, read here only once it has finished
+    co_await QtConcurrent::run([&work, &failure] {
+        try {
+            work();
+        } catch (const UpdateError &error) {
+            failure = error.message();
+        }
+    });
+    if (!failure.isEmpty())
+        throw UpdateError(failure);
 }
 
 } // namespace
@@ -105,13 +124,15 @@ QCoro::Task<QString> Installer::install(AppcastItem item, QObject *cancelToken)
     emit stepReached(Step::Verifying);
     if (item.enclosureLength <= 0)
         throw UpdateError(QStringLiteral("The update could not be verified: the feed does not give its length"));
-    verifyFileSignature(archive.fileName(), m_publicKey, item.edSignature.toLatin1());
+    const QString archivePath = archive.fileName();
+    co_await offTheUiThread([&] { verifyFileSignature(archivePath, m_publicKey, item.edSignature.toLatin1()); });
 
     emit stepReached(Step::Unpacking);
     const QString unpacked = work.filePath(QStringLiteral("unpacked"));
     if (!QDir().mkdir(unpacked))
         throw UpdateError(QStringLiteral("The update could not be unpacked into %1").arg(unpacked));
-    extractArchiveSecurely(archive.fileName(), unpacked, largestUnpackedSize);
+    const qint64 largest = largestUnpackedSize;
+    co_await offTheUiThread([&] { extractArchiveSecurely(archivePath, unpacked, largest); });
     archive.remove();
 
     emit stepReached(Step::Checking);
