@@ -72,8 +72,7 @@ void UpdateEndToEndTest::installsTheNewerBuildThroughTheDialog()
     server.serve(
         QStringLiteral("/dist/solvane-demo-next.tar.gz"), { .body = archive, .contentType = "application/gzip" });
     server.serve(QStringLiteral("/dist/appcast.xml"),
-        { .body
-            = R"(<?xml version="1.0"?><rss version="2.0" xmlns:upd="urn:solvane:update"><channel>
+        { .body = R"(<?xml version="1.0"?><rss version="2.0" xmlns:upd="urn:solvane:update"><channel>
 <item><title>Next</title><upd:version>)" NEXT_VERSION R"(</upd:version><description>Newer</description>
 <enclosure url=")"
                 + server.url(QStringLiteral("/dist/solvane-demo-next.tar.gz")).toEncoded() + "\" length=\""

@@ -114,8 +114,7 @@ void AppcastTest::selects_data()
     QTest::newRow("newest wins, newest last") << item("1.2") + item("1.10") << "1.10";
     QTest::newRow("only older") << item("0.9") + item("1.0") << "";
     QTest::newRow("no items") << QByteArray() << "";
-    QTest::newRow("other os skipped") << item("3.0", {}, R"(upd:os="windows")")
-            + item("2.0", {}, R"(upd:os="linux")")
+    QTest::newRow("other os skipped") << item("3.0", {}, R"(upd:os="windows")") + item("2.0", {}, R"(upd:os="linux")")
                                       << "2.0";
     QTest::newRow("system too old") << item("3.0", "<upd:minimumSystemVersion>99.0</upd:minimumSystemVersion>")
             + item("2.0") << "2.0";
@@ -132,8 +131,7 @@ void AppcastTest::selects_data()
     QTest::newRow("plain http download refused")
         << QByteArray(R"(<item><upd:version>5.0</upd:version><enclosure url="http://e.org/a"/></item>)") << "";
     QTest::newRow("loopback http download allowed")
-        << QByteArray(R"(<item><upd:version>5.0</upd:version><enclosure url="http://127.0.0.1:9/a"/></item>)")
-        << "5.0";
+        << QByteArray(R"(<item><upd:version>5.0</upd:version><enclosure url="http://127.0.0.1:9/a"/></item>)") << "5.0";
 }
 
 void AppcastTest::selects()

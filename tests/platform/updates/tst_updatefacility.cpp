@@ -22,8 +22,8 @@ const QString kFeedPath = QStringLiteral("/dist/appcast.xml");
 
 QByteArray appcast(const QByteArray &items)
 {
-    return R"(<?xml version="1.0"?><rss version="2.0" xmlns:upd="urn:solvane:update"><channel>)"
-        + items + "</channel></rss>";
+    return R"(<?xml version="1.0"?><rss version="2.0" xmlns:upd="urn:solvane:update"><channel>)" + items
+        + "</channel></rss>";
 }
 
 QByteArray release(const QByteArray &version, const QByteArray &extra = {})
