@@ -67,7 +67,7 @@ void extractArchiveSecurely(const QString &archivePath, const QString &destinati
             refuse(path, QStringLiteral("climbs out of the folder with \"..\""));
         if (archive_entry_hardlink(entry))
             refuse(path, QStringLiteral("is a hard link, which updates do not use"));
-        const mode_t type = archive_entry_filetype(entry);
+        const auto type = archive_entry_filetype(entry);
         if (type == AE_IFLNK) {
             const QString target = QString::fromUtf8(archive_entry_symlink(entry));
             if (!linkStaysInside(path, target))

@@ -67,9 +67,11 @@ UpdateFacility &UpdateFacility::instance()
     static SystemClock clock;
     static QSettings settings;
     // Owned by the application object, so that its window goes while Qt is still up.
-    UpdateFacility::Options options { QCoreApplication::applicationName(), QCoreApplication::applicationVersion() };
-    options.publicKey = QByteArrayLiteral(SOLVANE_UPDATE_PUBLIC_KEY);
-    static UpdateFacility *facility = new UpdateFacility(clock, settings, options, qApp);
+    static UpdateFacility *facility = [] {
+        Options options { QCoreApplication::applicationName(), QCoreApplication::applicationVersion() };
+        options.publicKey = QByteArrayLiteral(SOLVANE_UPDATE_PUBLIC_KEY);
+        return new UpdateFacility(clock, settings, options, qApp);
+    }();
     return *facility;
 }
 
