@@ -27,10 +27,19 @@ class UpdateEndToEndTest : public QObject
 
 private slots:
     void installsTheNewerBuildThroughTheDialog();
+    void cleanup();
 
 private:
     static qint64 processRunning(const QString &executable);
+    QString m_program;
 };
+
+void UpdateEndToEndTest::cleanup()
+{
+    // The relaunched version must not outlive the test, whatever happened.
+    if (const qint64 pid = m_program.isEmpty() ? 0 : processRunning(m_program))
+        ::kill(pid_t(pid), SIGKILL);
+}
 
 qint64 UpdateEndToEndTest::processRunning(const QString &executable)
 {
@@ -46,6 +55,7 @@ void UpdateEndToEndTest::installsTheNewerBuildThroughTheDialog()
 {
     QTemporaryDir folder;
     const QString prefix = folder.filePath(QStringLiteral("solvane-demo"));
+    m_program = QDir(prefix).filePath(QStringLiteral("solvane-demo"));
     QProcess install;
     install.start(QStringLiteral("cmake"),
         { QStringLiteral("--install"), QStringLiteral(BUILD_DIR), QStringLiteral("--prefix"), prefix });
@@ -111,7 +121,7 @@ void UpdateEndToEndTest::installsTheNewerBuildThroughTheDialog()
     QCOMPARE(names.mid(names.indexOf(QStringLiteral("update-downloaded"))),
         (QStringList { QStringLiteral("update-downloaded"), QStringLiteral("before-quit-for-update") }));
 
-    const QString program = QDir(prefix).filePath(QStringLiteral("solvane-demo"));
+    const QString program = m_program;
     QFile installed(program), next(QStringLiteral(NEXT_EXECUTABLE));
     QVERIFY(installed.open(QIODevice::ReadOnly) && next.open(QIODevice::ReadOnly));
     QVERIFY2(installed.readAll() == next.readAll(), "the folder should now hold the newer build");
