@@ -4,6 +4,7 @@
 #include "UpdateFacility.h"
 
 #include <memory>
+#include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -61,9 +62,13 @@ private slots:
     void releaseNotesFromTheirLink();
     void cancelAbandonsTheCheck();
     void dialogAnswersByKeyboardAndMouse();
+    void installThatCannotGoAheadSaysWhyAndOffersTheDownloadPage_data();
+    void installThatCannotGoAheadSaysWhyAndOffersTheDownloadPage();
 
 private:
     std::unique_ptr<UpdateFacility> makeFacility(bool showDialogs = false);
+    std::unique_ptr<UpdateFacility> makeFacility(
+        bool showDialogs, const QString &installRoot, const QByteArray &publicKey);
     void serveFeed(const QByteArray &body) { m_server->serve(kFeedPath, { .body = body }); }
     void waitForCheck();
     QStringList events() const;
@@ -96,11 +101,20 @@ void UpdateFacilityTest::cleanup()
 
 std::unique_ptr<UpdateFacility> UpdateFacilityTest::makeFacility(bool showDialogs)
 {
+    return makeFacility(showDialogs, {}, {});
+}
+
+std::unique_ptr<UpdateFacility> UpdateFacilityTest::makeFacility(
+    bool showDialogs, const QString &installRoot, const QByteArray &publicKey)
+{
     UpdateFacility::Options options { QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0"),
         SystemIdentity { QStringLiteral("linux"), QStringLiteral("6.1.0") } };
     options.limits.stall = 2000ms;
     options.limits.total = 5000ms;
     options.showDialogs = showDialogs;
+    options.installRoot = installRoot;
+    options.publicKey = publicKey;
+    options.quitApplication = [] { QFAIL("nothing was installed, so nothing should quit"); };
     auto facility = std::make_unique<UpdateFacility>(*m_clock, *m_settings, options);
     m_events = std::make_unique<QSignalSpy>(facility.get(), &UpdateFacility::updateEvent);
     return facility;
@@ -489,6 +503,49 @@ void UpdateFacilityTest::dialogAnswersByKeyboardAndMouse()
     QCOMPARE(text("updateHeadline"), QStringLiteral("Update check failed"));
     QTest::keyClick(window, Qt::Key_Return); // OK has the focus
     QTRY_VERIFY(!window->isVisible());
+}
+
+void UpdateFacilityTest::installThatCannotGoAheadSaysWhyAndOffersTheDownloadPage_data()
+{
+    QTest::addColumn<bool>("withManifest");
+    QTest::addColumn<QByteArray>("publicKey");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("folder without manifest")
+        << false << QByteArray(44, 'A') << "was not installed from this application";
+    QTest::newRow("build without a key") << true << QByteArray() << "this build has no update key";
+    QTest::newRow("unsigned release") << true << QByteArray("11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=")
+                                      << "the feed gives it no signature";
+}
+
+void UpdateFacilityTest::installThatCannotGoAheadSaysWhyAndOffersTheDownloadPage()
+{
+    QFETCH(bool, withManifest);
+    QFETCH(QByteArray, publicKey);
+    QFETCH(QString, expected);
+    const QString root = m_folder->filePath(QStringLiteral("app"));
+    QDir().mkpath(root);
+    if (withManifest) {
+        QFile manifest(QDir(root).filePath(QStringLiteral("solvane-manifest.json")));
+        QVERIFY(manifest.open(QIODevice::WriteOnly));
+        manifest.write(R"({"name": "solvane-demo", "version": "1.0.0", "executable": "solvane-demo", "files": []})");
+    }
+    m_facility = makeFacility(false, root, publicKey);
+    m_server->serve(QStringLiteral("/app.tar.gz"), { .body = "not signed", .contentType = "application/gzip" });
+    serveFeed(appcast("<item><upd:version>2.0</upd:version><link>https://example.org/download</link>"
+                      "<enclosure url=\""
+        + m_server->url(QStringLiteral("/app.tar.gz")).toEncoded() + "\" length=\"10\"/></item>"));
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    awaitTask(m_facility->checkNow(false));
+    waitForCheck();
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+
+    m_facility->prompt()->installUpdate();
+    QTRY_COMPARE(m_facility->prompt()->stage(), UpdatePrompt::InstallFailed);
+    QVERIFY2(m_facility->prompt()->message().contains(expected), qPrintable(m_facility->prompt()->message()));
+    QCOMPARE(m_facility->prompt()->downloadPage(), QUrl(QStringLiteral("https://example.org/download")));
+    QVERIFY(!events().contains(QStringLiteral("before-quit-for-update")));
+    QCOMPARE(QDir(m_folder->path()).entryList({ QStringLiteral(".app.update-*") }, QDir::AllEntries | QDir::Hidden),
+        QStringList());
 }
 
 QTEST_MAIN(UpdateFacilityTest)
