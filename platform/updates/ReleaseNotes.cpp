@@ -1,5 +1,6 @@
 #include "ReleaseNotes.h"
 
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -80,7 +81,9 @@ QString sanitizeReleaseNotes(const QString &html)
         }
         cursor.setCharFormat(format);
     }
-    return document.toHtml();
+    // Qt writes its own default font onto the body; the dialog's type scale should apply instead.
+    static const QRegularExpression bodyStyle(QStringLiteral("<body style=\"[^\"]*\">"));
+    return document.toHtml().replace(bodyStyle, QStringLiteral("<body>"));
 }
 
 QString sanitizeReleaseNotesDocument(const QByteArray &body, const QString &contentType)
