@@ -19,7 +19,6 @@ public:
 
     // 0 turns scheduled checks off.
     void setInterval(qint64 seconds);
-    qint64 interval() const { return m_interval; }
     void recordCheck();
     QDateTime lastCheck() const;
     QDateTime nextDue() const; // invalid when off

@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 InstallManifest InstallManifest::readFrom(const QString &folder)
 {
@@ -25,13 +24,4 @@ InstallManifest InstallManifest::readFrom(const QString &folder)
         || manifest.executable.isEmpty())
         throw UpdateError(QStringLiteral("The manifest in %1 is not readable").arg(QDir::toNativeSeparators(folder)));
     return manifest;
-}
-
-void InstallManifest::writeTo(const QString &folder) const
-{
-    QJsonObject json { { QLatin1String("name"), name }, { QLatin1String("version"), version },
-        { QLatin1String("executable"), executable }, { QLatin1String("files"), QJsonArray::fromStringList(files) } };
-    QSaveFile file(QDir(folder).filePath(QLatin1String(kFileName)));
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(json).toJson()) < 0 || !file.commit())
-        throw UpdateError(QStringLiteral("The manifest could not be written: %1").arg(file.errorString()));
 }

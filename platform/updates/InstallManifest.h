@@ -16,5 +16,4 @@ struct InstallManifest
 
     // Throws UpdateError when the folder has no readable manifest.
     static InstallManifest readFrom(const QString &folder);
-    void writeTo(const QString &folder) const;
 };

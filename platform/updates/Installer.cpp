@@ -35,6 +35,13 @@ bool isSharedFolder(const QString &canonical)
     return false;
 }
 
+// The folder's path without links, where it exists; as given, where it does not.
+QString resolvedFolder(const QString &folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? folder : canonical;
+}
+
 // Runs long work (hashing hundreds of MiB, unpacking) on a worker thread, so the dialog stays
 // responsive, and brings its UpdateError back to the caller.
 QCoro::Task<> offTheUiThread(std::function<void()> work)
@@ -56,8 +63,7 @@ QCoro::Task<> offTheUiThread(std::function<void()> work)
 Installer::Installer(QNetworkAccessManager &network, QString installRoot, QByteArray publicKeyBase64, QObject *parent)
     : QObject(parent)
     , m_network(network)
-    , m_installRoot(QFileInfo(installRoot).canonicalFilePath().isEmpty() ? installRoot
-                                                                         : QFileInfo(installRoot).canonicalFilePath())
+    , m_installRoot(resolvedFolder(installRoot))
     , m_publicKey(std::move(publicKeyBase64))
 {
 }

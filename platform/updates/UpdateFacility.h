@@ -63,10 +63,8 @@ public:
     QCoro::Task<> setCheckInterval(qint64 seconds);
 
     UpdatePrompt *prompt() const { return m_prompt; }
-    Installer *installer() const { return m_installer; }
     bool isChecking() const { return m_checking; }
     QString skippedVersion() const;
-    std::optional<AppcastItem> offeredUpdate() const { return m_offered; }
 
 signals:
     void updateEvent(const QString &name);

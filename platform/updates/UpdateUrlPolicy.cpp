@@ -2,6 +2,8 @@
 
 #include <QHostAddress>
 
+namespace {
+
 bool isLoopbackHost(const QString &host)
 {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
@@ -9,6 +11,8 @@ bool isLoopbackHost(const QString &host)
     const QHostAddress address(host);
     return !address.isNull() && address.isLoopback();
 }
+
+} // namespace
 
 QString whyUpdateUrlIsRefused(const QUrl &url)
 {

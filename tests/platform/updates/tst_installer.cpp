@@ -38,6 +38,8 @@ private:
         qint64 length;
     };
     Release release(const QList<ArchiveEntry> &entries, const SigningKey &key) const;
+    // Version 1.1.0 as a feed would offer it, downloaded from /app.tar.gz on the server.
+    static AppcastItem offer(const LoopbackHttpServer &server, const Release &release);
     QStringList leftovers() const;
     void expectUntouched() const;
 
@@ -62,6 +64,16 @@ InstallerTest::Release InstallerTest::release(const QList<ArchiveEntry> &entries
 {
     const QByteArray archive = makeTarGz(entries);
     return { archive, key.signBase64(archive), archive.size() };
+}
+
+AppcastItem InstallerTest::offer(const LoopbackHttpServer &server, const Release &release)
+{
+    AppcastItem item;
+    item.version = QStringLiteral("1.1.0");
+    item.enclosureUrl = server.url(QStringLiteral("/app.tar.gz"));
+    item.enclosureLength = release.length;
+    item.edSignature = QString::fromLatin1(release.signature);
+    return item;
 }
 
 QStringList InstallerTest::leftovers() const
@@ -89,11 +101,7 @@ void InstallerTest::installsAndReplacesTheFolder()
     Installer installer(m_network, m_root, m_key.publicKeyBase64);
     QList<Installer::Step> steps;
     connect(&installer, &Installer::stepReached, this, [&steps](Installer::Step step) { steps.append(step); });
-    AppcastItem item;
-    item.version = QStringLiteral("1.1.0");
-    item.enclosureUrl = server.url(QStringLiteral("/app.tar.gz"));
-    item.enclosureLength = next.length;
-    item.edSignature = QString::fromLatin1(next.signature);
+    const AppcastItem item = offer(server, next);
     const QString executable = awaitTask(installer.install(item));
 
     QCOMPARE(executable, QDir(QFileInfo(m_root).canonicalFilePath()).filePath(QStringLiteral("solvane-demo")));
@@ -179,11 +187,8 @@ void InstallerTest::faultsLeaveTheInstalledVersion()
         response.cutAfter = next.archive.size() / 2;
     server.serve(QStringLiteral("/app.tar.gz"), response);
 
-    AppcastItem item;
-    item.version = QStringLiteral("1.1.0");
-    item.enclosureUrl = server.url(QStringLiteral("/app.tar.gz"));
-    item.enclosureLength = next.length + (fault == u"short" ? 10 : fault == u"long" ? -10 : 0);
-    item.edSignature = QString::fromLatin1(next.signature);
+    AppcastItem item = offer(server, next);
+    item.enclosureLength += fault == u"short" ? 10 : fault == u"long" ? -10 : 0;
     if (fault == u"corrupt signature") {
         QByteArray raw = QByteArray::fromBase64(next.signature);
         raw[10] = char(raw[10] ^ 0x01);
@@ -242,11 +247,7 @@ void InstallerTest::cancelledDownloadLeavesNothing()
     const Release next = release(applicationFolder(QStringLiteral("1.1.0")), m_key);
     server.serve(QStringLiteral("/app.tar.gz"), { .body = next.archive, .delayMs = 10000 });
     Installer installer(m_network, m_root, m_key.publicKeyBase64);
-    AppcastItem item;
-    item.version = QStringLiteral("1.1.0");
-    item.enclosureUrl = server.url(QStringLiteral("/app.tar.gz"));
-    item.enclosureLength = next.length;
-    item.edSignature = QString::fromLatin1(next.signature);
+    const AppcastItem item = offer(server, next);
 
     // Cancel, as the dialog's button does, while the download is under way.
     auto *cancel = new QObject;
