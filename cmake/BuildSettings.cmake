@@ -25,3 +25,9 @@ if(NOT SOLVANE_UPDATE_PUBLIC_KEY STREQUAL ""
   message(FATAL_ERROR "SOLVANE_UPDATE_PUBLIC_KEY is not a base64 Ed25519 public key (44 characters ending in '='); "
                       "make one with: solvane-release keygen")
 endif()
+
+# Packages are what users install. A package of a build that checks a loopback server (which any
+# local user can serve first) or that has no key (so installs nothing) is refused, unless the
+# build says it is the demo's or a test's.
+option(SOLVANE_DEMO_BUILD "This build is for the demo or the tests: its packages may use a loopback server and no key"
+       OFF)

@@ -6,6 +6,7 @@
 #include <archive_entry.h>
 #include <memory>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 namespace {
@@ -27,10 +28,33 @@ bool linkStaysInside(const QString &entryPath, const QString &target)
     return joined == QLatin1String("/root") || joined.startsWith(QLatin1String("/root/"));
 }
 
+// Every link, followed through the unpacked tree as the system would follow it (chains, links
+// to folders followed by ".."), must end at something inside the tree. The textual check on
+// each entry cannot see chains; this one resolves them against what was actually unpacked.
+void checkLinksResolveInside(const QString &root)
+{
+    const QString inside = root + QLatin1Char('/');
+    QDirIterator entries(
+        root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QFileInfo entry = entries.nextFileInfo();
+        if (!entry.isSymLink())
+            continue;
+        const QString relative = entry.filePath().mid(inside.size());
+        const QString resolved = entry.canonicalFilePath();
+        if (resolved.isEmpty())
+            refuse(relative, QStringLiteral("is a link to %1, which is not in the update").arg(entry.symLinkTarget()));
+        if (resolved != root && !resolved.startsWith(inside))
+            refuse(
+                relative, QStringLiteral("is a link that leads to %1, outside the application's folder").arg(resolved));
+    }
+}
+
 } // namespace
 
-void extractArchiveSecurely(const QString &archivePath, const QString &destination, qint64 maximumBytes)
+void extractArchiveSecurely(const QString &archivePath, const QString &destination, ExtractionLimits limits)
 {
+    const qint64 maximumBytes = limits.maximumBytes;
     Reader reader(archive_read_new(), archive_read_free);
     archive_read_support_filter_all(reader.get());
     archive_read_support_format_all(reader.get());
@@ -51,6 +75,7 @@ void extractArchiveSecurely(const QString &archivePath, const QString &destinati
         throw UpdateError(QStringLiteral("The update could not be unpacked: %1 does not exist").arg(destination));
     const QDir root(canonical);
     qint64 unpacked = 0;
+    qint64 entries = 0;
     archive_entry *entry = nullptr;
     for (;;) {
         const int status = archive_read_next_header(reader.get(), &entry);
@@ -61,6 +86,13 @@ void extractArchiveSecurely(const QString &archivePath, const QString &destinati
                                   .arg(QString::fromLocal8Bit(archive_error_string(reader.get()))));
         const QString path = QString::fromUtf8(
             archive_entry_pathname_utf8(entry) ? archive_entry_pathname_utf8(entry) : archive_entry_pathname(entry));
+        if (++entries > limits.maximumEntries)
+            refuse(path, QStringLiteral("takes the number of files past %1").arg(limits.maximumEntries));
+        if (path.toUtf8().size() > limits.longestPath || path.count(QLatin1Char('/')) >= limits.deepestPath)
+            refuse(path.left(80) + QStringLiteral("…"),
+                QStringLiteral("has a path longer than %1 bytes or deeper than %2 folders")
+                    .arg(limits.longestPath)
+                    .arg(limits.deepestPath));
         if (path.isEmpty() || QDir::isAbsolutePath(path))
             refuse(path, QStringLiteral("has an absolute path"));
         if (path.split(QLatin1Char('/')).contains(QLatin1String("..")))
@@ -109,4 +141,5 @@ void extractArchiveSecurely(const QString &archivePath, const QString &destinati
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
         throw UpdateError(QStringLiteral("The update could not be unpacked: %1")
                               .arg(QString::fromLocal8Bit(archive_error_string(writer.get()))));
+    checkLinksResolveInside(canonical);
 }

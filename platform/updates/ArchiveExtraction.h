@@ -2,9 +2,21 @@
 
 #include <QString>
 
+// What one update may unpack to. A real application bundle stays far inside each bound.
+struct ExtractionLimits
+{
+    qint64 maximumBytes = qint64(1024) * 1024 * 1024;
+    qint64 maximumEntries = 20000;
+    // Entry paths, in bytes and in folder levels: far below the system's own limit, so that
+    // whatever is unpacked can be reached, checked and removed again by path.
+    int longestPath = 1024;
+    int deepestPath = 32;
+};
+
 // Unpacks a .tar.gz (or any archive libarchive reads) into an empty folder, refusing anything
-// that could reach outside it: absolute paths, "..", links that point out of the folder, hard
-// links, device files and other special files, and more than `maximumBytes` unpacked.
+// that could reach outside it: absolute paths, "..", links whose target, resolved against the
+// unpacked tree (through any chain of links), leaves the folder or does not exist, hard links,
+// device files and other special files, and anything past the limits.
 // Throws UpdateError naming the first offending entry; what was unpacked so far stays for the
 // caller to remove.
-void extractArchiveSecurely(const QString &archivePath, const QString &destination, qint64 maximumBytes);
+void extractArchiveSecurely(const QString &archivePath, const QString &destination, ExtractionLimits limits = {});

@@ -42,8 +42,6 @@ struct DeleteLater
     void operator()(QObject *object) const { object->deleteLater(); }
 };
 
-constexpr qint64 kLargestDownload = qint64(2) * 1024 * 1024 * 1024;
-
 QCoro::Task<QString> transfer(QNetworkAccessManager &network, QUrl url, FetchLimits limits, QObject *cancelToken,
     std::function<QString(const QByteArray &)> sink, std::function<void(qint64, qint64)> progress)
 {
@@ -116,9 +114,25 @@ QCoro::Task<QString> transfer(QNetworkAccessManager &network, QUrl url, FetchLim
     });
     if (limits.total.count() > 0)
         deadline.start(limits.total);
+    // The rate is judged window by window on what actually arrived.
+    QTimer rateCheck;
+    qint64 arrived = 0;
+    qint64 arrivedAtLastCheck = 0;
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &frameGuard,
+        [&arrived](qint64 received, qint64) { arrived = received; });
+    QObject::connect(&rateCheck, &QTimer::timeout, &frameGuard, [&] {
+        if (arrived - arrivedAtLastCheck < limits.minimumBytesPerWindow)
+            abortWith(QStringLiteral("The update server is sending too slowly: fewer than %1 bytes in %2 seconds")
+                          .arg(limits.minimumBytesPerWindow)
+                          .arg(limits.rateWindow.count() / 1000.0));
+        arrivedAtLastCheck = arrived;
+    });
+    if (limits.minimumBytesPerWindow > 0)
+        rateCheck.start(limits.rateWindow);
 
     co_await reply.get();
     deadline.stop();
+    rateCheck.stop();
 
     if (!abortReason.isEmpty())
         throw UpdateError(abortReason);
@@ -159,13 +173,20 @@ QCoro::Task<QByteArray> fetchDocument(
     co_return document;
 }
 
-QCoro::Task<> downloadToFile(QNetworkAccessManager &network, QUrl url, QFileDevice &file, qint64 expectedLength,
-    std::function<void(qint64, qint64)> progress, QObject *cancelToken)
+FetchLimits downloadFetchLimits()
 {
     FetchLimits limits;
-    limits.maximumBytes = kLargestDownload;
+    limits.maximumBytes = qint64(2) * 1024 * 1024 * 1024;
     limits.stall = std::chrono::seconds(30);
     limits.total = std::chrono::milliseconds(0);
+    limits.minimumBytesPerWindow = 60 * 1024;
+    limits.rateWindow = std::chrono::seconds(60);
+    return limits;
+}
+
+QCoro::Task<> downloadToFile(QNetworkAccessManager &network, QUrl url, QFileDevice &file, qint64 expectedLength,
+    std::function<void(qint64, qint64)> progress, QObject *cancelToken, FetchLimits limits)
+{
     qint64 written = 0;
     co_await transfer(
         network, url, limits, cancelToken,

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,6 +12,12 @@
 InstallManifest InstallManifest::readFrom(const QString &folder)
 {
     QFile file(QDir(folder).filePath(QLatin1String(kFileName)));
+    // Only a regular file in the folder itself counts: a link could make the manifest say
+    // whatever some file elsewhere says.
+    const QFileInfo info(file.fileName());
+    if (info.isSymLink() || (info.exists() && !info.isFile()))
+        throw UpdateError(QStringLiteral("The manifest in %1 is a link or not a regular file, so it is not trusted")
+                              .arg(QDir::toNativeSeparators(folder)));
     if (!file.open(QIODevice::ReadOnly))
         throw UpdateError(QStringLiteral("%1 has no %2, so it is not a folder this application installed")
                               .arg(QDir::toNativeSeparators(folder), QLatin1String(kFileName)));

@@ -3,10 +3,12 @@
 #include "ArchiveExtraction.h"
 #include "FeedClient.h"
 #include "FolderExchange.h"
+#include "FolderLock.h"
 #include "InstallManifest.h"
 #include "SignatureCheck.h"
 #include "UpdateError.h"
 #include "UpdateUrlPolicy.h"
+#include "WorkFolder.h"
 
 #include <functional>
 #include <QCoroFuture>
@@ -15,7 +17,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -87,18 +88,27 @@ QString Installer::whyInstallIsRefused() const
     return {};
 }
 
-QString Installer::workFolderPattern() const
+QString Installer::workFolderPrefix() const
 {
     return QStringLiteral(".%1.update-").arg(QFileInfo(m_installRoot).fileName());
 }
 
+QString Installer::installParent() const
+{
+    return QFileInfo(m_installRoot).absolutePath();
+}
+
 void Installer::removeLeftovers() const
 {
-    QDir parent(QFileInfo(m_installRoot).absolutePath());
-    const QStringList leftovers = parent.entryList(
-        { workFolderPattern() + QLatin1Char('*') }, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString &name : leftovers)
-        QDir(parent.filePath(name)).removeRecursively();
+    // An install that is running now (in this process or another) holds the folder's lock; its
+    // work folder is not a left-over.
+    try {
+        const FolderLock lock(m_installRoot);
+        if (lock.isHeld())
+            WorkFolder::removeAbandoned(installParent(), workFolderPrefix());
+    } catch (const UpdateError &) {
+        // No application folder, so nothing of an install of it to clear.
+    }
 }
 
 QCoro::Task<QString> Installer::install(AppcastItem item, QObject *cancelToken)
@@ -108,15 +118,27 @@ QCoro::Task<QString> Installer::install(AppcastItem item, QObject *cancelToken)
     if (decodeBase64Exactly(m_publicKey, 32).isEmpty())
         throw UpdateError(QStringLiteral("The update could not be verified: this build has no update key, so it "
                                          "installs no updates"));
+    // Refused before anything is downloaded: without a length there is nothing to hold the
+    // download to.
+    if (item.enclosureLength <= 0)
+        throw UpdateError(QStringLiteral("The update could not be verified: the feed does not give its length"));
+    if (item.enclosureLength > kLargestDownload)
+        throw UpdateError(QStringLiteral("The update is %1 MiB, more than the %2 MiB an update may be; it was not "
+                                         "downloaded")
+                              .arg(item.enclosureLength / (1024 * 1024))
+                              .arg(kLargestDownload / (1024 * 1024)));
+    // One install of a folder at a time, across every running copy of the application.
+    const FolderLock lock(m_installRoot);
+    if (!lock.isHeld())
+        throw UpdateError(QStringLiteral("Another copy of this application is installing an update into %1 right "
+                                         "now; try again once it has finished")
+                              .arg(QDir::toNativeSeparators(m_installRoot)));
     const InstallManifest installed = InstallManifest::readFrom(m_installRoot);
-    removeLeftovers();
+    WorkFolder::removeAbandoned(installParent(), workFolderPrefix());
 
     // Everything of this install lives in one folder beside the application's, so the final
     // swap stays on one file system and one removal takes it all away.
-    QTemporaryDir work(
-        QDir(QFileInfo(m_installRoot).absolutePath()).filePath(workFolderPattern() + QStringLiteral("XXXXXX")));
-    if (!work.isValid())
-        throw UpdateError(QStringLiteral("The update could not be prepared: %1").arg(work.errorString()));
+    const WorkFolder work(installParent(), workFolderPrefix());
 
     emit stepReached(Step::Downloading);
     QFile archive(work.filePath(QStringLiteral("update.archive")));
@@ -124,12 +146,10 @@ QCoro::Task<QString> Installer::install(AppcastItem item, QObject *cancelToken)
         throw UpdateError(QStringLiteral("The update could not be saved: %1").arg(archive.errorString()));
     co_await downloadToFile(
         m_network, item.enclosureUrl, archive, item.enclosureLength,
-        [this](qint64 received, qint64 total) { emit downloadProgress(received, total); }, cancelToken);
+        [this](qint64 received, qint64 total) { emit downloadProgress(received, total); }, cancelToken, downloadLimits);
     archive.close();
 
     emit stepReached(Step::Verifying);
-    if (item.enclosureLength <= 0)
-        throw UpdateError(QStringLiteral("The update could not be verified: the feed does not give its length"));
     const QString archivePath = archive.fileName();
     co_await offTheUiThread([&] { verifyFileSignature(archivePath, m_publicKey, item.edSignature.toLatin1()); });
 
@@ -137,8 +157,8 @@ QCoro::Task<QString> Installer::install(AppcastItem item, QObject *cancelToken)
     const QString unpacked = work.filePath(QStringLiteral("unpacked"));
     if (!QDir().mkdir(unpacked))
         throw UpdateError(QStringLiteral("The update could not be unpacked into %1").arg(unpacked));
-    const qint64 largest = largestUnpackedSize;
-    co_await offTheUiThread([&] { extractArchiveSecurely(archivePath, unpacked, largest); });
+    const ExtractionLimits limits = extractionLimits;
+    co_await offTheUiThread([&] { extractArchiveSecurely(archivePath, unpacked, limits); });
     archive.remove();
 
     emit stepReached(Step::Checking);
@@ -160,6 +180,6 @@ QCoro::Task<QString> Installer::install(AppcastItem item, QObject *cancelToken)
     exchangeFolders(unpacked, m_installRoot);
 
     emit stepReached(Step::CleaningUp);
-    work.remove(); // now holds the previous version
+    // The work folder now holds the previous version; it goes with `work`.
     co_return QDir(m_installRoot).filePath(incoming.executable);
 }

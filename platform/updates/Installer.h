@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Appcast.h"
+#include "ArchiveExtraction.h"
+#include "FeedClient.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -21,7 +23,7 @@ public:
     enum class Step { Downloading, Verifying, Unpacking, Checking, Swapping, CleaningUp };
     Q_ENUM(Step)
 
-    static constexpr qint64 kLargestUnpackedSize = qint64(1024) * 1024 * 1024;
+    static constexpr qint64 kLargestDownload = qint64(2) * 1024 * 1024 * 1024;
 
     Installer(
         QNetworkAccessManager &network, QString installRoot, QByteArray publicKeyBase64, QObject *parent = nullptr);
@@ -31,16 +33,19 @@ public:
     QString whyInstallIsRefused() const;
     // Returns the new version's executable. Throws UpdateError. Destroying cancelToken cancels.
     QCoro::Task<QString> install(AppcastItem item, QObject *cancelToken = nullptr);
+    // Removes what installs that were killed left beside the folder; never a live install's.
     void removeLeftovers() const;
 
-    qint64 largestUnpackedSize = kLargestUnpackedSize;
+    ExtractionLimits extractionLimits = {};
+    FetchLimits downloadLimits = downloadFetchLimits();
 
 signals:
     void stepReached(Installer::Step step);
     void downloadProgress(qint64 received, qint64 total);
 
 private:
-    QString workFolderPattern() const;
+    QString workFolderPrefix() const;
+    QString installParent() const;
 
     QNetworkAccessManager &m_network;
     QString m_installRoot;

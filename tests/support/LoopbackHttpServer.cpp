@@ -76,7 +76,14 @@ void LoopbackHttpServer::answer(QTcpSocket *socket, const QString &path)
         for (const auto &[name, value] : response.headers)
             head += name + ": " + value + "\r\n";
         guarded->write(head + "\r\n");
-        if (response.stallAfter >= 0) {
+        if (response.trickleMs > 0) {
+            auto *drip = new QTimer(guarded);
+            connect(drip, &QTimer::timeout, guarded, [guarded, body = response.body, sent = qsizetype(0)]() mutable {
+                if (sent < body.size())
+                    guarded->write(body.mid(sent++, 1));
+            });
+            drip->start(response.trickleMs);
+        } else if (response.stallAfter >= 0) {
             guarded->write(response.body.left(response.stallAfter));
         } else if (response.cutAfter >= 0) {
             guarded->write(response.body.left(response.cutAfter));

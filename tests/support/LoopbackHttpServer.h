@@ -25,6 +25,7 @@ public:
         int delayMs = 0; // wait before answering
         qint64 stallAfter = -1; // send this many body bytes, then nothing more
         qint64 cutAfter = -1; // send this many body bytes, then close the connection
+        int trickleMs = 0; // send the body one byte at a time, one every this many ms
     };
 
     LoopbackHttpServer();

@@ -99,6 +99,7 @@ void writeFolder(const QString &folder, const QList<ArchiveEntry> &entries)
             QDir().mkpath(path);
             continue;
         }
+        QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(entry.content) != entry.content.size())
             qFatal("cannot write %s", qPrintable(path));

@@ -3,13 +3,17 @@
 #include "LoopbackHttpServer.h"
 #include "ReleaseFixture.h"
 #include "UpdateError.h"
+#include "WorkFolder.h"
 
+#include <fcntl.h>
 #include <memory>
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Installing a release into an application folder: real archives, real signatures, a real
 // server. Whatever goes wrong, the installed folder stays byte-identical and runnable, and
@@ -29,6 +33,9 @@ private slots:
     void killedAtAnyStepLeavesARunnableVersion_data();
     void killedAtAnyStepLeavesARunnableVersion();
     void unwritableFolderIsRefused();
+    void cleanUpRemovesOnlyItsOwnAbandonedFolders();
+    void cleanUpRemovesPathsPastTheSystemLimit();
+    void aSecondInstanceLeavesALiveInstallAlone();
 
 private:
     struct Release
@@ -151,6 +158,33 @@ void InstallerTest::faultsLeaveTheInstalledVersion_data()
                                     << "The update archive";
     QTest::newRow("no key in this build") << "no key"
                                           << "this build has no update key";
+    // Links that look inside one at a time but leave the folder when followed as the system
+    // follows them: "up" is a link to the top, so "up/.." is above the application's folder.
+    QTest::newRow("chained links climb out") << "chained links"
+                                             << "is a link that leads to";
+    QTest::newRow("manifest is a chained link out") << "manifest link"
+                                                    << "is a link";
+    QTest::newRow("manifest is a link inside") << "manifest link inside"
+                                               << "is a link or not a regular file";
+    QTest::newRow("dangling link") << "dangling"
+                                   << "which is not in the update";
+    QTest::newRow("too many files") << "many files"
+                                    << "takes the number of files past 100";
+    QTest::newRow("path deeper than allowed") << "deep path"
+                                              << "has a path longer than";
+    QTest::newRow("path longer than allowed") << "long path"
+                                              << "has a path longer than";
+    // Refused before a byte is downloaded.
+    QTest::newRow("no length") << "length -1"
+                               << "does not give its length";
+    QTest::newRow("zero length") << "length 0"
+                                 << "does not give its length";
+    QTest::newRow("negative length") << "length -5"
+                                     << "does not give its length";
+    QTest::newRow("larger than any update") << "length huge"
+                                            << "more than the 2048 MiB";
+    QTest::newRow("one byte at a time") << "trickle"
+                                        << "sending too slowly";
 }
 
 void InstallerTest::faultsLeaveTheInstalledVersion()
@@ -177,6 +211,33 @@ void InstallerTest::faultsLeaveTheInstalledVersion()
         entries[0].content.replace("1.1.0", "1.2.0");
     else if (fault == u"huge")
         entries.append({ QStringLiteral("share/zeros"), QByteArray(3 * 1024 * 1024, '\0') });
+    const QString climbOut = QStringLiteral("a/b/c/up/../../../../..");
+    if (fault.contains(u"link") && fault != u"hardlink" && fault != u"symlink") {
+        entries.append({ QStringLiteral("share/a/b/c"), {}, ArchiveEntry::Directory, {}, 0755 });
+        entries.append({ QStringLiteral("share/a/b/c/up"), {}, ArchiveEntry::Symlink, QStringLiteral("../../../..") });
+    }
+    if (fault == u"chained links")
+        entries.append({ QStringLiteral("share/escape"), {}, ArchiveEntry::Symlink, climbOut });
+    else if (fault == u"manifest link")
+        entries[0] = { QStringLiteral("solvane-manifest.json"), {}, ArchiveEntry::Symlink,
+            QStringLiteral("share/") + climbOut + QStringLiteral("/manifest.json") };
+    else if (fault == u"manifest link inside") {
+        entries.append({ QStringLiteral("share/real-manifest.json"), entries[0].content });
+        entries[0] = { QStringLiteral("solvane-manifest.json"), {}, ArchiveEntry::Symlink,
+            QStringLiteral("share/a/b/c/up/share/real-manifest.json") };
+    } else if (fault == u"dangling")
+        entries.append({ QStringLiteral("share/nothing"), {}, ArchiveEntry::Symlink, QStringLiteral("missing") });
+    else if (fault == u"many files")
+        for (int i = 0; i < 150; ++i)
+            entries.append({ QStringLiteral("share/f%1").arg(i), "x" });
+    else if (fault == u"deep path")
+        entries.append({ QStringLiteral("share/") + QStringLiteral("d/").repeated(40) + QStringLiteral("f"), "x" });
+    else if (fault == u"long path")
+        entries.append({ QStringLiteral("share/") + QString(250, QLatin1Char('n')) + QStringLiteral("/")
+                + QString(250, QLatin1Char('n')) + QStringLiteral("/") + QString(250, QLatin1Char('n'))
+                + QStringLiteral("/") + QString(250, QLatin1Char('n')) + QStringLiteral("/")
+                + QString(250, QLatin1Char('n')) + QStringLiteral("/f"),
+            "x" });
     Release next = release(entries, fault == u"other key" ? SigningKey::generate() : m_key);
     if (fault == u"garbage") {
         next.archive = QByteArray(5000, 'g');
@@ -185,10 +246,17 @@ void InstallerTest::faultsLeaveTheInstalledVersion()
     LoopbackHttpServer::Response response { .body = next.archive, .contentType = "application/gzip" };
     if (fault == u"cut")
         response.cutAfter = next.archive.size() / 2;
+    if (fault == u"trickle")
+        response.trickleMs = 100;
     server.serve(QStringLiteral("/app.tar.gz"), response);
 
     AppcastItem item = offer(server, next);
     item.enclosureLength += fault == u"short" ? 10 : fault == u"long" ? -10 : 0;
+    const bool refusedBeforeDownload = fault.startsWith(u"length ");
+    if (fault == u"length huge")
+        item.enclosureLength = qint64(3) * 1024 * 1024 * 1024;
+    else if (refusedBeforeDownload)
+        item.enclosureLength = fault.mid(7).toLongLong();
     if (fault == u"corrupt signature") {
         QByteArray raw = QByteArray::fromBase64(next.signature);
         raw[10] = char(raw[10] ^ 0x01);
@@ -200,7 +268,10 @@ void InstallerTest::faultsLeaveTheInstalledVersion()
     }
 
     Installer installer(m_network, m_root, fault == u"no key" ? QByteArray() : m_key.publicKeyBase64);
-    installer.largestUnpackedSize = 1024 * 1024;
+    installer.extractionLimits.maximumBytes = 1024 * 1024;
+    installer.extractionLimits.maximumEntries = 100;
+    installer.downloadLimits.minimumBytesPerWindow = 1000;
+    installer.downloadLimits.rateWindow = std::chrono::milliseconds(500);
     try {
         awaitTask(installer.install(item));
         QFAIL("the faulty release was installed");
@@ -208,6 +279,8 @@ void InstallerTest::faultsLeaveTheInstalledVersion()
         QVERIFY2(error.message().contains(expected), qPrintable(error.message()));
     }
     expectUntouched();
+    if (refusedBeforeDownload)
+        QCOMPARE(server.requests(), QStringList());
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/solvane-evil")));
     QVERIFY(!QFile::exists(m_folder->filePath(QStringLiteral("evil"))));
 }
@@ -311,6 +384,95 @@ void InstallerTest::unwritableFolderIsRefused()
     QCOMPARE(probe.exitCode(), 3);
     QVERIFY2(probe.readAllStandardError().contains("You cannot change"), "the refusal should say why");
     expectUntouched();
+}
+
+void InstallerTest::cleanUpRemovesOnlyItsOwnAbandonedFolders()
+{
+    // What another user may plant beside the application's folder, under the work folders' name.
+    const QDir parent(m_folder->path());
+    QTemporaryDir victim;
+    writeFolder(victim.path(), { { QStringLiteral("precious.txt"), "keep me" } });
+    QVERIFY(QFile::link(victim.path(), parent.filePath(QStringLiteral(".solvane-demo.update-link"))));
+    const QString unmarked = parent.filePath(QStringLiteral(".solvane-demo.update-unmarked"));
+    writeFolder(unmarked, { { QStringLiteral("file"), "not made by the facility" } });
+    const QString foreign = parent.filePath(QStringLiteral(".solvane-demo.update-foreign"));
+    writeFolder(foreign, { { QLatin1String(WorkFolder::kMarkerName), {} }, { QStringLiteral("file"), "x" } });
+    QVERIFY(::chown(QFile::encodeName(foreign).constData(), 65534, 65534) == 0);
+    // A marker that is a link does not make a folder the facility's either.
+    const QString linkedMarker = parent.filePath(QStringLiteral(".solvane-demo.update-linkedmarker"));
+    writeFolder(linkedMarker, { { QStringLiteral("file"), "x" } });
+    QVERIFY(QFile::link(victim.filePath(QStringLiteral("precious.txt")),
+        QDir(linkedMarker).filePath(QLatin1String(WorkFolder::kMarkerName))));
+    // And one that an install killed half-way left, with a link inside that must not be followed.
+    const QString abandoned = parent.filePath(QStringLiteral(".solvane-demo.update-abandoned"));
+    writeFolder(
+        abandoned, { { QLatin1String(WorkFolder::kMarkerName), {} }, { QStringLiteral("unpacked/file"), "x" } });
+    QVERIFY(QFile::link(victim.path(), QDir(abandoned).filePath(QStringLiteral("unpacked/victim"))));
+
+    Installer(m_network, m_root, m_key.publicKeyBase64).removeLeftovers();
+
+    QCOMPARE(leftovers(),
+        QStringList({ QStringLiteral(".solvane-demo.update-foreign"), QStringLiteral(".solvane-demo.update-link"),
+            QStringLiteral(".solvane-demo.update-linkedmarker"), QStringLiteral(".solvane-demo.update-unmarked") }));
+    QCOMPARE(QFileInfo(parent.filePath(QStringLiteral(".solvane-demo.update-link"))).symLinkTarget(), victim.path());
+    QVERIFY(QFile::exists(victim.filePath(QStringLiteral("precious.txt"))));
+    QVERIFY(QFile::exists(QDir(unmarked).filePath(QStringLiteral("file"))));
+    QVERIFY(QFile::exists(QDir(foreign).filePath(QStringLiteral("file"))));
+    QCOMPARE(folderDigest(m_root), m_installedDigest);
+}
+
+void InstallerTest::cleanUpRemovesPathsPastTheSystemLimit()
+{
+    // Made through descriptors, as an archive unpacker can, deeper than any path can name.
+    const QString abandoned = m_folder->filePath(QStringLiteral(".solvane-demo.update-deep"));
+    QVERIFY(QDir().mkpath(abandoned));
+    int folder = ::open(QFile::encodeName(abandoned).constData(), O_RDONLY | O_DIRECTORY);
+    const QByteArray name(200, 'd');
+    for (int level = 0; level < 30; ++level) { // 30 × 201 bytes: past PATH_MAX (4096)
+        QVERIFY(::mkdirat(folder, name.constData(), 0700) == 0);
+        const int child = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY);
+        ::close(folder);
+        folder = child;
+    }
+    ::close(::openat(folder, "file", O_WRONLY | O_CREAT, 0600));
+    ::close(folder);
+    QVERIFY(!QDir(abandoned).removeRecursively()); // removal by path cannot take it all
+    writeFolder(abandoned, { { QLatin1String(WorkFolder::kMarkerName), {} } });
+
+    Installer(m_network, m_root, m_key.publicKeyBase64).removeLeftovers();
+    QCOMPARE(leftovers(), QStringList());
+}
+
+void InstallerTest::aSecondInstanceLeavesALiveInstallAlone()
+{
+    // The first copy installs in a process of its own; its download is held up at the server.
+    LoopbackHttpServer server;
+    const Release next = release(applicationFolder(QStringLiteral("1.1.0")), m_key);
+    server.serve(QStringLiteral("/app.tar.gz"), { .body = next.archive, .delayMs = 1500 });
+    QProcess first;
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(QStringLiteral(INSTALL_PROBE),
+        { m_root, server.url(QStringLiteral("/app.tar.gz")).toString(), QString::number(next.length),
+            QString::fromLatin1(next.signature), QString::fromLatin1(m_key.publicKeyBase64), QStringLiteral("1.1.0") });
+    QTRY_COMPARE(server.requests().size(), 1);
+    QCOMPARE(leftovers().size(), 1);
+
+    // The second copy's check clears left-overs and its install is refused, saying why.
+    Installer second(m_network, m_root, m_key.publicKeyBase64);
+    second.removeLeftovers();
+    QCOMPARE(leftovers().size(), 1);
+    try {
+        awaitTask(second.install(offer(server, next)));
+        QFAIL("two installs ran at once");
+    } catch (const UpdateError &error) {
+        QVERIFY2(error.message().contains(QLatin1String("Another copy of this application is installing")),
+            qPrintable(error.message()));
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(first.state() == QProcess::NotRunning, 20000);
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(runProgram(QDir(m_root).filePath(QStringLiteral("solvane-demo"))), QStringLiteral("solvane-demo 1.1.0"));
+    QCOMPARE(leftovers(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(InstallerTest)

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+// The folder an install works in, beside the application's folder so that the final swap stays
+// on one file system. It is made by this user with mode 0700, carries a marker that says this
+// facility made it, and stays locked while its install lives, so that a clean-up can tell an
+// abandoned one (of an install that was killed) from a live one. It is removed when the object
+// goes.
+class WorkFolder
+{
+public:
+    // Makes `parent`/`prefix`XXXXXX. Throws UpdateError when it cannot.
+    WorkFolder(const QString &parent, const QString &prefix);
+    ~WorkFolder();
+    WorkFolder(const WorkFolder &) = delete;
+    WorkFolder &operator=(const WorkFolder &) = delete;
+
+    QString path() const { return m_path; }
+    QString filePath(const QString &name) const;
+
+    // Removes the abandoned work folders in `parent` whose names start with `prefix`: only real
+    // folders (never a link, never followed), owned by this user, carrying the marker and not
+    // locked by a live install. Whatever is in them goes without following any link inside.
+    static void removeAbandoned(const QString &parent, const QString &prefix);
+
+    static constexpr const char *kMarkerName = ".solvane-update-work";
+
+private:
+    QString m_path;
+    int m_descriptor = -1;
+};

@@ -1,0 +1,42 @@
+cmake_minimum_required(VERSION 3.25)
+# Runs the packaging check (CHECK) for each row: server, key, demo flag, and whether it may be
+# packaged; fails on the first row whose verdict differs.
+set(key "MCowBQYDK2VwAyEAGb9ECWmEzf6FQbrBZ9w7lshQhqowtrbLDFw4rXAxZuE=")
+set(rows
+  "https://updates.example.org|${key}|OFF|packaged"
+  "https://updates.example.org:8443|${key}|OFF|packaged"
+  "http://127.0.0.1:8765|${key}|OFF|refused:is on the user's own machine"
+  "http://127.9.9.9|${key}|OFF|refused:is on the user's own machine"
+  "http://localhost:8765|${key}|OFF|refused:is on the user's own machine"
+  "http://[::1]:8765|${key}|OFF|refused:is on the user's own machine"
+  "https://localhost|${key}|OFF|refused:is on the user's own machine"
+  "https://updates.example.org||OFF|refused:has no SOLVANE_UPDATE_PUBLIC_KEY"
+  "http://127.0.0.1:8765||OFF|refused:is on the user's own machine; and it has no SOLVANE_UPDATE_PUBLIC_KEY"
+  "http://127.0.0.1:8765||ON|packaged"
+  "https://updates.example.org||ON|packaged")
+foreach(row IN LISTS rows)
+  # Matched, not split: "[::1]" would hold a CMake list together.
+  string(REGEX MATCH "^([^|]*)\\|([^|]*)\\|([^|]*)\\|(.*)$" fields "${row}")
+  set(server "${CMAKE_MATCH_1}")
+  set(public_key "${CMAKE_MATCH_2}")
+  set(demo "${CMAKE_MATCH_3}")
+  set(expected "${CMAKE_MATCH_4}")
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -DCPACK_SOLVANE_UPDATE_SERVER=${server} -DCPACK_SOLVANE_UPDATE_PUBLIC_KEY=${public_key}
+            -DCPACK_SOLVANE_DEMO_BUILD=${demo} -P ${CHECK}
+    RESULT_VARIABLE result ERROR_VARIABLE output OUTPUT_QUIET)
+  string(REGEX REPLACE "[ \n]+" " " output "${output}")
+  if(expected STREQUAL "packaged")
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "${server} / key '${public_key}' / demo ${demo}: refused, but should be packaged: ${output}")
+    endif()
+  else()
+    string(REGEX REPLACE "^refused:" "" why "${expected}")
+    string(FIND "${output}" "${why}" found)
+    if(result EQUAL 0 OR found EQUAL -1)
+      message(FATAL_ERROR "${server} / key '${public_key}' / demo ${demo}: expected a refusal saying '${why}', "
+                          "got ${result}: ${output}")
+    endif()
+  endif()
+  message(STATUS "${server} / key '${public_key}' / demo ${demo}: ${expected}")
+endforeach()
