@@ -14,6 +14,43 @@ namespace {
                           .arg(why));
 }
 
+// Deeper than any item's field needs; a feed that nests further is refused before the nesting
+// can cost anything.
+constexpr int kDeepestNesting = 32;
+
+// Reads the text of the current element, that of child elements included, to its end tag:
+// iteratively, with the nesting bounded, so no feed can run the stack out.
+QString readText(QXmlStreamReader &reader, bool keepText = true)
+{
+    QString text;
+    int depth = 1;
+    while (depth > 0) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > kDeepestNesting)
+                fail(reader, QStringLiteral("an item nests elements more than %1 deep").arg(kDeepestNesting));
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (keepText)
+                text += reader.text();
+            break;
+        case QXmlStreamReader::Invalid:
+            fail(reader, reader.errorString());
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+void skipElement(QXmlStreamReader &reader)
+{
+    readText(reader, false);
+}
+
 void readEnclosure(QXmlStreamReader &reader, AppcastItem &item)
 {
     for (const QXmlStreamAttribute &attribute : reader.attributes()) {
@@ -40,7 +77,7 @@ void readEnclosure(QXmlStreamReader &reader, AppcastItem &item)
         else if (name == u"criticalUpdate")
             item.criticalUpdate = true;
     }
-    reader.skipCurrentElement();
+    skipElement(reader);
 }
 
 AppcastItem readItem(QXmlStreamReader &reader)
@@ -52,9 +89,9 @@ AppcastItem readItem(QXmlStreamReader &reader)
             readEnclosure(reader, item);
         } else if (name == u"criticalUpdate") {
             item.criticalUpdate = true;
-            reader.skipCurrentElement();
+            skipElement(reader);
         } else {
-            const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+            const QString text = readText(reader).trimmed();
             if (name == u"title")
                 item.title = text;
             else if (name == u"pubDate")
@@ -101,13 +138,13 @@ Appcast parseAppcast(const QByteArray &document)
 
     while (reader.readNextStartElement()) {
         if (reader.name() != u"channel") {
-            reader.skipCurrentElement();
+            skipElement(reader);
             continue;
         }
         sawChannel = true;
         while (reader.readNextStartElement()) {
             if (reader.name() != u"item") {
-                reader.skipCurrentElement();
+                skipElement(reader);
                 continue;
             }
             AppcastItem item = readItem(reader);

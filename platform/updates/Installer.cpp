@@ -5,18 +5,16 @@
 #include "FolderExchange.h"
 #include "FolderLock.h"
 #include "InstallManifest.h"
+#include "OffTheUiThread.h"
 #include "SignatureCheck.h"
 #include "UpdateError.h"
 #include "UpdateUrlPolicy.h"
 #include "WorkFolder.h"
 
-#include <functional>
-#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -41,22 +39,6 @@ QString resolvedFolder(const QString &folder)
 {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     return canonical.isEmpty() ? folder : canonical;
-}
-
-// Runs long work (hashing hundreds of MiB, unpacking) on a worker thread, so the dialog stays
-// responsive, and brings its UpdateError back to the caller.
-QCoro::Task<> offTheUiThread(std::function<void()> work)
-{
-    QString failure; // written by the worker, read here only once it has finished
-    co_await QtConcurrent::run([&work, &failure] {
-        try {
-            work();
-        } catch (const UpdateError &error) {
-            failure = error.message();
-        }
-    });
-    if (!failure.isEmpty())
-        throw UpdateError(failure);
 }
 
 } // namespace
@@ -85,6 +67,9 @@ QString Installer::whyInstallIsRefused() const
     const QFileInfo parent(root.absolutePath());
     if (!root.isWritable() || !parent.isWritable())
         return QStringLiteral("You cannot change %1, so the update cannot be installed there").arg(folder);
+    if (decodeBase64Exactly(m_publicKey, 32).isEmpty())
+        return QStringLiteral("The update could not be verified: this build has no update key, so it installs no "
+                              "updates");
     return {};
 }
 
@@ -115,9 +100,6 @@ QCoro::Task<QString> Installer::install(AppcastItem item, QObject *cancelToken)
 {
     if (const QString why = whyInstallIsRefused(); !why.isEmpty())
         throw UpdateError(why);
-    if (decodeBase64Exactly(m_publicKey, 32).isEmpty())
-        throw UpdateError(QStringLiteral("The update could not be verified: this build has no update key, so it "
-                                         "installs no updates"));
     // Refused before anything is downloaded: without a length there is nothing to hold the
     // download to.
     if (item.enclosureLength <= 0)
@@ -151,14 +133,19 @@ QCoro::Task<QString> Installer::install(AppcastItem item, QObject *cancelToken)
 
     emit stepReached(Step::Verifying);
     const QString archivePath = archive.fileName();
-    co_await offTheUiThread([&] { verifyFileSignature(archivePath, m_publicKey, item.edSignature.toLatin1()); });
+    auto verifying
+        = offTheUiThread([&] { verifyFileSignature(archivePath, m_publicKey, item.edSignature.toLatin1()); });
+    auto verified = co_await std::move(verifying);
+    verified.take();
 
     emit stepReached(Step::Unpacking);
     const QString unpacked = work.filePath(QStringLiteral("unpacked"));
     if (!QDir().mkdir(unpacked))
         throw UpdateError(QStringLiteral("The update could not be unpacked into %1").arg(unpacked));
     const ExtractionLimits limits = extractionLimits;
-    co_await offTheUiThread([&] { extractArchiveSecurely(archivePath, unpacked, limits); });
+    auto unpacking = offTheUiThread([&] { extractArchiveSecurely(archivePath, unpacked, limits); });
+    auto extracted = co_await std::move(unpacking);
+    extracted.take();
     archive.remove();
 
     emit stepReached(Step::Checking);

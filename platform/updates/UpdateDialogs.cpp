@@ -1,5 +1,6 @@
 #include "UpdateDialogs.h"
 
+#include "OfflineNetworkAccess.h"
 #include "UpdatePrompt.h"
 
 #include <QQmlComponent>
@@ -36,6 +37,7 @@ void UpdateDialogs::ensureWindow()
     if (m_window)
         return;
     m_engine = std::make_unique<QQmlEngine>();
+    m_engine->setNetworkAccessManagerFactory(&m_offlineNetwork);
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/Solvane/Updates/UpdateWindow.qml")));
     QObject *created

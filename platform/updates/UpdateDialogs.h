@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OfflineNetworkAccess.h"
+
 #include <memory>
 #include <QObject>
 #include <QTimer>
@@ -24,6 +26,7 @@ private:
     void ensureWindow();
 
     UpdatePrompt *m_prompt;
+    OfflineNetworkAccessManagerFactory m_offlineNetwork; // outlives the engine that uses it
     std::unique_ptr<QQmlEngine> m_engine;
     QQuickWindow *m_window = nullptr;
     QTimer m_checkingDelay;

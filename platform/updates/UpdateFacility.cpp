@@ -1,6 +1,7 @@
 #include "UpdateFacility.h"
 
 #include "Installer.h"
+#include "OffTheUiThread.h"
 #include "ReleaseNotes.h"
 #include "UpdateDialogs.h"
 #include "UpdateError.h"
@@ -138,10 +139,22 @@ QCoro::Task<> UpdateFacility::runCheck()
     report(QStringLiteral("checking-for-update"));
 
     std::optional<AppcastItem> update;
+    QString releaseNotes;
     QString failure;
     try {
         const QByteArray document = co_await fetchDocument(m_network, m_feed, m_options.limits, cancelToken);
-        update = selectUpdate(parseAppcast(document).items, m_options.runningVersion, m_options.system);
+        // Reading, selecting and sanitising meet whatever the server sent: off the UI thread. (Each
+        // co_await below takes a named future: g++ 12 destroys non-trivial temporaries of a
+        // co_await's full expression twice.)
+        auto reading = offTheUiThread([document, running = m_options.runningVersion, system = m_options.system] {
+            const std::optional<AppcastItem> selected = selectUpdate(parseAppcast(document).items, running, system);
+            const QString notes = selected && !selected->description.isEmpty()
+                ? sanitizeReleaseNotes(selected->description)
+                : QString();
+            return std::pair { selected, notes };
+        });
+        auto outcome = co_await std::move(reading);
+        std::tie(update, releaseNotes) = outcome.take();
     } catch (const UpdateError &error) {
         failure = error.message();
     }
@@ -175,8 +188,7 @@ QCoro::Task<> UpdateFacility::runCheck()
     report(QStringLiteral("update-available"));
     // A new version is shown whether the check ran in the foreground or on the schedule.
     if (!update->description.isEmpty()) {
-        m_prompt->showUpdateAvailable(
-            update->displayVersion(), sanitizeReleaseNotes(update->description), update->criticalUpdate);
+        m_prompt->showUpdateAvailable(update->displayVersion(), releaseNotes, update->criticalUpdate);
     } else {
         m_prompt->showUpdateAvailable(update->displayVersion(), {}, update->criticalUpdate);
         if (update->releaseNotesLink.isValid())
@@ -191,7 +203,10 @@ QCoro::Task<> UpdateFacility::loadReleaseNotes(QUrl link)
     try {
         QString contentType;
         const QByteArray body = co_await fetchDocument(m_network, link, limits, nullptr, &contentType);
-        m_prompt->setReleaseNotes(sanitizeReleaseNotesDocument(body, contentType));
+        auto sanitising
+            = offTheUiThread([body, contentType] { return sanitizeReleaseNotesDocument(body, contentType); });
+        auto sanitised = co_await std::move(sanitising);
+        m_prompt->setReleaseNotes(sanitised.take());
     } catch (const UpdateError &error) {
         m_prompt->setReleaseNotes(
             QStringLiteral("<p>%1</p>")
@@ -203,8 +218,9 @@ QUrl UpdateFacility::downloadPage() const
 {
     if (!m_offered)
         return {};
+    // A page the person is sent to from an unsigned feed: only over https, never plain http.
     const QUrl page = m_offered->link.isValid() ? m_offered->link : m_offered->enclosureUrl;
-    return whyUpdateUrlIsRefused(page).isEmpty() ? page : QUrl();
+    return page.scheme() == QLatin1String("https") && whyUpdateUrlIsRefused(page).isEmpty() ? page : QUrl();
 }
 
 QCoro::Task<> UpdateFacility::installOffered()
@@ -234,7 +250,9 @@ QCoro::Task<> UpdateFacility::installOffered()
     }
     if (!failure.isEmpty()) {
         report(QStringLiteral("error"));
-        m_prompt->showInstallFailed(failure, downloadPage());
+        // Once a download has begun, a failure may be a forged release (a verification that did
+        // not pass, say): nothing from the feed that offered it is offered any more.
+        m_prompt->showInstallFailed(failure, {});
         co_return;
     }
     report(QStringLiteral("before-quit-for-update"));

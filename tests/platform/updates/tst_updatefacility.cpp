@@ -5,6 +5,9 @@
 
 #include <memory>
 #include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -64,6 +67,9 @@ private slots:
     void dialogAnswersByKeyboardAndMouse();
     void installThatCannotGoAheadSaysWhyAndOffersTheDownloadPage_data();
     void installThatCannotGoAheadSaysWhyAndOffersTheDownloadPage();
+    void deeplyNestedFeedsFailWithoutTakingTheProcessDown_data();
+    void deeplyNestedFeedsFailWithoutTakingTheProcessDown();
+    void shownReleaseNotesMakeNoRequest();
 
 private:
     std::unique_ptr<UpdateFacility> makeFacility(bool showDialogs = false);
@@ -507,21 +513,42 @@ void UpdateFacilityTest::dialogAnswersByKeyboardAndMouse()
 
 void UpdateFacilityTest::installThatCannotGoAheadSaysWhyAndOffersTheDownloadPage_data()
 {
+    const QByteArray key("11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=");
+    const QByteArray httpsPage("https://example.org/download");
     QTest::addColumn<bool>("withManifest");
     QTest::addColumn<QByteArray>("publicKey");
+    QTest::addColumn<QByteArray>("link");
+    QTest::addColumn<QByteArray>("enclosureExtra");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("downloadPage");
+    // Refused before anything is downloaded: the page is offered, but only over https.
     QTest::newRow("folder without manifest")
-        << false << QByteArray(44, 'A') << "was not installed from this application";
-    QTest::newRow("build without a key") << true << QByteArray() << "this build has no update key";
-    QTest::newRow("unsigned release") << true << QByteArray("11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=")
-                                      << "the feed gives it no signature";
+        << false << key << httpsPage << QByteArray() << "was not installed from this application"
+        << "https://example.org/download";
+    QTest::newRow("build without a key") << true << QByteArray() << httpsPage << QByteArray()
+                                         << "this build has no update key"
+                                         << "https://example.org/download";
+    QTest::newRow("page over plain http") << false << key << QByteArray("http://127.0.0.1:1/download") << QByteArray()
+                                          << "was not installed from this application"
+                                          << "";
+    // Failed once downloaded: nothing the unauthenticated feed says is offered.
+    QTest::newRow("unsigned release") << true << key << httpsPage << QByteArray() << "the feed gives it no signature"
+                                      << "";
+    QTest::newRow("critical, forged signature")
+        << true << key << httpsPage
+        << QByteArray(" upd:criticalUpdate=\"1\" upd:edSignature=\"" + QByteArray(64, '\x07').toBase64() + "\"")
+        << "its signature does not match"
+        << "";
 }
 
 void UpdateFacilityTest::installThatCannotGoAheadSaysWhyAndOffersTheDownloadPage()
 {
     QFETCH(bool, withManifest);
     QFETCH(QByteArray, publicKey);
+    QFETCH(QByteArray, link);
+    QFETCH(QByteArray, enclosureExtra);
     QFETCH(QString, expected);
+    QFETCH(QString, downloadPage);
     const QString root = m_folder->filePath(QStringLiteral("app"));
     QDir().mkpath(root);
     if (withManifest) {
@@ -531,9 +558,9 @@ void UpdateFacilityTest::installThatCannotGoAheadSaysWhyAndOffersTheDownloadPage
     }
     m_facility = makeFacility(false, root, publicKey);
     m_server->serve(QStringLiteral("/app.tar.gz"), { .body = "not signed", .contentType = "application/gzip" });
-    serveFeed(appcast("<item><upd:version>2.0</upd:version><link>https://example.org/download</link>"
-                      "<enclosure url=\""
-        + m_server->url(QStringLiteral("/app.tar.gz")).toEncoded() + "\" length=\"10\"/></item>"));
+    serveFeed(appcast("<item><upd:version>2.0</upd:version><link>" + link + "</link><enclosure url=\""
+        + m_server->url(QStringLiteral("/app.tar.gz")).toEncoded() + "\" length=\"10\"" + enclosureExtra
+        + "/></item>"));
     awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
     awaitTask(m_facility->checkNow(false));
     waitForCheck();
@@ -542,10 +569,93 @@ void UpdateFacilityTest::installThatCannotGoAheadSaysWhyAndOffersTheDownloadPage
     m_facility->prompt()->installUpdate();
     QTRY_COMPARE(m_facility->prompt()->stage(), UpdatePrompt::InstallFailed);
     QVERIFY2(m_facility->prompt()->message().contains(expected), qPrintable(m_facility->prompt()->message()));
-    QCOMPARE(m_facility->prompt()->downloadPage(), QUrl(QStringLiteral("https://example.org/download")));
+    QCOMPARE(m_facility->prompt()->downloadPage(), QUrl(downloadPage));
+    QCOMPARE(m_facility->prompt()->canOpenDownloadPage(), !downloadPage.isEmpty());
     QVERIFY(!events().contains(QStringLiteral("before-quit-for-update")));
     QCOMPARE(QDir(m_folder->path()).entryList({ QStringLiteral(".app.update-*") }, QDir::AllEntries | QDir::Hidden),
         QStringList());
+}
+
+void UpdateFacilityTest::deeplyNestedFeedsFailWithoutTakingTheProcessDown_data()
+{
+    QTest::addColumn<QByteArray>("feed");
+    QTest::addColumn<int>("stage");
+    QTest::addColumn<QString>("shown");
+    const auto nested = [](const QByteArray &open, const QByteArray &close, int depth) {
+        return open.repeated(depth) + "x" + close.repeated(depth);
+    };
+    QTest::newRow("100,000 elements in a title")
+        << appcast(release("2.0").replace("<title>2.0</title>", "<title>" + nested("<b>", "</b>", 100000) + "</title>"))
+        << int(UpdatePrompt::CheckFailed) << "nests elements more than 32 deep";
+    QTest::newRow("unclosed nesting in a version")
+        << appcast("<item><upd:version>" + QByteArray("<v>").repeated(50000)) << int(UpdatePrompt::CheckFailed)
+        << "nests elements more than 32 deep";
+    QTest::newRow("5,000 nested tables in the notes") << appcast(release(
+        "2.0", "<description><![CDATA[" + nested("<table><tr><td>", "</td></tr></table>", 5000) + "]]></description>"))
+                                                      << int(UpdatePrompt::UpdateAvailable) << "nests 5000 levels deep";
+    QTest::newRow("100,000 nested divs in the notes")
+        << appcast(
+               release("2.0", "<description><![CDATA[" + QByteArray("<div>").repeated(100000) + "]]></description>"))
+        << int(UpdatePrompt::UpdateAvailable) << "more than the 64 allowed";
+}
+
+void UpdateFacilityTest::deeplyNestedFeedsFailWithoutTakingTheProcessDown()
+{
+    QFETCH(QByteArray, feed);
+    QFETCH(int, stage);
+    QFETCH(QString, shown);
+    serveFeed(feed);
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    awaitTask(m_facility->checkNow(false));
+    waitForCheck();
+    QCOMPARE(int(m_facility->prompt()->stage()), stage);
+    const QString text
+        = stage == UpdatePrompt::CheckFailed ? m_facility->prompt()->message() : m_facility->prompt()->releaseNotes();
+    QVERIFY2(text.contains(shown), qPrintable(text.left(300)));
+    QCOMPARE(events().constLast(),
+        stage == UpdatePrompt::CheckFailed ? QStringLiteral("error") : QStringLiteral("update-available"));
+}
+
+void UpdateFacilityTest::shownReleaseNotesMakeNoRequest()
+{
+    // Every way rich text can name something to fetch, pointed at the test's own server, which
+    // counts what it is asked for.
+    const auto at = [this](const char *path) { return m_server->url(QLatin1String(path)).toEncoded(); };
+    const QByteArray notes = "<h2>New</h2><table background=\"" + at("/table-bg.png") + "\"><tr><td background=\""
+        + at("/cell-bg.png") + "\" bgcolor=\"red\">Cell</td></tr></table><p style=\"background-image: url("
+        + at("/p-bg.png") + ")\">Styled</p><div style=\"background: url(" + at("/div-bg.png")
+        + ")\">Div</div><img src=\"" + at("/img.png") + "\"><p><a href=\"" + at("/page")
+        + "\">a link</a></p><link rel=\"stylesheet\" href=\"" + at("/sheet.css") + "\">";
+    m_facility = makeFacility(true);
+    serveFeed(appcast(release("2.0", "<description><![CDATA[" + notes + "]]></description>")));
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    awaitTask(m_facility->checkNow(false));
+    waitForCheck();
+    QWindow *window = nullptr;
+    QTRY_VERIFY((window = [] {
+        for (QWindow *w : QGuiApplication::topLevelWindows())
+            if (w->title() == QStringLiteral("Software Update") && w->isVisible())
+                return w;
+        return static_cast<QWindow *>(nullptr);
+    }()));
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QString shown = m_facility->prompt()->releaseNotes();
+    for (const char *kept : { "Cell", "Styled", "Div", "a link" })
+        QVERIFY2(shown.contains(QLatin1String(kept)), kept);
+
+    // The dialogs' engine fetches nothing, whatever asks it to.
+    QQmlEngine *engine = qmlEngine(qobject_cast<QQuickWindow *>(window)->contentItem()->childItems().constFirst());
+    QVERIFY(engine);
+    std::unique_ptr<QNetworkReply> reply(
+        engine->networkAccessManager()->get(QNetworkRequest(m_server->url(QStringLiteral("/direct.png")))));
+    QTRY_VERIFY(reply->isFinished());
+    QCOMPARE(reply->error(), QNetworkReply::ProtocolUnknownError);
+
+    for (int frame = 0; frame < 5; ++frame) {
+        qobject_cast<QQuickWindow *>(window)->update();
+        QTest::qWait(50);
+    }
+    QCOMPARE(m_server->requests(), QStringList { kFeedPath });
 }
 
 QTEST_MAIN(UpdateFacilityTest)

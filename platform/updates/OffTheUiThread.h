@@ -1,0 +1,47 @@
+#pragma once
+
+#include "UpdateError.h"
+
+#include <optional>
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <type_traits>
+
+// What work run off the UI thread came to: its result, or the message of its UpdateError.
+template <typename Result> struct WorkOutcome
+{
+    std::optional<Result> result;
+    QString failure;
+
+    // The result, or the work's UpdateError thrown again here.
+    Result take()
+    {
+        if (!result)
+            throw UpdateError(failure);
+        return std::move(*result);
+    }
+};
+
+// Runs work that may take long or meet hostile input (parsing, sanitising, hashing, unpacking) on
+// a worker thread, so the UI thread only waits at an await: `(co_await offTheUiThread(work)).take()`.
+// A plain function returning a future rather than a coroutine, so that the work is copied into
+// the task it runs in and lives exactly as long as that.
+template <typename Work> auto offTheUiThread(Work work)
+{
+    using Result = std::invoke_result_t<Work>;
+    using Stored = std::conditional_t<std::is_void_v<Result>, bool, Result>;
+    return QtConcurrent::run([work = std::move(work)]() mutable {
+        WorkOutcome<Stored> outcome;
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                work();
+                outcome.result.emplace(true);
+            } else {
+                outcome.result.emplace(work());
+            }
+        } catch (const UpdateError &error) {
+            outcome.failure = error.message();
+        }
+        return outcome;
+    });
+}
