@@ -1,7 +1,13 @@
 # Settings fixed when the application is built. Unusable values stop the configure step.
 set(SOLVANE_VERSION "${PROJECT_VERSION}" CACHE STRING "The version this build reports and compares updates against")
-if(NOT SOLVANE_VERSION MATCHES "^[0-9]+(\\.[0-9]+)*([A-Za-z]+[0-9]*)?$")
-  message(FATAL_ERROR "SOLVANE_VERSION '${SOLVANE_VERSION}' is not a version such as 1.2.3 or 1.2.3rc1")
+# The same forms the publisher's tool and the update client accept (isReleaseVersion): numbers
+# without leading zeros, and an optional pre-release marker with its number (a1, b2, rc1).
+string(LENGTH "${SOLVANE_VERSION}" _version_length)
+if(NOT SOLVANE_VERSION MATCHES "^(0|[1-9][0-9]*)(\\.(0|[1-9][0-9]*))*((a|b|rc)[1-9][0-9]*)?$"
+   OR _version_length GREATER 64)
+  message(FATAL_ERROR "SOLVANE_VERSION '${SOLVANE_VERSION}' is not a release version: use numbers separated by dots, "
+                      "without leading zeros, optionally followed by a pre-release marker and its number, such as "
+                      "1.2.3 or 1.2.3rc1 (a1, b1 and rc1 come before 1.2.3)")
 endif()
 
 # Scheme, host and port of the update server; the feed is ${SOLVANE_UPDATE_SERVER}/dist/appcast.xml.

@@ -1,6 +1,8 @@
 #include "AppcastWriter.h"
 
+#include "Appcast.h"
 #include "UpdateError.h"
+#include "UpdateUrlPolicy.h"
 #include "VersionComparison.h"
 
 #include <QDateTime>
@@ -61,11 +63,9 @@ QDomElement makeItem(QDomDocument &document, const ReleaseItem &release)
             textElement(document, QStringLiteral("minimumSystemVersion"), release.minimumSystemVersion, true));
     if (release.critical)
         item.appendChild(document.createElementNS(kNamespace, QStringLiteral("upd:criticalUpdate")));
-    if (!release.releaseNotesHtml.isEmpty()) {
-        QDomElement description = document.createElement(QStringLiteral("description"));
-        description.appendChild(document.createCDATASection(release.releaseNotesHtml));
-        item.appendChild(description);
-    }
+    // Escaped text, not a CDATA section: no text the notes hold can end them early.
+    if (!release.releaseNotesHtml.isEmpty())
+        item.appendChild(textElement(document, QStringLiteral("description"), release.releaseNotesHtml));
     QDomElement enclosure = document.createElement(QStringLiteral("enclosure"));
     enclosure.setAttribute(QStringLiteral("url"), QString::fromUtf8(release.url.toEncoded()));
     enclosure.setAttribute(QStringLiteral("length"), QString::number(release.length));
@@ -77,10 +77,73 @@ QDomElement makeItem(QDomDocument &document, const ReleaseItem &release)
     return item;
 }
 
+void refuseWhatClientsWouldMisread(const ReleaseItem &release)
+{
+    if (!isReleaseVersion(release.version))
+        throw UpdateError(QStringLiteral("%1 is not a release version: use numbers separated by dots, without leading "
+                                         "zeros, optionally followed by a1, b1 or rc1 (such as 1.2.3 or 1.2.3rc1)")
+                              .arg(release.version));
+    if (const QString why = whyUpdateUrlIsRefused(release.url); !why.isEmpty())
+        throw UpdateError(QStringLiteral("clients would refuse the address %1: %2").arg(release.url.toString(), why));
+    static const QStringList systems { QStringLiteral("linux"), QStringLiteral("windows") };
+    if (!release.os.isEmpty() && !systems.contains(release.os))
+        throw UpdateError(QStringLiteral("--os %1 is not a system clients know: use linux or windows").arg(release.os));
+}
+
+// A release that orders below one published before it would never be offered to anyone who took
+// the earlier one, and would be offered as an upgrade to no one: almost surely a mistake.
+void refuseOrderingBelowEarlierItems(const QDomElement &channel, const ReleaseItem &release, const QString &path)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (QDomElement other = channel.firstChildElement(QStringLiteral("item")); !other.isNull();
+         other = other.nextSiblingElement(QStringLiteral("item"))) {
+        const QString version = itemVersion(other);
+        const QString date = other.firstChildElement(QStringLiteral("pubDate")).text().trimmed();
+        const QDateTime published = QDateTime::fromString(date, Qt::RFC2822Date);
+        const bool earlier = !published.isValid() || published <= now;
+        if (earlier && compareVersions(release.version, version) < 0)
+            throw UpdateError(QStringLiteral("version %1 orders below version %2, published earlier in %3%4; clients "
+                                             "that have %2 would never take it")
+                                  .arg(release.version, version, path,
+                                      published.isValid() ? QStringLiteral(" (%1)").arg(date) : QString()));
+    }
+}
+
+// What clients will read from `bytes` must be what was meant: the item itself, field for field,
+// and as many items as the document holds.
+void checkReadBack(const QByteArray &bytes, const QDomElement &channel, const ReleaseItem &release)
+{
+    Appcast appcast;
+    try {
+        appcast = parseAppcast(bytes);
+    } catch (const UpdateError &error) {
+        throw UpdateError(QStringLiteral("the appcast as written would not read back (%1); nothing was written")
+                              .arg(error.message()));
+    }
+    const int written = channel.elementsByTagName(QStringLiteral("item")).count();
+    QList<AppcastItem> mine;
+    for (const AppcastItem &item : appcast.items) {
+        if (item.version == release.version)
+            mine.append(item);
+    }
+    const auto same = [&release](const AppcastItem &read) {
+        return read.title == (release.title.isEmpty() ? QStringLiteral("Version ") + release.version : release.title)
+            && read.shortVersionString == release.shortVersion && read.description == release.releaseNotesHtml.trimmed()
+            && read.enclosureUrl == release.url && read.enclosureLength == release.length
+            && read.edSignature == release.signature && read.os == release.os && read.criticalUpdate == release.critical
+            && read.minimumSystemVersion == release.minimumSystemVersion && read.link.isEmpty()
+            && read.releaseNotesLink.isEmpty();
+    };
+    if (appcast.items.size() + appcast.incompleteItems != written || mine.size() != 1 || !same(mine.constFirst()))
+        throw UpdateError(QStringLiteral("the appcast as written would not read back as the item meant (its notes or "
+                                         "title may hold markup that changes it); nothing was written"));
+}
+
 } // namespace
 
-void writeAppcastItem(const QString &path, const QString &channelTitle, const ReleaseItem &release)
+AppcastChange writeAppcastItem(const QString &path, const QString &channelTitle, const ReleaseItem &release)
 {
+    refuseWhatClientsWouldMisread(release);
     QDomDocument document;
     QFile existing(path);
     if (existing.exists()) {
@@ -107,11 +170,13 @@ void writeAppcastItem(const QString &path, const QString &channelTitle, const Re
 
     // Replace the item of the same version, else insert before the first older one.
     const QDomElement item = makeItem(document, release);
+    AppcastChange change;
     for (QDomElement other = channel.firstChildElement(QStringLiteral("item")); !other.isNull();
          other = other.nextSiblingElement(QStringLiteral("item"))) {
         const int order = compareVersions(itemVersion(other), release.version);
         if (order == 0) {
             channel.replaceChild(item, other);
+            change.replacedAnItem = true;
             break;
         }
         if (order < 0) {
@@ -121,8 +186,14 @@ void writeAppcastItem(const QString &path, const QString &channelTitle, const Re
     }
     if (item.parentNode().isNull())
         channel.appendChild(item);
+    // A replaced item's version was published already; only a new one must order above the rest.
+    if (!change.replacedAnItem)
+        refuseOrderingBelowEarlierItems(channel, release, path);
 
+    const QByteArray bytes = document.toByteArray(2);
+    checkReadBack(bytes, channel, release);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(document.toByteArray(2)) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit())
         throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
+    return change;
 }

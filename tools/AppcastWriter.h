@@ -18,7 +18,17 @@ struct ReleaseItem
     bool critical = false;
 };
 
+// What writing an item did.
+struct AppcastChange
+{
+    bool replacedAnItem = false; // an item of the same version was there, and is replaced
+};
+
 // Adds the item to the appcast at `path`, or replaces the item of the same version, keeping the
 // items it did not write as they are and the newest first. A missing file is started afresh.
-// The file is replaced in one step, so a reader never sees half of it. Throws UpdateError.
-void writeAppcastItem(const QString &path, const QString &channelTitle, const ReleaseItem &item);
+// Refuses what clients would silently ignore or misread: a version that is not a release version,
+// an address the client may not fetch, an unknown system, and a version that orders below an
+// item published earlier. Before the file is replaced (in one step, so a reader never sees half
+// of it), what was written is read back with the client's own reader and must say exactly what
+// was meant. Throws UpdateError.
+AppcastChange writeAppcastItem(const QString &path, const QString &channelTitle, const ReleaseItem &item);

@@ -4,7 +4,9 @@
 #include "UpdateError.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <sodium.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,6 +30,10 @@ public:
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw UpdateError(QStringLiteral("The private key %1 cannot be read: %2").arg(path, file.errorString()));
+        // A key file someone else owns could be one they swapped in, or one they can read.
+        if (QFileInfo(file).ownerId() != ::geteuid())
+            throw UpdateError(
+                QStringLiteral("The private key %1 belongs to another user; use a key file of your own").arg(path));
         if (file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther))
             throw UpdateError(QStringLiteral("The private key %1 can be read by others; make it mode 0600").arg(path));
         const QByteArray decoded = decodeBase64Exactly(file.read(256), crypto_sign_SECRETKEYBYTES);

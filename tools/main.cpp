@@ -101,7 +101,10 @@ int main(int argc, char *argv[])
                     return fail(QStringLiteral("%1 cannot be read: %2").arg(file.fileName(), file.errorString()));
                 item.releaseNotesHtml = QString::fromUtf8(file.readAll());
             }
-            writeAppcastItem(parser.value(feed), QStringLiteral("Solvane Demo"), item);
+            const AppcastChange change = writeAppcastItem(parser.value(feed), QStringLiteral("Solvane Demo"), item);
+            if (change.replacedAnItem)
+                std::fprintf(stderr, "solvane-release: replaced the item of version %s in %s\n",
+                    qPrintable(item.version), qPrintable(parser.value(feed)));
             return 0;
         }
         return fail(QStringLiteral("unknown command '%1'; see --help").arg(command));

@@ -7,6 +7,9 @@ namespace {
 
 bool admits(const AppcastItem &item, const SystemIdentity &system)
 {
+    // A version of another form could order differently from what its publisher meant.
+    if (!isReleaseVersion(item.version))
+        return false;
     if (!item.os.isEmpty() && item.os.compare(system.os, Qt::CaseInsensitive) != 0)
         return false;
     if (!item.minimumSystemVersion.isEmpty() && compareVersions(system.version, item.minimumSystemVersion) < 0)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <QList>
+#include <QRegularExpression>
 
 namespace {
 
@@ -69,4 +70,12 @@ int compareVersions(QStringView a, QStringView b)
             return order < 0 ? -1 : 1;
     }
     return 0;
+}
+
+bool isReleaseVersion(QStringView version)
+{
+    // Anchored to the whole text: "$" alone would also match before a final line break.
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(
+        QStringLiteral("(0|[1-9][0-9]*)(\\.(0|[1-9][0-9]*))*((a|b|rc)[1-9][0-9]*)?")));
+    return version.size() <= 64 && form.match(version.toString()).hasMatch();
 }

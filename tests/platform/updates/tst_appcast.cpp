@@ -112,6 +112,10 @@ void AppcastTest::selects_data()
     QTest::addColumn<QString>("expected"); // empty: up to date
     QTest::newRow("newest wins, oldest first") << item("1.1") + item("1.3") + item("1.2") << "1.3";
     QTest::newRow("newest wins, newest last") << item("1.2") + item("1.10") << "1.10";
+    // Versions of other forms could order otherwise than meant ("1.1a" as a later patch of 1.1).
+    QTest::newRow("other version forms skipped")
+        << item("1.1") + item("9.0a") + item("v9.0") + item("9.01") + item("9.0-beta") << "1.1";
+    QTest::newRow("release after its pre-release") << item("1.0a1") + item("1.0rc2") + item("1.1rc1") << "1.1rc1";
     QTest::newRow("only older") << item("0.9") + item("1.0") << "";
     QTest::newRow("no items") << QByteArray() << "";
     QTest::newRow("other os skipped") << item("3.0", {}, R"(upd:os="windows")") + item("2.0", {}, R"(upd:os="linux")")

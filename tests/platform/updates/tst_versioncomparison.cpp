@@ -11,6 +11,8 @@ private slots:
     void orders();
     void equal_data();
     void equal();
+    void releaseVersionForms_data();
+    void releaseVersionForms();
 };
 
 void VersionComparisonTest::orders_data()
@@ -75,6 +77,26 @@ void VersionComparisonTest::equal()
     QFETCH(QString, a);
     QFETCH(QString, b);
     QCOMPARE(compareVersions(a, b), 0);
+}
+
+void VersionComparisonTest::releaseVersionForms_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("isRelease");
+    for (const char *good : { "1", "0.1", "1.2.3", "1.2.3.4", "10.20.30", "1.2.3a1", "1.2b2", "1.2.3rc10" })
+        QTest::newRow(good) << good << true;
+    // Each of these has a reading that orders it otherwise than its author may have meant.
+    for (const char *bad : { "", "1.1.1a", "1.2.3rc", "1.2.3rc0", "v1.2", "V1.2", "1.02", "01.2", "1.2-beta", "1.2.",
+             ".1", "1..2", "1.2 (34)", "1.2RC1", "1.2alpha1", "1.2.3 ", "1.2.3\n" })
+        QTest::newRow(bad) << QString::fromLatin1(bad) << false;
+    QTest::newRow("65 characters") << QStringLiteral("1.") + QStringLiteral("1").repeated(63) << false;
+}
+
+void VersionComparisonTest::releaseVersionForms()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, isRelease);
+    QCOMPARE(isReleaseVersion(version), isRelease);
 }
 
 QTEST_APPLESS_MAIN(VersionComparisonTest)

@@ -1,0 +1,179 @@
+#include "Appcast.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <unistd.h>
+
+// solvane-release as a publisher runs it: what it writes must read back, in every client, as
+// exactly the item the publisher meant, and what clients would ignore or misread is refused.
+class ReleaseToolTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void notesCannotForgeFields_data();
+    void notesCannotForgeFields();
+    void refusesWhatClientsWouldMisread_data();
+    void refusesWhatClientsWouldMisread();
+    void saysWhenItReplacesAnItem();
+    void refusesAKeyOwnedByAnotherUser();
+
+private:
+    struct Run
+    {
+        int exitCode;
+        QString errors;
+    };
+    Run run(QStringList arguments) const;
+    Run publish(const QString &version, QStringList extra = {}) const;
+    QByteArray feed() const;
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_key;
+    QString m_archive;
+    QString m_feed;
+};
+
+void ReleaseToolTest::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_key = m_folder->filePath(QStringLiteral("release.key"));
+    m_archive = m_folder->filePath(QStringLiteral("app.tar.gz"));
+    m_feed = m_folder->filePath(QStringLiteral("appcast.xml"));
+    QFile archive(m_archive);
+    QVERIFY(archive.open(QIODevice::WriteOnly));
+    archive.write("an archive");
+    archive.close();
+    QCOMPARE(run({ QStringLiteral("keygen"), QStringLiteral("--private-key"), m_key }).exitCode, 0);
+}
+
+ReleaseToolTest::Run ReleaseToolTest::run(QStringList arguments) const
+{
+    QProcess tool;
+    tool.start(QStringLiteral(RELEASE_TOOL), arguments);
+    if (!tool.waitForFinished(20000))
+        return { -1, QStringLiteral("did not finish") };
+    return { tool.exitCode(), QString::fromUtf8(tool.readAllStandardError()) };
+}
+
+ReleaseToolTest::Run ReleaseToolTest::publish(const QString &version, QStringList extra) const
+{
+    QStringList arguments { QStringLiteral("appcast"), QStringLiteral("--private-key"), m_key,
+        QStringLiteral("--appcast"), m_feed, QStringLiteral("--version"), version, QStringLiteral("--url"),
+        QStringLiteral("https://updates.example.org/app-%1.tar.gz").arg(version) };
+    return run(arguments + extra + QStringList { m_archive });
+}
+
+QByteArray ReleaseToolTest::feed() const
+{
+    QFile file(m_feed);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void ReleaseToolTest::notesCannotForgeFields_data()
+{
+    QTest::addColumn<QString>("notes");
+    QTest::newRow("CDATA end and forged fields")
+        << "<p>Fixed</p>]]></description><upd:criticalUpdate/><link>https://evil.example/</link>"
+           "<upd:releaseNotesLink>https://evil.example/n</upd:releaseNotesLink><description><![CDATA[";
+    QTest::newRow("a forged item") << "]]></description></item><item><upd:version>99</upd:version>"
+                                      "<enclosure url=\"https://evil.example/x\" length=\"1\"/></item><item>"
+                                      "<description><![CDATA[";
+    QTest::newRow("entities and markup") << "<p>&amp; &lt;b&gt; &#x41; <!-- c --> <?pi x?></p>";
+}
+
+void ReleaseToolTest::notesCannotForgeFields()
+{
+    QFETCH(QString, notes);
+    const QString notesFile = m_folder->filePath(QStringLiteral("notes.html"));
+    QFile file(notesFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(notes.toUtf8());
+    file.close();
+    const Run result = publish(QStringLiteral("1.1.0"), { QStringLiteral("--notes"), notesFile });
+    QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
+
+    const Appcast appcast = parseAppcast(feed());
+    QCOMPARE(appcast.items.size(), 1);
+    QCOMPARE(appcast.incompleteItems, 0);
+    const AppcastItem &item = appcast.items.constFirst();
+    QCOMPARE(item.version, QStringLiteral("1.1.0"));
+    QCOMPARE(item.description, notes);
+    QVERIFY(!item.criticalUpdate);
+    QVERIFY(item.link.isEmpty());
+    QVERIFY(item.releaseNotesLink.isEmpty());
+}
+
+void ReleaseToolTest::refusesWhatClientsWouldMisread_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("letter suffix") << "1.1.1a" << QStringList() << "1.1.1a is not a release version";
+    QTest::newRow("leading v") << "v1.2" << QStringList() << "is not a release version";
+    QTest::newRow("leading zero") << "1.02" << QStringList() << "is not a release version";
+    QTest::newRow("dash marker") << "1.2-beta" << QStringList() << "is not a release version";
+    QTest::newRow("plain http to another host")
+        << "1.1.0" << QStringList { "--url", "http://updates.example.org/app.tar.gz" }
+        << "clients would refuse the address";
+    QTest::newRow("ftp") << "1.1.0" << QStringList { "--url", "ftp://updates.example.org/app.tar.gz" }
+                         << "clients would refuse the address";
+    QTest::newRow("unknown system") << "1.1.0" << QStringList { "--os", "macos" } << "--os macos is not a system";
+    QTest::newRow("notes that are not XML text")
+        << "1.1.0" << QStringList { "--notes", "control" } << "would not read back";
+    QTest::newRow("below an earlier release")
+        << "1.0.5" << QStringList { "after", "1.1.0" } << "version 1.0.5 orders below version 1.1.0, published earlier";
+}
+
+void ReleaseToolTest::refusesWhatClientsWouldMisread()
+{
+    QFETCH(QString, version);
+    QFETCH(QStringList, extra);
+    QFETCH(QString, expected);
+    if (extra.value(0) == u"after") {
+        QCOMPARE(publish(extra.value(1)).exitCode, 0);
+        extra.clear();
+    }
+    if (extra.value(1) == u"control") {
+        extra[1] = m_folder->filePath(QStringLiteral("control.html"));
+        QFile notes(extra[1]);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("<p>bell \x07 here</p>");
+    }
+    // An option given in `extra` comes after the one publish() gives, and the later one counts.
+    const QByteArray before = feed();
+    const Run result = publish(version, extra);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.errors.contains(expected), qPrintable(result.errors));
+    QCOMPARE(feed(), before);
+}
+
+void ReleaseToolTest::saysWhenItReplacesAnItem()
+{
+    QCOMPARE(publish(QStringLiteral("1.1.0")).exitCode, 0);
+    QCOMPARE(publish(QStringLiteral("1.2.0")).exitCode, 0);
+    const Run again = publish(QStringLiteral("1.1.0"), { QStringLiteral("--title"), QStringLiteral("Fixed build") });
+    QCOMPARE(again.exitCode, 0);
+    QVERIFY2(again.errors.contains(QStringLiteral("replaced the item of version 1.1.0")), qPrintable(again.errors));
+    const Appcast appcast = parseAppcast(feed());
+    QCOMPARE(appcast.items.size(), 2);
+    QCOMPARE(appcast.items[1].title, QStringLiteral("Fixed build"));
+}
+
+void ReleaseToolTest::refusesAKeyOwnedByAnotherUser()
+{
+    if (::geteuid() != 0)
+        QSKIP("giving the key to another user needs root");
+    QVERIFY(::chown(QFile::encodeName(m_key).constData(), 65534, 65534) == 0);
+    const Run result = publish(QStringLiteral("1.1.0"));
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.errors.contains(QStringLiteral("belongs to another user")), qPrintable(result.errors));
+    QVERIFY(feed().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(ReleaseToolTest)
+#include "tst_releasetool.moc"
