@@ -68,8 +68,8 @@ bool isSafeLink(const QString &href)
 }
 
 // The allowed character markup of one fragment, wrapped around its escaped text. What the block
-// implies already (bold in a heading, a fixed font in preformatted text) is not repeated.
-QString writeFragment(const QTextFragment &fragment, QString text, bool inHeading, bool inPreformatted)
+// implies already (bold in a heading) is not repeated.
+QString writeFragment(const QTextFragment &fragment, QString text, bool inHeading)
 {
     const QTextCharFormat format = fragment.charFormat();
     if (format.isImageFormat())
@@ -81,9 +81,6 @@ QString writeFragment(const QTextFragment &fragment, QString text, bool inHeadin
             text = QStringLiteral("<%1>%2</%1>").arg(QLatin1String(tag), text);
     };
     const bool isLink = format.isAnchor() && isSafeLink(format.anchorHref());
-    const bool fixedPitch
-        = format.fontFixedPitch() || format.fontFamilies().toStringList().contains(QLatin1String("monospace"));
-    wrap(fixedPitch && !inPreformatted, "code");
     wrap(format.fontWeight() >= QFont::Bold && !inHeading, "b");
     wrap(format.fontItalic(), "i");
     wrap(format.fontUnderline() && !format.isAnchor(), "u");
@@ -126,7 +123,7 @@ QString sanitizeReleaseNotes(const QString &html)
         for (auto it = block.begin(); !it.atEnd() && textLength < ReleaseNotes::kLongestText; ++it) {
             QString piece = it.fragment().text().left(ReleaseNotes::kLongestText - textLength);
             textLength += piece.size();
-            content += writeFragment(it.fragment(), std::move(piece), heading > 0, format.nonBreakableLines());
+            content += writeFragment(it.fragment(), std::move(piece), heading > 0);
         }
         const bool listItem = block.textList() != nullptr;
         if (listItem != inList)

@@ -96,7 +96,7 @@ Window {
                     objectName: "releaseNotes"
                     width: notesView.width
                     wrapMode: Text.Wrap
-                    textFormat: Text.RichText
+                    textFormat: Text.StyledText
                     color: Material.scheme.onSurface
                     font: Material.fonts.bodyMedium
                     text: window.prompt.releaseNotes.length > 0 ? window.prompt.releaseNotes : "No release notes."
