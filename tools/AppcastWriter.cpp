@@ -1,6 +1,8 @@
 #include "AppcastWriter.h"
 
 #include "Appcast.h"
+#include "FeedSignature.h"
+#include "ReleaseKeys.h"
 #include "UpdateError.h"
 #include "UpdateUrlPolicy.h"
 #include "VersionComparison.h"
@@ -58,6 +60,12 @@ QDomElement makeItem(QDomDocument &document, const ReleaseItem &release)
     item.appendChild(textElement(document, QStringLiteral("version"), release.version, true));
     if (!release.shortVersion.isEmpty())
         item.appendChild(textElement(document, QStringLiteral("shortVersionString"), release.shortVersion, true));
+    if (release.releaseNotesLink.isValid()) {
+        item.appendChild(textElement(document, QStringLiteral("releaseNotesLink"),
+            QString::fromUtf8(release.releaseNotesLink.toEncoded()), true));
+        item.appendChild(textElement(
+            document, QStringLiteral("releaseNotesSha256"), QString::fromLatin1(release.releaseNotesSha256), true));
+    }
     if (!release.minimumSystemVersion.isEmpty())
         item.appendChild(
             textElement(document, QStringLiteral("minimumSystemVersion"), release.minimumSystemVersion, true));
@@ -132,41 +140,98 @@ void checkReadBack(const QByteArray &bytes, const QDomElement &channel, const Re
             && read.enclosureUrl == release.url && read.enclosureLength == release.length
             && read.edSignature == release.signature && read.os == release.os && read.criticalUpdate == release.critical
             && read.minimumSystemVersion == release.minimumSystemVersion && read.link.isEmpty()
-            && read.releaseNotesLink.isEmpty();
+            && read.releaseNotesLink == release.releaseNotesLink
+            && read.releaseNotesSha256 == release.releaseNotesSha256;
     };
     if (appcast.items.size() + appcast.incompleteItems != written || mine.size() != 1 || !same(mine.constFirst()))
         throw UpdateError(QStringLiteral("the appcast as written would not read back as the item meant (its notes or "
                                          "title may hold markup that changes it); nothing was written"));
 }
 
+// The feed at `path` as a document (a new one when there is none), after checking that a signed
+// one is signed by the release key.
+QDomDocument loadAppcast(const QString &path, const QString &channelTitle, const FeedSigning &signing)
+{
+    QFile existing(path);
+    if (!existing.exists())
+        return startAppcast(channelTitle);
+    if (!existing.open(QIODevice::ReadOnly))
+        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, existing.errorString()));
+    const QByteArray text = existing.readAll();
+    const SignedFeed feed = splitSignedFeed(text);
+    if (!feed.signaturesBase64.isEmpty()) {
+        try {
+            verifiedFeedBytes(text, ReleaseKeys::publicKeyOf(signing.privateKeyPaths.constFirst()));
+        } catch (const UpdateError &error) {
+            throw UpdateError(QStringLiteral("%1 is signed, but not (or no longer) by %2, so it may have been changed "
+                                             "by someone else; nothing was written (%3)")
+                                  .arg(path, signing.privateKeyPaths.constFirst(), error.message()));
+        }
+    }
+    if (feed.signedBytes.contains("<!DOCTYPE"))
+        throw UpdateError(QStringLiteral("%1 declares a document type; appcasts must not").arg(path));
+    QDomDocument document;
+    QString error;
+    int line = 0, column = 0;
+    if (!document.setContent(feed.signedBytes, true, &error, &line, &column))
+        throw UpdateError(
+            QStringLiteral("%1 is not valid XML: line %2, column %3: %4").arg(path).arg(line).arg(column).arg(error));
+    const QDomElement root = document.documentElement();
+    if ((root.localName().isEmpty() ? root.tagName() : root.localName()) != QLatin1String("rss")
+        || root.firstChildElement(QStringLiteral("channel")).isNull())
+        throw UpdateError(QStringLiteral("%1 is not an RSS appcast with a channel").arg(path));
+    return document;
+}
+
+// Sets when the feed is signed and until when it is valid, at the top of its channel.
+void stampValidity(QDomDocument &document, const QDateTime &signedAt, const FeedSigning &signing)
+{
+    QDomElement channel = document.documentElement().firstChildElement(QStringLiteral("channel"));
+    const struct
+    {
+        QString name;
+        QDateTime time;
+    } stamps[] = { { QStringLiteral("validUntil"), signedAt.addSecs(signing.validForSeconds) },
+        { QStringLiteral("signedAt"), signedAt } };
+    for (const auto &[name, time] : stamps) {
+        const QDomNodeList old = channel.elementsByTagNameNS(kNamespace, name);
+        for (int i = old.count() - 1; i >= 0; --i)
+            channel.removeChild(old.item(i));
+        channel.insertBefore(textElement(document, name, time.toString(Qt::ISODate), true), QDomNode());
+    }
+}
+
+// Signs the bytes with every key and writes them in one step, after checking that clients of
+// each key take the feed as signed and fresh.
+void signAndSave(const QString &path, const QByteArray &bytes, const QDateTime &signedAt, const FeedSigning &signing)
+{
+    QByteArray document = bytes;
+    for (const QString &key : signing.privateKeyPaths)
+        document += feedSignatureTrailer(ReleaseKeys::signBytes(key, bytes));
+    for (const QString &key : signing.privateKeyPaths) {
+        const Appcast appcast = parseAppcast(verifiedFeedBytes(document, ReleaseKeys::publicKeyOf(key)));
+        checkFeedFreshness(appcast, signedAt, signedAt);
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(document) < 0 || !file.commit())
+        throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
+}
+
+QDateTime signingTime()
+{
+    // Whole seconds, as the feed writes them.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return now.addMSecs(-now.time().msec());
+}
+
 } // namespace
 
-AppcastChange writeAppcastItem(const QString &path, const QString &channelTitle, const ReleaseItem &release)
+AppcastChange writeAppcastItem(
+    const QString &path, const QString &channelTitle, const ReleaseItem &release, const FeedSigning &signing)
 {
     refuseWhatClientsWouldMisread(release);
-    QDomDocument document;
-    QFile existing(path);
-    if (existing.exists()) {
-        if (!existing.open(QIODevice::ReadOnly))
-            throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, existing.errorString()));
-        const QByteArray text = existing.readAll();
-        if (text.contains("<!DOCTYPE"))
-            throw UpdateError(QStringLiteral("%1 declares a document type; appcasts must not").arg(path));
-        QString error;
-        int line = 0, column = 0;
-        if (!document.setContent(text, true, &error, &line, &column))
-            throw UpdateError(QStringLiteral("%1 is not valid XML: line %2, column %3: %4")
-                                  .arg(path)
-                                  .arg(line)
-                                  .arg(column)
-                                  .arg(error));
-    } else {
-        document = startAppcast(channelTitle);
-    }
+    QDomDocument document = loadAppcast(path, channelTitle, signing);
     QDomElement channel = document.documentElement().firstChildElement(QStringLiteral("channel"));
-    const QDomElement root = document.documentElement();
-    if ((root.localName().isEmpty() ? root.tagName() : root.localName()) != QLatin1String("rss") || channel.isNull())
-        throw UpdateError(QStringLiteral("%1 is not an RSS appcast with a channel").arg(path));
 
     // Replace the item of the same version, else insert before the first older one.
     const QDomElement item = makeItem(document, release);
@@ -190,10 +255,25 @@ AppcastChange writeAppcastItem(const QString &path, const QString &channelTitle,
     if (!change.replacedAnItem)
         refuseOrderingBelowEarlierItems(channel, release, path);
 
+    const QDateTime signedAt = signingTime();
+    stampValidity(document, signedAt, signing);
     const QByteArray bytes = document.toByteArray(2);
     checkReadBack(bytes, channel, release);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit())
-        throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
+    signAndSave(path, bytes, signedAt, signing);
     return change;
+}
+
+void refreshAppcast(const QString &path, const FeedSigning &signing)
+{
+    if (!QFile::exists(path))
+        throw UpdateError(QStringLiteral("%1 does not exist; make it with solvane-release appcast").arg(path));
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly) && splitSignedFeed(existing.readAll()).signaturesBase64.isEmpty())
+        throw UpdateError(QStringLiteral("%1 is not signed; refresh only signs again what was signed before, so "
+                                         "sign it first with solvane-release appcast")
+                              .arg(path));
+    QDomDocument document = loadAppcast(path, {}, signing);
+    const QDateTime signedAt = signingTime();
+    stampValidity(document, signedAt, signing);
+    signAndSave(path, document.toByteArray(2), signedAt, signing);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 // One release as the publisher describes it.
@@ -16,6 +17,18 @@ struct ReleaseItem
     QString releaseNotesHtml;
     QString minimumSystemVersion;
     bool critical = false;
+    // A linked release-notes document, and the SHA-256 (hex) of what it holds, which the signed
+    // item fixes so that clients show the document only as published.
+    QUrl releaseNotesLink;
+    QByteArray releaseNotesSha256;
+};
+
+// How the written feed is signed: with every key (the first is the release key; more are for a
+// key rotation, so that installations of either key read it), valid from now for `validFor`.
+struct FeedSigning
+{
+    QStringList privateKeyPaths;
+    qint64 validForSeconds = 14 * 24 * 3600;
 };
 
 // What writing an item did.
@@ -28,7 +41,13 @@ struct AppcastChange
 // items it did not write as they are and the newest first. A missing file is started afresh.
 // Refuses what clients would silently ignore or misread: a version that is not a release version,
 // an address the client may not fetch, an unknown system, and a version that orders below an
-// item published earlier. Before the file is replaced (in one step, so a reader never sees half
-// of it), what was written is read back with the client's own reader and must say exactly what
-// was meant. Throws UpdateError.
-AppcastChange writeAppcastItem(const QString &path, const QString &channelTitle, const ReleaseItem &item);
+// item published earlier. An existing feed that is signed must be signed by the release key, so
+// that nobody else's change to it gets signed. The feed is signed anew (when, until when) and,
+// before the file is replaced (in one step, so a reader never sees half of it), read back with
+// the client's own reader and checks: it must say exactly what was meant. Throws UpdateError.
+AppcastChange writeAppcastItem(
+    const QString &path, const QString &channelTitle, const ReleaseItem &item, const FeedSigning &signing);
+
+// Signs an unchanged feed again with a new validity, for a publisher's scheduled job. The feed
+// must be signed by the release key already. Throws UpdateError.
+void refreshAppcast(const QString &path, const FeedSigning &signing);

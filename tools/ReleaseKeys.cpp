@@ -100,3 +100,14 @@ QByteArray ReleaseKeys::signFile(const QString &privateKeyPath, const QString &f
     crypto_sign_detached(signature, nullptr, contents, static_cast<unsigned long long>(size), secret.data());
     return QByteArray(reinterpret_cast<const char *>(signature), sizeof signature).toBase64();
 }
+
+QByteArray ReleaseKeys::signBytes(const QString &privateKeyPath, const QByteArray &bytes)
+{
+    initialise();
+    SecretKey secret;
+    SecretKey::load(privateKeyPath, secret);
+    unsigned char signature[crypto_sign_BYTES];
+    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char *>(bytes.constData()),
+        static_cast<unsigned long long>(bytes.size()), secret.data());
+    return QByteArray(reinterpret_cast<const char *>(signature), sizeof signature).toBase64();
+}

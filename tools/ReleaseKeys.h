@@ -14,4 +14,6 @@ struct ReleaseKeys
     static QByteArray publicKeyOf(const QString &privateKeyPath);
     // The base64 Ed25519 signature of the whole file, made with the private key in the file.
     static QByteArray signFile(const QString &privateKeyPath, const QString &filePath);
+    // The base64 Ed25519 signature of `bytes`.
+    static QByteArray signBytes(const QString &privateKeyPath, const QByteArray &bytes);
 };

@@ -1,10 +1,12 @@
 #include "AppcastWriter.h"
 #include "ReleaseKeys.h"
 #include "UpdateError.h"
+#include "UpdateUrlPolicy.h"
 
 #include <cstdio>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 // solvane-release keygen | public-key | sign | appcast: what a publisher needs to ship a signed
@@ -30,15 +32,18 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("solvane-release"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Keys, signatures and appcast items for Solvane Demo updates.\n\n"
-                       "  keygen --private-key FILE        make a key pair; prints the public key\n"
-                       "  public-key --private-key FILE    prints the public key of a private key\n"
-                       "  sign --private-key FILE ARCHIVE  prints the archive's signature and length\n"
-                       "  appcast --private-key FILE --appcast FEED --version V --url URL ARCHIVE\n"
-                       "                                   signs ARCHIVE and adds its item to FEED"));
+    parser.setApplicationDescription(QStringLiteral(
+        "Keys, signatures and appcast items for Solvane Demo updates.\n\n"
+        "  keygen --private-key FILE        make a key pair; prints the public key\n"
+        "  public-key --private-key FILE    prints the public key of a private key\n"
+        "  sign --private-key FILE ARCHIVE  prints the archive's signature and length\n"
+        "  appcast --private-key FILE --appcast FEED --version V --url URL ARCHIVE\n"
+        "                                   signs ARCHIVE, adds its item to FEED and signs FEED\n"
+        "  refresh --private-key FILE --appcast FEED\n"
+        "                                   signs the unchanged FEED again, valid for --valid-for days"));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("keygen, public-key, sign or appcast"));
+    parser.addPositionalArgument(
+        QStringLiteral("command"), QStringLiteral("keygen, public-key, sign, appcast or refresh"));
     const QCommandLineOption privateKey(
         QStringLiteral("private-key"), QStringLiteral("The private key file."), QStringLiteral("file"));
     const QCommandLineOption feed(
@@ -56,7 +61,18 @@ int main(int argc, char *argv[])
     const QCommandLineOption os(QStringLiteral("os"), QStringLiteral("The system the archive is for (linux, windows)."),
         QStringLiteral("name"), QStringLiteral("linux"));
     const QCommandLineOption critical(QStringLiteral("critical"), QStringLiteral("Marks the update critical."));
-    parser.addOptions({ privateKey, feed, version, shortVersion, url, title, notes, os, critical });
+    const QCommandLineOption notesLink(QStringLiteral("notes-link"),
+        QStringLiteral("The address of release notes to link to (needs --notes-link-file)."), QStringLiteral("url"));
+    const QCommandLineOption notesLinkFile(QStringLiteral("notes-link-file"),
+        QStringLiteral("The document at --notes-link, whose hash the signed item fixes."), QStringLiteral("file"));
+    const QCommandLineOption validFor(QStringLiteral("valid-for"),
+        QStringLiteral("Days the signed feed stays valid (default 14); sign it again before then with refresh."),
+        QStringLiteral("days"), QStringLiteral("14"));
+    const QCommandLineOption alsoSignFeedWith(QStringLiteral("also-sign-feed-with"),
+        QStringLiteral("Another private key that signs the feed too (while the key is rotated); repeatable."),
+        QStringLiteral("file"));
+    parser.addOptions({ privateKey, feed, version, shortVersion, url, title, notes, os, critical, notesLink,
+        notesLinkFile, validFor, alsoSignFeedWith });
     parser.process(app);
 
     const QStringList arguments = parser.positionalArguments();
@@ -71,6 +87,17 @@ int main(int argc, char *argv[])
         }
         if (command == u"public-key") {
             print(ReleaseKeys::publicKeyOf(keyPath));
+            return 0;
+        }
+        bool validDays = false;
+        const qint64 days = parser.value(validFor).toLongLong(&validDays);
+        if (!validDays || days < 1 || days > 366)
+            return fail(QStringLiteral("--valid-for must be a number of days from 1 to 366"));
+        const FeedSigning signing { QStringList { keyPath } + parser.values(alsoSignFeedWith), days * 24 * 3600 };
+        if (command == u"refresh") {
+            if (!parser.isSet(feed))
+                return fail(QStringLiteral("refresh needs --appcast"));
+            refreshAppcast(parser.value(feed), signing);
             return 0;
         }
         const QString archive = arguments.value(1);
@@ -101,7 +128,21 @@ int main(int argc, char *argv[])
                     return fail(QStringLiteral("%1 cannot be read: %2").arg(file.fileName(), file.errorString()));
                 item.releaseNotesHtml = QString::fromUtf8(file.readAll());
             }
-            const AppcastChange change = writeAppcastItem(parser.value(feed), QStringLiteral("Solvane Demo"), item);
+            if (parser.isSet(notesLink) != parser.isSet(notesLinkFile))
+                return fail(QStringLiteral("--notes-link and --notes-link-file go together: clients show linked notes "
+                                           "only when the signed item fixes what the link holds"));
+            if (parser.isSet(notesLink)) {
+                item.releaseNotesLink = QUrl(parser.value(notesLink), QUrl::StrictMode);
+                if (const QString why = whyUpdateUrlIsRefused(item.releaseNotesLink); !why.isEmpty())
+                    return fail(
+                        QStringLiteral("clients would refuse the address %1: %2").arg(parser.value(notesLink), why));
+                QFile file(parser.value(notesLinkFile));
+                if (!file.open(QIODevice::ReadOnly))
+                    return fail(QStringLiteral("%1 cannot be read: %2").arg(file.fileName(), file.errorString()));
+                item.releaseNotesSha256 = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+            }
+            const AppcastChange change
+                = writeAppcastItem(parser.value(feed), QStringLiteral("Solvane Demo"), item, signing);
             if (change.replacedAnItem)
                 std::fprintf(stderr, "solvane-release: replaced the item of version %s in %s\n",
                     qPrintable(item.version), qPrintable(parser.value(feed)));

@@ -106,6 +106,8 @@ AppcastItem readItem(QXmlStreamReader &reader)
                 item.shortVersionString = text;
             else if (name == u"releaseNotesLink")
                 item.releaseNotesLink = QUrl(text, QUrl::StrictMode);
+            else if (name == u"releaseNotesSha256")
+                item.releaseNotesSha256 = text.toLatin1().toLower();
             else if (name == u"minimumSystemVersion")
                 item.minimumSystemVersion = text;
             else if (name == u"maximumSystemVersion")
@@ -143,6 +145,12 @@ Appcast parseAppcast(const QByteArray &document)
         }
         sawChannel = true;
         while (reader.readNextStartElement()) {
+            if (reader.name() == u"signedAt" || reader.name() == u"validUntil") {
+                const bool signedAt = reader.name() == u"signedAt";
+                const QDateTime time = QDateTime::fromString(readText(reader).trimmed(), Qt::ISODate);
+                (signedAt ? appcast.signedAt : appcast.validUntil) = time;
+                continue;
+            }
             if (reader.name() != u"item") {
                 skipElement(reader);
                 continue;

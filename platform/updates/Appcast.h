@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -16,6 +17,7 @@ struct AppcastItem
     QString version; // machine version, compared against the running one
     QString shortVersionString;
     QUrl releaseNotesLink;
+    QByteArray releaseNotesSha256; // hex, where the feed fixes what the link must hold
     QString minimumSystemVersion;
     QString maximumSystemVersion;
     bool criticalUpdate = false;
@@ -31,6 +33,9 @@ struct AppcastItem
 struct Appcast
 {
     QList<AppcastItem> items;
+    // When a signed feed was signed and until when it is valid (invalid where it does not say).
+    QDateTime signedAt;
+    QDateTime validUntil;
     // Items left out because they lack a version or a download address.
     int incompleteItems = 0;
 };

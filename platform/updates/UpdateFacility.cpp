@@ -1,5 +1,6 @@
 #include "UpdateFacility.h"
 
+#include "FeedSignature.h"
 #include "Installer.h"
 #include "OffTheUiThread.h"
 #include "ReleaseNotes.h"
@@ -9,6 +10,7 @@
 #include "UpdateUrlPolicy.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
@@ -16,6 +18,16 @@
 
 namespace {
 const QString kSkippedVersionKey = QStringLiteral("updates/skippedVersion");
+// When the newest signed feed accepted here was signed: an older one is a replay.
+const QString kNewestFeedKey = QStringLiteral("updates/newestFeedSignedAt");
+
+// What reading a feed came to, off the UI thread.
+struct FeedReading
+{
+    std::optional<AppcastItem> update;
+    QString releaseNotes; // the offered item's, sanitised
+    QDateTime signedAt; // of a signed feed
+};
 constexpr qint64 kReleaseNotesLimit = 1024 * 1024;
 } // namespace
 
@@ -143,18 +155,26 @@ QCoro::Task<> UpdateFacility::runCheck()
     QString failure;
     try {
         const QByteArray document = co_await fetchDocument(m_network, m_feed, m_options.limits, cancelToken);
-        // Reading, selecting and sanitising meet whatever the server sent: off the UI thread. (Each
-        // co_await below takes a named future: g++ 12 destroys non-trivial temporaries of a
-        // co_await's full expression twice.)
-        auto reading = offTheUiThread([document, running = m_options.runningVersion, system = m_options.system] {
-            const std::optional<AppcastItem> selected = selectUpdate(parseAppcast(document).items, running, system);
-            const QString notes = selected && !selected->description.isEmpty()
-                ? sanitizeReleaseNotes(selected->description)
-                : QString();
-            return std::pair { selected, notes };
-        });
+        // Verifying, reading, selecting and sanitising meet whatever the server sent: off the UI
+        // thread. A build with a key uses only what its publisher signed, and only while fresh.
+        auto reading = offTheUiThread(
+            [document, key = m_options.publicKey, now = m_clock.now(), newestAccepted = newestAcceptedFeed(),
+                running = m_options.runningVersion, system = m_options.system] {
+                const Appcast appcast
+                    = key.isEmpty() ? parseAppcast(document) : parseAppcast(verifiedFeedBytes(document, key));
+                if (!key.isEmpty())
+                    checkFeedFreshness(appcast, now, newestAccepted);
+                FeedReading result { selectUpdate(appcast.items, running, system), {}, appcast.signedAt };
+                if (result.update && !result.update->description.isEmpty())
+                    result.releaseNotes = sanitizeReleaseNotes(result.update->description);
+                return result;
+            });
         auto outcome = co_await std::move(reading);
-        std::tie(update, releaseNotes) = outcome.take();
+        FeedReading read = outcome.take();
+        update = read.update;
+        releaseNotes = read.releaseNotes;
+        if (!m_options.publicKey.isEmpty())
+            m_settings.setValue(kNewestFeedKey, read.signedAt.toUTC().toString(Qt::ISODate));
     } catch (const UpdateError &error) {
         failure = error.message();
     }
@@ -191,18 +211,27 @@ QCoro::Task<> UpdateFacility::runCheck()
         m_prompt->showUpdateAvailable(update->displayVersion(), releaseNotes, update->criticalUpdate);
     } else {
         m_prompt->showUpdateAvailable(update->displayVersion(), {}, update->criticalUpdate);
-        if (update->releaseNotesLink.isValid())
-            co_await loadReleaseNotes(update->releaseNotesLink);
+        // In a build with a key, linked notes are shown only where the signed item fixes their hash.
+        if (update->releaseNotesLink.isValid()
+            && (m_options.publicKey.isEmpty() || !update->releaseNotesSha256.isEmpty()))
+            co_await loadReleaseNotes(update->releaseNotesLink, update->releaseNotesSha256);
     }
 }
 
-QCoro::Task<> UpdateFacility::loadReleaseNotes(QUrl link)
+QDateTime UpdateFacility::newestAcceptedFeed() const
+{
+    return QDateTime::fromString(m_settings.value(kNewestFeedKey).toString(), Qt::ISODate);
+}
+
+QCoro::Task<> UpdateFacility::loadReleaseNotes(QUrl link, QByteArray sha256)
 {
     FetchLimits limits = m_options.limits;
     limits.maximumBytes = kReleaseNotesLimit;
     try {
         QString contentType;
         const QByteArray body = co_await fetchDocument(m_network, link, limits, nullptr, &contentType);
+        if (!sha256.isEmpty() && QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() != sha256)
+            throw UpdateError(QStringLiteral("they are not the notes the publisher signed"));
         auto sanitising
             = offTheUiThread([body, contentType] { return sanitizeReleaseNotesDocument(body, contentType); });
         auto sanitised = co_await std::move(sanitising);

@@ -72,7 +72,8 @@ signals:
 private:
     void startCheck();
     QCoro::Task<> runCheck();
-    QCoro::Task<> loadReleaseNotes(QUrl link);
+    QCoro::Task<> loadReleaseNotes(QUrl link, QByteArray sha256);
+    QDateTime newestAcceptedFeed() const;
     QCoro::Task<> installOffered();
     QUrl downloadPage() const;
     void report(const QString &event);

@@ -81,14 +81,14 @@ void UpdateEndToEndTest::installsTheNewerBuildThroughTheDialog()
     LoopbackHttpServer server;
     server.serve(
         QStringLiteral("/dist/solvane-demo-next.tar.gz"), { .body = archive, .contentType = "application/gzip" });
-    server.serve(QStringLiteral("/dist/appcast.xml"),
-        { .body = R"(<?xml version="1.0"?><rss version="2.0" xmlns:upd="urn:solvane:update"><channel>
+    const QByteArray feed = R"(<?xml version="1.0"?><rss version="2.0" xmlns:upd="urn:solvane:update"><channel>
 <item><title>Next</title><upd:version>)" NEXT_VERSION R"(</upd:version><description>Newer</description>
 <enclosure url=")"
-                + server.url(QStringLiteral("/dist/solvane-demo-next.tar.gz")).toEncoded() + "\" length=\""
-                + QByteArray::number(archive.size()) + "\" upd:edSignature=\"" + key.signBase64(archive)
-                + "\"/></item></channel></rss>" });
-
+        + server.url(QStringLiteral("/dist/solvane-demo-next.tar.gz")).toEncoded() + "\" length=\""
+        + QByteArray::number(archive.size()) + "\" upd:edSignature=\"" + key.signBase64(archive)
+        + "\"/></item></channel></rss>";
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    server.serve(QStringLiteral("/dist/appcast.xml"), { .body = signFeed(feed, { key }, now, now.addDays(14)) });
     SystemClock clock;
     QSettings settings(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     bool quitAsked = false;

@@ -1,5 +1,7 @@
 #include "ReleaseFixture.h"
 
+#include "FeedSignature.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <QCryptographicHash>
@@ -140,4 +142,17 @@ QString runProgram(const QString &path)
     if (!program.waitForFinished(10000) || program.exitCode() != 0)
         return {};
     return QString::fromUtf8(program.readAllStandardOutput()).trimmed();
+}
+
+QByteArray signFeed(
+    QByteArray feed, const QList<SigningKey> &keys, const QDateTime &signedAt, const QDateTime &validUntil)
+{
+    feed.replace("<channel>",
+        "<channel><upd:signedAt>" + signedAt.toUTC().toString(Qt::ISODate).toLatin1()
+            + "</upd:signedAt><upd:validUntil>" + validUntil.toUTC().toString(Qt::ISODate).toLatin1()
+            + "</upd:validUntil>");
+    QByteArray document = feed;
+    for (const SigningKey &key : keys)
+        document += feedSignatureTrailer(key.signBase64(feed));
+    return document;
 }

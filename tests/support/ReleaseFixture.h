@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -25,6 +26,11 @@ struct ArchiveEntry
 };
 
 QByteArray makeTarGz(const QList<ArchiveEntry> &entries);
+
+// A feed (its channel opening with "<channel>") as the publisher's tool signs it: stamped with
+// when it was signed and until when it is valid, and signed by each key.
+QByteArray signFeed(
+    QByteArray feed, const QList<SigningKey> &keys, const QDateTime &signedAt, const QDateTime &validUntil);
 
 // The files of an application folder at a version: the manifest, the program (a shell script
 // that prints its version) and a desktop entry.

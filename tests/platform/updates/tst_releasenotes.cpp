@@ -28,7 +28,8 @@ void ReleaseNotesTest::keepsOnlyTheAllowList_data()
     QTest::newRow("structure and emphasis")
         << "<h2>New</h2><p>Faster <b>and</b> <i>safer</i>, <u>noted</u>, <s>old</s>, <code>--flag</code></p>"
            "<ul><li>one<li>two</ul><pre>a  b</pre>"
-        << QStringList { "<h2>New</h2>", "<b>and</b>", "<i>safer</i>", "<u>noted</u>", "<s>old</s>", ", --flag</p>", "<ul><li>one</li><li>two</li></ul>", "<pre>a  b</pre>" }
+        << QStringList { "<h2>New</h2>", "<b>and</b>", "<i>safer</i>", "<u>noted</u>", "<s>old</s>", ", --flag</p>",
+               "<ul><li>one</li><li>two</li></ul>", "<pre>a  b</pre>" }
         << QStringList {};
     QTest::newRow("https and http links; others lose their link, keep their text")
         << "<p><a href=\"https://example.org/a?b=1&amp;c=2\">one</a> <a href=\"http://example.org/\">two</a> "

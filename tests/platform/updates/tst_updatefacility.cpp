@@ -1,9 +1,12 @@
 #include "AwaitTask.h"
+#include "FeedSignature.h"
 #include "LoopbackHttpServer.h"
+#include "ReleaseFixture.h"
 #include "UpdateError.h"
 #include "UpdateFacility.h"
 
 #include <memory>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -70,6 +73,12 @@ private slots:
     void deeplyNestedFeedsFailWithoutTakingTheProcessDown_data();
     void deeplyNestedFeedsFailWithoutTakingTheProcessDown();
     void shownReleaseNotesMakeNoRequest();
+    void signedFeedIsVerifiedAndFresh_data();
+    void signedFeedIsVerifiedAndFresh();
+    void backgroundCheckReportsAnUnverifiedFeedQuietly();
+    void linkedNotesOnlyWithTheSignedHash_data();
+    void linkedNotesOnlyWithTheSignedHash();
+    void followsAKeyRotationThenRefusesTheOldKey();
 
 private:
     std::unique_ptr<UpdateFacility> makeFacility(bool showDialogs = false);
@@ -85,6 +94,7 @@ private:
     std::unique_ptr<LoopbackHttpServer> m_server;
     std::unique_ptr<UpdateFacility> m_facility;
     std::unique_ptr<QSignalSpy> m_events;
+    SigningKey m_key = SigningKey::generate();
 };
 
 void UpdateFacilityTest::init()
@@ -513,29 +523,27 @@ void UpdateFacilityTest::dialogAnswersByKeyboardAndMouse()
 
 void UpdateFacilityTest::installThatCannotGoAheadSaysWhyAndOffersTheDownloadPage_data()
 {
-    const QByteArray key("11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=");
     const QByteArray httpsPage("https://example.org/download");
     QTest::addColumn<bool>("withManifest");
-    QTest::addColumn<QByteArray>("publicKey");
+    QTest::addColumn<bool>("withKey");
     QTest::addColumn<QByteArray>("link");
     QTest::addColumn<QByteArray>("enclosureExtra");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("downloadPage");
     // Refused before anything is downloaded: the page is offered, but only over https.
     QTest::newRow("folder without manifest")
-        << false << key << httpsPage << QByteArray() << "was not installed from this application"
+        << false << true << httpsPage << QByteArray() << "was not installed from this application"
         << "https://example.org/download";
-    QTest::newRow("build without a key") << true << QByteArray() << httpsPage << QByteArray()
-                                         << "this build has no update key"
+    QTest::newRow("build without a key") << true << false << httpsPage << QByteArray() << "this build has no update key"
                                          << "https://example.org/download";
-    QTest::newRow("page over plain http") << false << key << QByteArray("http://127.0.0.1:1/download") << QByteArray()
+    QTest::newRow("page over plain http") << false << true << QByteArray("http://127.0.0.1:1/download") << QByteArray()
                                           << "was not installed from this application"
                                           << "";
-    // Failed once downloaded: nothing the unauthenticated feed says is offered.
-    QTest::newRow("unsigned release") << true << key << httpsPage << QByteArray() << "the feed gives it no signature"
+    // Failed once downloaded: nothing the feed says is offered.
+    QTest::newRow("unsigned release") << true << true << httpsPage << QByteArray() << "the feed gives it no signature"
                                       << "";
     QTest::newRow("critical, forged signature")
-        << true << key << httpsPage
+        << true << true << httpsPage
         << QByteArray(" upd:criticalUpdate=\"1\" upd:edSignature=\"" + QByteArray(64, '\x07').toBase64() + "\"")
         << "its signature does not match"
         << "";
@@ -544,7 +552,7 @@ void UpdateFacilityTest::installThatCannotGoAheadSaysWhyAndOffersTheDownloadPage
 void UpdateFacilityTest::installThatCannotGoAheadSaysWhyAndOffersTheDownloadPage()
 {
     QFETCH(bool, withManifest);
-    QFETCH(QByteArray, publicKey);
+    QFETCH(bool, withKey);
     QFETCH(QByteArray, link);
     QFETCH(QByteArray, enclosureExtra);
     QFETCH(QString, expected);
@@ -556,11 +564,11 @@ void UpdateFacilityTest::installThatCannotGoAheadSaysWhyAndOffersTheDownloadPage
         QVERIFY(manifest.open(QIODevice::WriteOnly));
         manifest.write(R"({"name": "solvane-demo", "version": "1.0.0", "executable": "solvane-demo", "files": []})");
     }
-    m_facility = makeFacility(false, root, publicKey);
+    m_facility = makeFacility(false, root, withKey ? m_key.publicKeyBase64 : QByteArray());
     m_server->serve(QStringLiteral("/app.tar.gz"), { .body = "not signed", .contentType = "application/gzip" });
-    serveFeed(appcast("<item><upd:version>2.0</upd:version><link>" + link + "</link><enclosure url=\""
-        + m_server->url(QStringLiteral("/app.tar.gz")).toEncoded() + "\" length=\"10\"" + enclosureExtra
-        + "/></item>"));
+    const QByteArray feed = appcast("<item><upd:version>2.0</upd:version><link>" + link + "</link><enclosure url=\""
+        + m_server->url(QStringLiteral("/app.tar.gz")).toEncoded() + "\" length=\"10\"" + enclosureExtra + "/></item>");
+    serveFeed(withKey ? signFeed(feed, { m_key }, m_clock->now(), m_clock->now().addDays(14)) : feed);
     awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
     awaitTask(m_facility->checkNow(false));
     waitForCheck();
@@ -656,6 +664,205 @@ void UpdateFacilityTest::shownReleaseNotesMakeNoRequest()
         QTest::qWait(50);
     }
     QCOMPARE(m_server->requests(), QStringList { kFeedPath });
+}
+
+void UpdateFacilityTest::signedFeedIsVerifiedAndFresh_data()
+{
+    QTest::addColumn<QString>("feed");
+    QTest::addColumn<int>("stage");
+    QTest::addColumn<QString>("shown");
+    const int refused = UpdatePrompt::CheckFailed;
+    const int offered = UpdatePrompt::UpdateAvailable;
+    QTest::newRow("fresh signed feed") << "fresh" << offered << "2.0";
+    QTest::newRow("refreshed feed, signed again later") << "refreshed" << offered << "2.0";
+    QTest::newRow("unsigned feed in a build without a key") << "no key" << offered << "2.0";
+    QTest::newRow("unsigned feed") << "unsigned" << refused << "could not be verified: it carries no signature";
+    QTest::newRow("signed by another key") << "other key" << refused << "not signed by this application's publisher";
+    QTest::newRow("version changed after signing") << "version" << refused << "or it was changed after signing";
+    QTest::newRow("critical flag added after signing") << "critical" << refused << "or it was changed after signing";
+    QTest::newRow("link changed after signing") << "link" << refused << "or it was changed after signing";
+    QTest::newRow("signature moved to another feed") << "moved" << refused << "or it was changed after signing";
+    QTest::newRow("malformed signature") << "malformed" << refused << "its signature is malformed";
+    QTest::newRow("no signing time") << "unstamped" << refused << "does not say when it was signed";
+    QTest::newRow("expired feed") << "expired" << refused
+                                  << "The feed expired on 29 November 2026, 09:00 UTC: updates may be held back; "
+                                     "check this computer's clock";
+    QTest::newRow("replayed older feed, after a restart")
+        << "replayed" << refused << "before the feed already seen here";
+    QTest::newRow("signed far in the future") << "future" << refused << "which is still to come";
+}
+
+void UpdateFacilityTest::signedFeedIsVerifiedAndFresh()
+{
+    QFETCH(QString, feed);
+    QFETCH(int, stage);
+    QFETCH(QString, shown);
+    const QDateTime now = m_clock->now();
+    const QByteArray plain
+        = appcast(release("2.0", "<link>https://example.org/2.0</link><description>Faster</description>"));
+    const auto signedAt = [&](const QDateTime &when) { return signFeed(plain, { m_key }, when, when.addDays(14)); };
+    const auto check = [this](const QByteArray &body) {
+        serveFeed(body);
+        awaitTask(m_facility->checkNow(false));
+        waitForCheck();
+    };
+    m_facility = makeFacility(false, {}, feed == u"no key" ? QByteArray() : m_key.publicKeyBase64);
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+
+    QByteArray body = signedAt(now);
+    if (feed == u"refreshed") {
+        check(signedAt(now.addDays(-2)));
+        QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    } else if (feed == u"replayed") {
+        check(body);
+        QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+        m_facility = makeFacility(false, {}, m_key.publicKeyBase64); // a new run, same remembered state
+        awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+        body = signedAt(now.addSecs(-3600));
+    } else if (feed == u"no key" || feed == u"unsigned") {
+        body = plain;
+    } else if (feed == u"other key") {
+        body = signFeed(plain, { SigningKey::generate() }, now, now.addDays(14));
+    } else if (feed == u"version") {
+        body.replace("<upd:version>2.0</upd:version>", "<upd:version>3.0</upd:version>");
+    } else if (feed == u"critical") {
+        body.replace("</title>", "</title><upd:criticalUpdate/>");
+    } else if (feed == u"link") {
+        body.replace("https://example.org/2.0", "https://evil.example/2.0");
+    } else if (feed == u"moved") {
+        const QByteArray other = signFeed(appcast(release("3.0")), { m_key }, now, now.addDays(14));
+        body = splitSignedFeed(other).signedBytes + feedSignatureTrailer(splitSignedFeed(body).signaturesBase64[0]);
+    } else if (feed == u"malformed") {
+        body = splitSignedFeed(body).signedBytes + feedSignatureTrailer("not*base64*at*all");
+    } else if (feed == u"unstamped") {
+        body = plain + feedSignatureTrailer(m_key.signBase64(plain));
+    } else if (feed == u"expired") {
+        body = signedAt(now.addDays(-30));
+    } else if (feed == u"future") {
+        body = signedAt(now.addDays(30));
+    }
+    m_events->clear();
+    check(body);
+
+    QCOMPARE(int(m_facility->prompt()->stage()), stage);
+    if (stage == UpdatePrompt::UpdateAvailable) {
+        QCOMPARE(m_facility->prompt()->newVersion(), shown);
+        QCOMPARE(events().constLast(), QStringLiteral("update-available"));
+    } else {
+        QVERIFY2(m_facility->prompt()->message().contains(shown), qPrintable(m_facility->prompt()->message()));
+        QCOMPARE(events(), (QStringList { QStringLiteral("checking-for-update"), QStringLiteral("error") }));
+        QVERIFY(m_facility->prompt()->newVersion().isEmpty());
+        QVERIFY(!m_facility->prompt()->canOpenDownloadPage());
+    }
+}
+
+void UpdateFacilityTest::backgroundCheckReportsAnUnverifiedFeedQuietly()
+{
+    m_facility = makeFacility(true, {}, m_key.publicKeyBase64);
+    serveFeed(signFeed(appcast(release("2.0")), { m_key }, m_clock->now().addDays(-30), m_clock->now().addDays(-16)));
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    awaitTask(m_facility->checkNow(true));
+    waitForCheck();
+    QCOMPARE(events(), (QStringList { QStringLiteral("checking-for-update"), QStringLiteral("error") }));
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
+    QTest::qWait(100);
+    for (QWindow *window : QGuiApplication::topLevelWindows())
+        QVERIFY(!window->isVisible());
+}
+
+void UpdateFacilityTest::linkedNotesOnlyWithTheSignedHash_data()
+{
+    QTest::addColumn<QByteArray>("hash");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("fetched");
+    const QByteArray notes = "Fixed the frobnicator";
+    QTest::newRow("hash fixed and matching")
+        << QCryptographicHash::hash(notes, QCryptographicHash::Sha256).toHex() << "Fixed the frobnicator" << true;
+    QTest::newRow("hash fixed, other notes served")
+        << QCryptographicHash::hash("Other notes", QCryptographicHash::Sha256).toHex()
+        << "they are not the notes the publisher signed" << true;
+    QTest::newRow("no hash in the signed item") << QByteArray() << "" << false;
+}
+
+void UpdateFacilityTest::linkedNotesOnlyWithTheSignedHash()
+{
+    QFETCH(QByteArray, hash);
+    QFETCH(QString, shown);
+    QFETCH(bool, fetched);
+    m_server->serve(QStringLiteral("/notes.txt"), { .body = "Fixed the frobnicator", .contentType = "text/plain" });
+    QByteArray fields = "<upd:releaseNotesLink>" + m_server->url(QStringLiteral("/notes.txt")).toEncoded()
+        + "</upd:releaseNotesLink>";
+    if (!hash.isEmpty())
+        fields += "<upd:releaseNotesSha256>" + hash + "</upd:releaseNotesSha256>";
+    m_facility = makeFacility(false, {}, m_key.publicKeyBase64);
+    serveFeed(signFeed(appcast(release("2.0", fields)), { m_key }, m_clock->now(), m_clock->now().addDays(14)));
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    awaitTask(m_facility->checkNow(false));
+    waitForCheck();
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    if (fetched)
+        QTRY_VERIFY2(
+            m_facility->prompt()->releaseNotes().contains(shown), qPrintable(m_facility->prompt()->releaseNotes()));
+    QTest::qWait(100);
+    QCOMPARE(m_server->requests().contains(QStringLiteral("/notes.txt")), fetched);
+    if (!fetched)
+        QVERIFY(m_facility->prompt()->releaseNotes().isEmpty());
+}
+
+void UpdateFacilityTest::followsAKeyRotationThenRefusesTheOldKey()
+{
+    const SigningKey oldKey = m_key;
+    const SigningKey newKey = SigningKey::generate();
+    const QString root = m_folder->filePath(QStringLiteral("solvane-demo"));
+    writeFolder(root, applicationFolder(QStringLiteral("1.0.0")));
+    const QDateTime now = m_clock->now();
+    const auto offer = [&](const QString &version, const SigningKey &archiveKey, const QList<SigningKey> &feedKeys) {
+        const QByteArray archive = makeTarGz(applicationFolder(version));
+        const QString path = QStringLiteral("/app-%1.tar.gz").arg(version);
+        m_server->serve(path, { .body = archive, .contentType = "application/gzip" });
+        serveFeed(signFeed(appcast("<item><upd:version>" + version.toUtf8() + "</upd:version><enclosure url=\""
+                               + m_server->url(path).toEncoded() + "\" length=\"" + QByteArray::number(archive.size())
+                               + "\" upd:edSignature=\"" + archiveKey.signBase64(archive) + "\"/></item>"),
+            feedKeys, now, now.addDays(14)));
+    };
+
+    // An installation of `version` whose build trusts `key`.
+    const auto installation = [&](const QString &version, const SigningKey &key) {
+        UpdateFacility::Options options { QStringLiteral("Solvane Demo"), version,
+            SystemIdentity { QStringLiteral("linux"), QStringLiteral("6.1.0") } };
+        options.publicKey = key.publicKeyBase64;
+        options.installRoot = root;
+        options.relaunch = false;
+        m_events.reset();
+        m_facility = std::make_unique<UpdateFacility>(*m_clock, *m_settings, options);
+        m_events = std::make_unique<QSignalSpy>(m_facility.get(), &UpdateFacility::updateEvent);
+        awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    };
+
+    // The rotation release: its archive signed with the old key, its feed with both; it carries
+    // (in its build) the new key.
+    installation(QStringLiteral("1.0.0"), oldKey);
+    offer(QStringLiteral("1.1.0"), oldKey, { oldKey, newKey });
+    awaitTask(m_facility->checkNow(false));
+    waitForCheck();
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    m_facility->prompt()->installUpdate();
+    QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral("before-quit-for-update")), 20000);
+    QCOMPARE(runProgram(QDir(root).filePath(QStringLiteral("solvane-demo"))), QStringLiteral("solvane-demo 1.1.0"));
+
+    // The installed 1.1.0 trusts the new key only: a feed of the old key alone is refused, one of
+    // the new key is read.
+    installation(QStringLiteral("1.1.0"), newKey);
+    offer(QStringLiteral("1.2.0"), oldKey, { oldKey });
+    awaitTask(m_facility->checkNow(false));
+    waitForCheck();
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::CheckFailed);
+    QVERIFY(m_facility->prompt()->message().contains(QStringLiteral("not signed by this application's publisher")));
+    offer(QStringLiteral("1.2.0"), newKey, { newKey });
+    awaitTask(m_facility->checkNow(false));
+    waitForCheck();
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    QCOMPARE(m_facility->prompt()->newVersion(), QStringLiteral("1.2.0"));
 }
 
 QTEST_MAIN(UpdateFacilityTest)

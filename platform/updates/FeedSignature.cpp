@@ -1,0 +1,99 @@
+#include "FeedSignature.h"
+
+#include "SignatureCheck.h"
+#include "UpdateError.h"
+
+#include <QLocale>
+#include <sodium.h>
+
+namespace {
+
+constexpr char kTrailerStart[] = "<!-- solvane-feed-signature ";
+constexpr char kTrailerEnd[] = " -->";
+
+[[noreturn]] void notVerified(const QString &why)
+{
+    throw UpdateError(QStringLiteral("The update feed could not be verified: %1").arg(why));
+}
+
+QString day(const QDateTime &time)
+{
+    return QLocale::c().toString(time.toUTC(), QStringLiteral("d MMMM yyyy, HH:mm 'UTC'"));
+}
+
+} // namespace
+
+SignedFeed splitSignedFeed(const QByteArray &document)
+{
+    // Trailers are peeled off the end, one line each; whatever comes before the first is signed.
+    SignedFeed feed { document, {} };
+    for (;;) {
+        QByteArray rest = feed.signedBytes;
+        while (rest.endsWith('\n') || rest.endsWith('\r') || rest.endsWith(' ') || rest.endsWith('\t'))
+            rest.chop(1);
+        if (!rest.endsWith(kTrailerEnd))
+            break;
+        const qsizetype start = rest.lastIndexOf(kTrailerStart);
+        if (start < 0)
+            break;
+        const QByteArray signature
+            = rest.mid(start + qsizetype(sizeof kTrailerStart) - 1).chopped(qsizetype(sizeof kTrailerEnd) - 1);
+        if (signature.contains('\n') || signature.contains('-'))
+            break;
+        feed.signaturesBase64.prepend(signature);
+        feed.signedBytes = rest.left(start);
+    }
+    if (feed.signaturesBase64.isEmpty())
+        feed.signedBytes = document;
+    return feed;
+}
+
+QByteArray feedSignatureTrailer(const QByteArray &signatureBase64)
+{
+    return kTrailerStart + signatureBase64 + kTrailerEnd + '\n';
+}
+
+QByteArray verifiedFeedBytes(const QByteArray &document, const QByteArray &publicKeyBase64)
+{
+    if (sodium_init() < 0)
+        notVerified(QStringLiteral("the signature library did not start"));
+    const QByteArray publicKey = decodeBase64Exactly(publicKeyBase64, crypto_sign_PUBLICKEYBYTES);
+    if (publicKey.isEmpty())
+        notVerified(QStringLiteral("this build has no usable update key"));
+    const SignedFeed feed = splitSignedFeed(document);
+    if (feed.signaturesBase64.isEmpty())
+        notVerified(QStringLiteral("it carries no signature"));
+    bool anyWellFormed = false;
+    for (const QByteArray &signatureBase64 : feed.signaturesBase64) {
+        const QByteArray signature = decodeBase64Exactly(signatureBase64, crypto_sign_BYTES);
+        if (signature.isEmpty())
+            continue;
+        anyWellFormed = true;
+        if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
+                reinterpret_cast<const unsigned char *>(feed.signedBytes.constData()),
+                static_cast<unsigned long long>(feed.signedBytes.size()),
+                reinterpret_cast<const unsigned char *>(publicKey.constData()))
+            == 0)
+            return feed.signedBytes;
+    }
+    if (!anyWellFormed)
+        notVerified(QStringLiteral("its signature is malformed"));
+    notVerified(QStringLiteral("it is not signed by this application's publisher, or it was changed after signing"));
+}
+
+void checkFeedFreshness(const Appcast &appcast, const QDateTime &now, const QDateTime &newestAccepted)
+{
+    if (!appcast.signedAt.isValid() || !appcast.validUntil.isValid())
+        notVerified(QStringLiteral("it does not say when it was signed and until when it is valid"));
+    if (appcast.signedAt > now.addSecs(kLargestClockSkewSeconds))
+        notVerified(QStringLiteral("it says it was signed on %1, which is still to come; check this computer's clock")
+                        .arg(day(appcast.signedAt)));
+    if (now > appcast.validUntil)
+        throw UpdateError(
+            QStringLiteral("The feed expired on %1: updates may be held back; check this computer's clock")
+                .arg(day(appcast.validUntil)));
+    if (newestAccepted.isValid() && appcast.signedAt < newestAccepted)
+        notVerified(QStringLiteral("it was signed on %1, before the feed already seen here (signed on %2), so it may "
+                                   "be an old feed served again to hold updates back")
+                        .arg(day(appcast.signedAt), day(newestAccepted)));
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Appcast.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+
+// A signed feed is the feed's exact bytes followed by one or more trailers, each an XML comment
+// holding a base64 Ed25519 signature of exactly those bytes:
+//   <!-- solvane-feed-signature BASE64 -->
+// So the signature travels with the document (one request; a static server serves it as is),
+// and readers that know nothing of it take the trailers for comments after the document. More
+// than one trailer lets one feed be read by installations of two keys while a key is rotated.
+// The signed feed's channel says when it was signed and until when it is valid (signedAt,
+// validUntil: ISO 8601 in UTC, by local name in any namespace).
+struct SignedFeed
+{
+    QByteArray signedBytes;
+    QList<QByteArray> signaturesBase64; // empty when the document carries none
+};
+
+SignedFeed splitSignedFeed(const QByteArray &document);
+QByteArray feedSignatureTrailer(const QByteArray &signatureBase64);
+
+// The bytes a signature by `publicKeyBase64` covers, and only those. Throws UpdateError ("The
+// update feed could not be verified: ...") when there is no signature, a malformed one, or none
+// by this key over these bytes.
+QByteArray verifiedFeedBytes(const QByteArray &document, const QByteArray &publicKeyBase64);
+
+// How far ahead of this computer's clock a feed's signing time may be before it is refused: a
+// feed dated far ahead would, once accepted, make every real feed after it look like a replay.
+constexpr qint64 kLargestClockSkewSeconds = 24 * 3600;
+
+// Refuses a signed feed that does not say when it was signed or until when it is valid, one signed
+// ahead of `now` by more than the clock skew allowed, one that has expired, and one signed before
+// `newestAccepted` (a replay of an older feed). Throws UpdateError.
+void checkFeedFreshness(const Appcast &appcast, const QDateTime &now, const QDateTime &newestAccepted);
