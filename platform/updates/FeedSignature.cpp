@@ -26,26 +26,30 @@ QString day(const QDateTime &time)
 SignedFeed splitSignedFeed(const QByteArray &document)
 {
     // Trailers are peeled off the end, one line each; whatever comes before the first is signed.
-    SignedFeed feed { document, {} };
+    // Views, not copies: a feed may be megabytes.
+    const QByteArrayView start(kTrailerStart);
+    const QByteArrayView end(kTrailerEnd);
+    QByteArrayView rest(document);
+    QList<QByteArray> signatures;
+    qsizetype signedLength = document.size();
     for (;;) {
-        QByteArray rest = feed.signedBytes;
-        while (rest.endsWith('\n') || rest.endsWith('\r') || rest.endsWith(' ') || rest.endsWith('\t'))
+        while (!rest.isEmpty() && (rest.back() == '\n' || rest.back() == '\r' || rest.back() == ' ' || rest.back() == '\t'))
             rest.chop(1);
-        if (!rest.endsWith(kTrailerEnd))
+        if (!rest.endsWith(end))
             break;
-        const qsizetype start = rest.lastIndexOf(kTrailerStart);
-        if (start < 0)
+        const qsizetype at = rest.lastIndexOf(start);
+        if (at < 0)
             break;
-        const QByteArray signature
-            = rest.mid(start + qsizetype(sizeof kTrailerStart) - 1).chopped(qsizetype(sizeof kTrailerEnd) - 1);
+        const QByteArrayView signature = rest.sliced(at + start.size(), rest.size() - at - start.size() - end.size());
         if (signature.contains('\n') || signature.contains('-'))
             break;
-        feed.signaturesBase64.prepend(signature);
-        feed.signedBytes = rest.left(start);
+        signatures.prepend(signature.toByteArray());
+        rest = rest.first(at);
+        signedLength = at;
     }
-    if (feed.signaturesBase64.isEmpty())
-        feed.signedBytes = document;
-    return feed;
+    if (signatures.isEmpty())
+        return { document, {} };
+    return { document.first(signedLength), signatures };
 }
 
 QByteArray feedSignatureTrailer(const QByteArray &signatureBase64)

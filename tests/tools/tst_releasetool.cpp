@@ -1,5 +1,8 @@
 #include "Appcast.h"
+#include "FeedSignature.h"
+#include "UpdateError.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -21,6 +24,11 @@ private slots:
     void refusesWhatClientsWouldMisread();
     void saysWhenItReplacesAnItem();
     void refusesAKeyOwnedByAnotherUser();
+    void signsTheFeedItWrites();
+    void refreshSignsAnUnchangedFeedAgain();
+    void signsOnlyAFeedItsKeySigned_data();
+    void signsOnlyAFeedItsKeySigned();
+    void fixesTheHashOfLinkedNotes();
 
 private:
     struct Run
@@ -31,6 +39,8 @@ private:
     Run run(QStringList arguments) const;
     Run publish(const QString &version, QStringList extra = {}) const;
     QByteArray feed() const;
+    QByteArray publicKey(const QString &privateKey) const;
+    Appcast verifiedFeed(const QString &privateKey) const;
 
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_key;
@@ -173,6 +183,135 @@ void ReleaseToolTest::refusesAKeyOwnedByAnotherUser()
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.errors.contains(QStringLiteral("belongs to another user")), qPrintable(result.errors));
     QVERIFY(feed().isEmpty());
+}
+
+QByteArray ReleaseToolTest::publicKey(const QString &privateKey) const
+{
+    QProcess tool;
+    tool.start(
+        QStringLiteral(RELEASE_TOOL), { QStringLiteral("public-key"), QStringLiteral("--private-key"), privateKey });
+    tool.waitForFinished(20000);
+    return tool.readAllStandardOutput().trimmed();
+}
+
+// The feed as a client with the key of `privateKey` reads it: verified and fresh now.
+Appcast ReleaseToolTest::verifiedFeed(const QString &privateKey) const
+{
+    const Appcast appcast = parseAppcast(verifiedFeedBytes(feed(), publicKey(privateKey)));
+    checkFeedFreshness(appcast, QDateTime::currentDateTimeUtc(), {});
+    return appcast;
+}
+
+void ReleaseToolTest::signsTheFeedItWrites()
+{
+    QCOMPARE(publish(QStringLiteral("1.1.0"), { QStringLiteral("--valid-for"), QStringLiteral("3") }).exitCode, 0);
+    const Appcast appcast = verifiedFeed(m_key);
+    QCOMPARE(appcast.items.size(), 1);
+    QCOMPARE(appcast.signedAt.secsTo(appcast.validUntil), 3 * 24 * 3600);
+    QVERIFY(qAbs(appcast.signedAt.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+
+    // Each later write signs anew; another key's client refuses it.
+    QCOMPARE(publish(QStringLiteral("1.2.0")).exitCode, 0);
+    QCOMPARE(verifiedFeed(m_key).items.size(), 2);
+    const QString other = m_folder->filePath(QStringLiteral("other.key"));
+    QCOMPARE(run({ QStringLiteral("keygen"), QStringLiteral("--private-key"), other }).exitCode, 0);
+    QVERIFY_THROWS_EXCEPTION(UpdateError, verifiedFeedBytes(feed(), publicKey(other)));
+
+    // While a key is rotated, the feed is signed by both, and clients of either read it.
+    QCOMPARE(publish(QStringLiteral("1.3.0"), { QStringLiteral("--also-sign-feed-with"), other }).exitCode, 0);
+    QCOMPARE(verifiedFeed(m_key).items.size(), 3);
+    QCOMPARE(verifiedFeed(other).items.size(), 3);
+}
+
+void ReleaseToolTest::refreshSignsAnUnchangedFeedAgain()
+{
+    QCOMPARE(publish(QStringLiteral("1.1.0"), { QStringLiteral("--valid-for"), QStringLiteral("1") }).exitCode, 0);
+    const Appcast before = verifiedFeed(m_key);
+    QTest::qWait(1100); // signing times are whole seconds
+    const Run refresh = run({ QStringLiteral("refresh"), QStringLiteral("--private-key"), m_key,
+        QStringLiteral("--appcast"), m_feed, QStringLiteral("--valid-for"), QStringLiteral("30") });
+    QVERIFY2(refresh.exitCode == 0, qPrintable(refresh.errors));
+    const Appcast after = verifiedFeed(m_key);
+    QVERIFY(after.signedAt > before.signedAt);
+    QCOMPARE(after.signedAt.secsTo(after.validUntil), 30 * 24 * 3600);
+    QCOMPARE(after.items.size(), 1);
+    QCOMPARE(after.items[0].edSignature, before.items[0].edSignature);
+    QCOMPARE(after.items[0].enclosureUrl, before.items[0].enclosureUrl);
+}
+
+void ReleaseToolTest::signsOnlyAFeedItsKeySigned_data()
+{
+    QTest::addColumn<QString>("verb");
+    QTest::addColumn<QString>("tampering");
+    QTest::addColumn<QString>("expected");
+    // Someone changed the hosted feed; signing it again would make their change the publisher's.
+    QTest::newRow("appcast over a changed feed") << "appcast"
+                                                 << "changed"
+                                                 << "is signed, but not (or no longer) by";
+    QTest::newRow("refresh of a changed feed") << "refresh"
+                                               << "changed"
+                                               << "is signed, but not (or no longer) by";
+    QTest::newRow("refresh of a feed of another key") << "refresh"
+                                                      << "other key"
+                                                      << "is signed, but not";
+    QTest::newRow("refresh of an unsigned feed") << "refresh"
+                                                 << "unsigned"
+                                                 << "is not signed";
+}
+
+void ReleaseToolTest::signsOnlyAFeedItsKeySigned()
+{
+    QFETCH(QString, verb);
+    QFETCH(QString, tampering);
+    QFETCH(QString, expected);
+    QCOMPARE(publish(QStringLiteral("1.1.0")).exitCode, 0);
+    QByteArray document = feed();
+    if (tampering == u"changed") {
+        document.replace("app-1.1.0.tar.gz", "evil-1.1.0.tar.gz");
+    } else if (tampering == u"unsigned") {
+        document = splitSignedFeed(document).signedBytes;
+    } else {
+        const QString other = m_folder->filePath(QStringLiteral("other.key"));
+        run({ QStringLiteral("keygen"), QStringLiteral("--private-key"), other });
+        const QString otherFeed = m_folder->filePath(QStringLiteral("other.xml"));
+        run({ QStringLiteral("appcast"), QStringLiteral("--private-key"), other, QStringLiteral("--appcast"), otherFeed,
+            QStringLiteral("--version"), QStringLiteral("1.1.0"), QStringLiteral("--url"),
+            QStringLiteral("https://updates.example.org/app.tar.gz"), m_archive });
+        QFile file(otherFeed);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        document = file.readAll();
+    }
+    QFile file(m_feed);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(document);
+    file.close();
+
+    const Run result = verb == u"appcast" ? publish(QStringLiteral("1.2.0"))
+                                          : run({ QStringLiteral("refresh"), QStringLiteral("--private-key"), m_key,
+                                              QStringLiteral("--appcast"), m_feed });
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.errors.contains(expected), qPrintable(result.errors));
+    QCOMPARE(feed(), document);
+}
+
+void ReleaseToolTest::fixesTheHashOfLinkedNotes()
+{
+    const QString notes = m_folder->filePath(QStringLiteral("notes.html"));
+    QFile file(notes);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<p>Fixed</p>");
+    file.close();
+    QCOMPARE(
+        publish(QStringLiteral("1.1.0"), { QStringLiteral("--notes-link"), QStringLiteral("https://example.org/n") })
+            .exitCode,
+        1); // the link alone is refused: clients could not check what it holds
+    const Run result = publish(QStringLiteral("1.1.0"),
+        { QStringLiteral("--notes-link"), QStringLiteral("https://example.org/n"), QStringLiteral("--notes-link-file"),
+            notes });
+    QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
+    const AppcastItem item = verifiedFeed(m_key).items.constFirst();
+    QCOMPARE(item.releaseNotesLink, QUrl(QStringLiteral("https://example.org/n")));
+    QCOMPARE(item.releaseNotesSha256, QCryptographicHash::hash("<p>Fixed</p>", QCryptographicHash::Sha256).toHex());
 }
 
 QTEST_GUILESS_MAIN(ReleaseToolTest)
