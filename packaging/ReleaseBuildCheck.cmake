@@ -5,7 +5,10 @@
 # Reads CPACK_SOLVANE_UPDATE_SERVER, CPACK_SOLVANE_UPDATE_PUBLIC_KEY and CPACK_SOLVANE_DEMO_BUILD.
 if(NOT CPACK_SOLVANE_DEMO_BUILD)
   set(_reasons "")
-  if(CPACK_SOLVANE_UPDATE_SERVER MATCHES "^https?://(127\\.[0-9.]+|localhost|\\[::1\\])(:[0-9]+)?$")
+  # Any name or form of this machine: 127/8, localhost, 0.0.0.0, IPv6 loopback or unspecified
+  # (also IPv4-mapped), and a bare number (an address written as one integer).
+  string(TOLOWER "${CPACK_SOLVANE_UPDATE_SERVER}" _server)
+  if(_server MATCHES "^https?://(127\\.[0-9.]+|localhost\\.?|0+(\\.0+)*|[0-9]+|\\[(0*:)*:?0*1?\\]|\\[::ffff:(127\\.[0-9.]+|7f[0-9a-f]*:[0-9a-f]+)\\])(:[0-9]+)?$")
     list(APPEND _reasons "its update server ${CPACK_SOLVANE_UPDATE_SERVER} is on the user's own machine")
   endif()
   if(CPACK_SOLVANE_UPDATE_PUBLIC_KEY STREQUAL "")

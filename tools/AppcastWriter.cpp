@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -157,8 +159,16 @@ QDomDocument loadAppcast(const QString &path, const QString &channelTitle, const
         return startAppcast(channelTitle);
     if (!existing.open(QIODevice::ReadOnly))
         throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, existing.errorString()));
+    struct stat status;
+    if (::fstat(existing.handle(), &status) != 0 || status.st_uid != ::geteuid())
+        throw UpdateError(
+            QStringLiteral("%1 belongs to another user, who could have changed it; nothing was written").arg(path));
     const QByteArray text = existing.readAll();
     const SignedFeed feed = splitSignedFeed(text);
+    if (feed.signaturesBase64.isEmpty() && !signing.adoptUnsignedFeed)
+        throw UpdateError(QStringLiteral("%1 is not signed, so whoever could change it could have removed a signature "
+                                         "and added items; check it, then sign it once with --sign-unsigned-feed")
+                              .arg(path));
     if (!feed.signaturesBase64.isEmpty()) {
         try {
             verifiedFeedBytes(text, ReleaseKeys::publicKeyOf(signing.privateKeyPaths.constFirst()));
@@ -270,9 +280,11 @@ void refreshAppcast(const QString &path, const FeedSigning &signing)
     QFile existing(path);
     if (existing.open(QIODevice::ReadOnly) && splitSignedFeed(existing.readAll()).signaturesBase64.isEmpty())
         throw UpdateError(QStringLiteral("%1 is not signed; refresh only signs again what was signed before, so "
-                                         "sign it first with solvane-release appcast")
+                                         "sign it first with solvane-release appcast --sign-unsigned-feed")
                               .arg(path));
-    QDomDocument document = loadAppcast(path, {}, signing);
+    FeedSigning resigning = signing;
+    resigning.adoptUnsignedFeed = false;
+    QDomDocument document = loadAppcast(path, {}, resigning);
     const QDateTime signedAt = signingTime();
     stampValidity(document, signedAt, signing);
     signAndSave(path, document.toByteArray(2), signedAt, signing);

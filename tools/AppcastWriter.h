@@ -29,6 +29,9 @@ struct FeedSigning
 {
     QStringList privateKeyPaths;
     qint64 validForSeconds = 14 * 24 * 3600;
+    // An existing feed without a signature is signed only when the publisher says so (once, when
+    // moving to signed feeds): anyone who could change the file could have stripped one.
+    bool adoptUnsignedFeed = false;
 };
 
 // What writing an item did.

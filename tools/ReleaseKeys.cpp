@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <sodium.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -31,7 +32,8 @@ public:
         if (!file.open(QIODevice::ReadOnly))
             throw UpdateError(QStringLiteral("The private key %1 cannot be read: %2").arg(path, file.errorString()));
         // A key file someone else owns could be one they swapped in, or one they can read.
-        if (QFileInfo(file).ownerId() != ::geteuid())
+        struct stat status;
+        if (::fstat(file.handle(), &status) != 0 || status.st_uid != ::geteuid())
             throw UpdateError(
                 QStringLiteral("The private key %1 belongs to another user; use a key file of your own").arg(path));
         if (file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther))

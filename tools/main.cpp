@@ -71,8 +71,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption alsoSignFeedWith(QStringLiteral("also-sign-feed-with"),
         QStringLiteral("Another private key that signs the feed too (while the key is rotated); repeatable."),
         QStringLiteral("file"));
+    const QCommandLineOption signUnsignedFeed(QStringLiteral("sign-unsigned-feed"),
+        QStringLiteral("Signs an existing feed that has no signature yet (check what it holds first)."));
     parser.addOptions({ privateKey, feed, version, shortVersion, url, title, notes, os, critical, notesLink,
-        notesLinkFile, validFor, alsoSignFeedWith });
+        notesLinkFile, validFor, alsoSignFeedWith, signUnsignedFeed });
     parser.process(app);
 
     const QStringList arguments = parser.positionalArguments();
@@ -93,7 +95,8 @@ int main(int argc, char *argv[])
         const qint64 days = parser.value(validFor).toLongLong(&validDays);
         if (!validDays || days < 1 || days > 366)
             return fail(QStringLiteral("--valid-for must be a number of days from 1 to 366"));
-        const FeedSigning signing { QStringList { keyPath } + parser.values(alsoSignFeedWith), days * 24 * 3600 };
+        const FeedSigning signing { QStringList { keyPath } + parser.values(alsoSignFeedWith), days * 24 * 3600,
+            parser.isSet(signUnsignedFeed) };
         if (command == u"refresh") {
             if (!parser.isSet(feed))
                 return fail(QStringLiteral("refresh needs --appcast"));

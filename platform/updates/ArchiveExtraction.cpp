@@ -112,8 +112,9 @@ void extractArchiveSecurely(const QString &archivePath, const QString &destinati
             refuse(path, QStringLiteral("takes the unpacked size past %1 MiB").arg(maximumBytes / (1024 * 1024)));
 
         archive_entry_set_pathname_utf8(entry, QFile::encodeName(root.filePath(path)).constData());
-        // Files are never made set-user-id or writable by others.
-        archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
+        // Never set-user-id or writable by others; always the owner's to read, change and remove
+        // (a folder the owner may not list would hide what is in it from the checks).
+        archive_entry_set_perm(entry, (archive_entry_perm(entry) & 0755) | (type == AE_IFDIR ? 0700 : 0600));
         if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
             refuse(path, QString::fromLocal8Bit(archive_error_string(writer.get())));
         if (type == AE_IFREG) {

@@ -33,7 +33,8 @@ SignedFeed splitSignedFeed(const QByteArray &document)
     QList<QByteArray> signatures;
     qsizetype signedLength = document.size();
     for (;;) {
-        while (!rest.isEmpty() && (rest.back() == '\n' || rest.back() == '\r' || rest.back() == ' ' || rest.back() == '\t'))
+        while (!rest.isEmpty()
+            && (rest.back() == '\n' || rest.back() == '\r' || rest.back() == ' ' || rest.back() == '\t'))
             rest.chop(1);
         if (!rest.endsWith(end))
             break;

@@ -27,6 +27,11 @@ InstallManifest InstallManifest::readFrom(const QString &folder)
         json.value(QLatin1String("version")).toString(), json.value(QLatin1String("executable")).toString(), {} };
     for (const QJsonValue &value : json.value(QLatin1String("files")).toArray())
         manifest.files.append(value.toString());
+    // The program is named by a plain path inside the folder: no absolute path, no "..".
+    if (QDir::isAbsolutePath(manifest.executable)
+        || manifest.executable.split(QLatin1Char('/')).contains(QLatin1String("..")))
+        throw UpdateError(QStringLiteral("The manifest in %1 names its program outside the folder, at %2")
+                              .arg(QDir::toNativeSeparators(folder), manifest.executable));
     if (error.error != QJsonParseError::NoError || manifest.name.isEmpty() || manifest.version.isEmpty()
         || manifest.executable.isEmpty())
         throw UpdateError(QStringLiteral("The manifest in %1 is not readable").arg(QDir::toNativeSeparators(folder)));

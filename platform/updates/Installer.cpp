@@ -163,6 +163,9 @@ QCoro::Task<QString> Installer::install(AppcastItem item, QObject *cancelToken)
         throw UpdateError(QStringLiteral("The update does not hold the application's program; it was not installed"));
     QFile::setPermissions(unpacked, QFile::permissions(m_installRoot));
 
+    // After the swap the application's path names the new folder: it is locked before, so that
+    // the lock on the path holds until this install has ended.
+    const FolderLock incomingLock(unpacked);
     emit stepReached(Step::Swapping);
     exchangeFolders(unpacked, m_installRoot);
 

@@ -62,12 +62,31 @@ int compareVersions(QStringView a, QStringView b)
 {
     const QList<Chunk> left = chunksOf(a);
     const QList<Chunk> right = chunksOf(b);
-    const qsizetype count = std::max(left.size(), right.size());
     const Chunk missing { Chunk::Missing, {} };
-    for (qsizetype i = 0; i < count; ++i) {
-        const int order = compareChunks(i < left.size() ? left[i] : missing, i < right.size() ? right[i] : missing);
-        if (order != 0)
-            return order < 0 ? -1 : 1;
+    const auto sign = [](int order) { return order < 0 ? -1 : 1; };
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < left.size() || j < right.size()) {
+        const Chunk &x = i < left.size() ? left[i] : missing;
+        const Chunk &y = j < right.size() ? right[j] : missing;
+        // Where one side's numbers have ended (a marker comes) and the other's go on, the ended
+        // side reads as zeros: 1.0rc2 is 1.0.0rc2, so it comes after 1.0.0rc1.
+        if (x.kind == Chunk::Marker && y.kind == Chunk::Number) {
+            if (const int order = compareChunks(missing, y); order != 0)
+                return sign(order);
+            ++j;
+            continue;
+        }
+        if (x.kind == Chunk::Number && y.kind == Chunk::Marker) {
+            if (const int order = compareChunks(x, missing); order != 0)
+                return sign(order);
+            ++i;
+            continue;
+        }
+        if (const int order = compareChunks(x, y); order != 0)
+            return sign(order);
+        ++i;
+        ++j;
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #if defined(Q_OS_UNIX)
 #include <cerrno>
@@ -24,35 +25,53 @@ constexpr int kDeepestRemoval = 256;
 
 // Empties the open folder `folder` through descriptors only, so that no path is ever resolved
 // again (a path can be swapped for a link between two calls) and no path length limit applies.
-void removeContents(int folder, int depth)
+// Folders of this user that it may not list or empty (an archive can make them so) are opened
+// up first. `keep`, where given, stays. Returns whether everything else went.
+bool removeContents(int folder, int depth, const char *keep = nullptr)
 {
     const int listing = ::dup(folder);
-    if (listing < 0)
-        return;
-    DIR *entries = ::fdopendir(listing);
+    DIR *entries = listing < 0 ? nullptr : ::fdopendir(listing);
     if (!entries) {
-        ::close(listing);
-        return;
+        if (listing >= 0)
+            ::close(listing);
+        return false;
     }
+    bool removedAll = true;
     while (const dirent *entry = ::readdir(entries)) {
         const char *name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || (keep && std::strcmp(name, keep) == 0))
             continue;
         struct stat status;
-        if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            removedAll = false;
             continue;
+        }
         if (S_ISDIR(status.st_mode) && depth < kDeepestRemoval) {
+            // Checked just above not to be a link, inside a folder only this user can change.
+            if (status.st_uid == ::geteuid() && (status.st_mode & S_IRWXU) != S_IRWXU)
+                ::fchmodat(folder, name, S_IRWXU, 0);
             const int child = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0) {
                 removeContents(child, depth + 1);
                 ::close(child);
             }
-            ::unlinkat(folder, name, AT_REMOVEDIR);
+            removedAll = ::unlinkat(folder, name, AT_REMOVEDIR) == 0 && removedAll;
         } else {
-            ::unlinkat(folder, name, 0);
+            removedAll = ::unlinkat(folder, name, 0) == 0 && removedAll;
         }
     }
     ::closedir(entries);
+    return removedAll;
+}
+
+// Empties the folder, and only once all else is gone takes its marker and the folder itself, so
+// a folder that could not be emptied stays marked for the next clean-up.
+void removeWorkFolder(int parent, const char *name, int folder)
+{
+    if (!removeContents(folder, 0, WorkFolder::kMarkerName))
+        return;
+    ::unlinkat(folder, WorkFolder::kMarkerName, 0);
+    ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 bool carriesMarker(int folder)
@@ -102,8 +121,12 @@ WorkFolder::~WorkFolder()
 #if defined(Q_OS_UNIX)
     if (m_descriptor < 0)
         return;
-    removeContents(m_descriptor, 0);
-    ::rmdir(QFile::encodeName(m_path).constData());
+    const QFileInfo path(m_path);
+    const int parent = ::open(QFile::encodeName(path.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent >= 0) {
+        removeWorkFolder(parent, QFile::encodeName(path.fileName()).constData(), m_descriptor);
+        ::close(parent);
+    }
     ::close(m_descriptor);
 #endif
 }
@@ -121,12 +144,15 @@ void WorkFolder::removeAbandoned(const QString &parent, const QString &prefix)
         return;
     const QByteArray namePrefix = QFile::encodeName(prefix);
     QList<QByteArray> candidates;
-    if (DIR *entries = ::fdopendir(::dup(parentFolder))) {
+    const int listing = ::dup(parentFolder);
+    if (DIR *entries = listing < 0 ? nullptr : ::fdopendir(listing)) {
         while (const dirent *entry = ::readdir(entries)) {
             if (QByteArray(entry->d_name).startsWith(namePrefix))
                 candidates.append(QByteArray(entry->d_name));
         }
         ::closedir(entries);
+    } else if (listing >= 0) {
+        ::close(listing);
     }
     for (const QByteArray &name : candidates) {
         // O_NOFOLLOW: a link planted under this name is never opened, let alone emptied.
@@ -136,10 +162,8 @@ void WorkFolder::removeAbandoned(const QString &parent, const QString &prefix)
         struct stat status;
         const bool abandoned = ::fstat(folder, &status) == 0 && status.st_uid == ::geteuid() && carriesMarker(folder)
             && ::flock(folder, LOCK_EX | LOCK_NB) == 0;
-        if (abandoned) {
-            removeContents(folder, 0);
-            ::unlinkat(parentFolder, name.constData(), AT_REMOVEDIR);
-        }
+        if (abandoned)
+            removeWorkFolder(parentFolder, name.constData(), folder);
         ::close(folder);
     }
     ::close(parentFolder);

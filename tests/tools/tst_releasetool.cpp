@@ -28,6 +28,7 @@ private slots:
     void refreshSignsAnUnchangedFeedAgain();
     void signsOnlyAFeedItsKeySigned_data();
     void signsOnlyAFeedItsKeySigned();
+    void adoptsAnUnsignedFeedOnlyWhenTold();
     void fixesTheHashOfLinkedNotes();
 
 private:
@@ -270,6 +271,7 @@ void ReleaseToolTest::signsOnlyAFeedItsKeySigned()
         document.replace("app-1.1.0.tar.gz", "evil-1.1.0.tar.gz");
     } else if (tampering == u"unsigned") {
         document = splitSignedFeed(document).signedBytes;
+    } else if (tampering == u"foreign") {
     } else {
         const QString other = m_folder->filePath(QStringLiteral("other.key"));
         run({ QStringLiteral("keygen"), QStringLiteral("--private-key"), other });
@@ -285,6 +287,11 @@ void ReleaseToolTest::signsOnlyAFeedItsKeySigned()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(document);
     file.close();
+    if (tampering == u"foreign") {
+        if (::geteuid() != 0)
+            QSKIP("giving the feed to another user needs root");
+        QVERIFY(::chown(QFile::encodeName(m_feed).constData(), 65534, 65534) == 0);
+    }
 
     const Run result = verb == u"appcast" ? publish(QStringLiteral("1.2.0"))
                                           : run({ QStringLiteral("refresh"), QStringLiteral("--private-key"), m_key,
@@ -292,6 +299,20 @@ void ReleaseToolTest::signsOnlyAFeedItsKeySigned()
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.errors.contains(expected), qPrintable(result.errors));
     QCOMPARE(feed(), document);
+}
+
+void ReleaseToolTest::adoptsAnUnsignedFeedOnlyWhenTold()
+{
+    QFile file(m_feed);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"(<?xml version="1.0"?><rss version="2.0" xmlns:upd="urn:solvane:update"><channel><item>)"
+               R"(<upd:version>1.0.0</upd:version><enclosure url="https://updates.example.org/a.tar.gz" )"
+               R"(length="5"/></item></channel></rss>)");
+    file.close();
+    QCOMPARE(publish(QStringLiteral("1.1.0")).exitCode, 1);
+    const Run adopted = publish(QStringLiteral("1.1.0"), { QStringLiteral("--sign-unsigned-feed") });
+    QVERIFY2(adopted.exitCode == 0, qPrintable(adopted.errors));
+    QCOMPARE(verifiedFeed(m_key).items.size(), 2);
 }
 
 void ReleaseToolTest::fixesTheHashOfLinkedNotes()

@@ -10,7 +10,8 @@
 
 // Installs one release in a process of its own, so that tests can kill it at a chosen step or
 // run it as another user:
-//   install_probe ROOT URL LENGTH SIGNATURE PUBLIC_KEY VERSION [KILL_AT_STEP]
+//   install_probe ROOT URL LENGTH SIGNATURE PUBLIC_KEY VERSION [KILL_AT_STEP [stop]]
+// With "stop" the process stops (SIGSTOP) at the step instead of dying, for the test to look at.
 // Exits 0 when installed, 3 with the message on stderr when the install was refused.
 int main(int argc, char *argv[])
 {
@@ -23,7 +24,7 @@ int main(int argc, char *argv[])
     const QString killAt = args.value(7);
     QObject::connect(&installer, &Installer::stepReached, [&](Installer::Step step) {
         if (QString::fromLatin1(QMetaEnum::fromType<Installer::Step>().valueToKey(int(step))) == killAt)
-            std::raise(SIGKILL);
+            std::raise(args.value(8) == u"stop" ? SIGSTOP : SIGKILL);
     });
     AppcastItem item;
     item.enclosureUrl = QUrl(args[2]);

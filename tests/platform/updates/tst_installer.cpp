@@ -5,6 +5,7 @@
 #include "UpdateError.h"
 #include "WorkFolder.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <QDir>
@@ -36,6 +37,9 @@ private slots:
     void cleanUpRemovesOnlyItsOwnAbandonedFolders();
     void cleanUpRemovesPathsPastTheSystemLimit();
     void aSecondInstanceLeavesALiveInstallAlone();
+    void theLockHoldsAfterTheSwap();
+    void asAUserWithoutPrivileges_data();
+    void asAUserWithoutPrivileges();
 
 private:
     struct Release
@@ -146,6 +150,8 @@ void InstallerTest::faultsLeaveTheInstalledVersion_data()
                                << "hard link";
     QTest::newRow("device file") << "device"
                                  << "device or other special file";
+    QTest::newRow("program outside the folder") << "program outside"
+                                                << "names its program outside the folder";
     QTest::newRow("no executable") << "no executable"
                                    << "does not hold the application's program";
     QTest::newRow("other application") << "other name"
@@ -209,6 +215,8 @@ void InstallerTest::faultsLeaveTheInstalledVersion()
         entries[0].content.replace("\"solvane-demo\", \"version\"", "\"other-app\", \"version\"");
     else if (fault == u"other version")
         entries[0].content.replace("1.1.0", "1.2.0");
+    else if (fault == u"program outside")
+        entries[0].content.replace("\"executable\": \"solvane-demo\"", "\"executable\": \"../unpacked/solvane-demo\"");
     else if (fault == u"huge")
         entries.append({ QStringLiteral("share/zeros"), QByteArray(3 * 1024 * 1024, '\0') });
     const QString climbOut = QStringLiteral("a/b/c/up/../../../../..");
@@ -473,6 +481,93 @@ void InstallerTest::aSecondInstanceLeavesALiveInstallAlone()
     QCOMPARE(first.exitCode(), 0);
     QCOMPARE(runProgram(QDir(m_root).filePath(QStringLiteral("solvane-demo"))), QStringLiteral("solvane-demo 1.1.0"));
     QCOMPARE(leftovers(), QStringList());
+}
+
+void InstallerTest::theLockHoldsAfterTheSwap()
+{
+    // The first copy is held just after its swap, while it clears the previous version.
+    LoopbackHttpServer server;
+    const Release next = release(applicationFolder(QStringLiteral("1.1.0")), m_key);
+    server.serve(QStringLiteral("/app.tar.gz"), { .body = next.archive });
+    QProcess first;
+    first.start(QStringLiteral(INSTALL_PROBE),
+        { m_root, server.url(QStringLiteral("/app.tar.gz")).toString(), QString::number(next.length),
+            QString::fromLatin1(next.signature), QString::fromLatin1(m_key.publicKeyBase64), QStringLiteral("1.1.0"),
+            QStringLiteral("CleaningUp"), QStringLiteral("stop") });
+    QTRY_VERIFY_WITH_TIMEOUT(
+        runProgram(QDir(m_root).filePath(QStringLiteral("solvane-demo"))) == QStringLiteral("solvane-demo 1.1.0"),
+        20000);
+
+    Installer second(m_network, m_root, m_key.publicKeyBase64);
+    try {
+        awaitTask(second.install(offer(server, next)));
+        QFAIL("a second install ran while the first was still clearing up");
+    } catch (const UpdateError &error) {
+        QVERIFY2(error.message().contains(QLatin1String("Another copy")), qPrintable(error.message()));
+    }
+    second.removeLeftovers();
+    QCOMPARE(leftovers().size(), 1); // the first one's, still live
+
+    ::kill(pid_t(first.processId()), SIGCONT);
+    QVERIFY(first.waitForFinished(20000));
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(leftovers(), QStringList());
+}
+
+void InstallerTest::asAUserWithoutPrivileges_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("expected");
+    // Root lists and removes any folder; an ordinary user cannot, which an archive can use.
+    QTest::newRow("a folder nobody may list hides a link out") << "hidden link" << 3 << "is a link";
+    QTest::newRow("a read-only folder in the installed version") << "read-only installed" << 0 << "";
+    QTest::newRow("a read-only folder in the update") << "read-only update" << 0 << "";
+}
+
+void InstallerTest::asAUserWithoutPrivileges()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, exitCode);
+    QFETCH(QString, expected);
+    LoopbackHttpServer server;
+    QList<ArchiveEntry> entries = applicationFolder(QStringLiteral("1.1.0"));
+    if (fault == u"hidden link") {
+        entries.append({ QStringLiteral("share/hid"), {}, ArchiveEntry::Directory, {}, 0111 });
+        entries.append({ QStringLiteral("share/hid/a"), {}, ArchiveEntry::Symlink, QStringLiteral(".") });
+        entries.append({ QStringLiteral("share/hid/e"), {}, ArchiveEntry::Symlink,
+            QStringLiteral("a/a/a/a/a/a/a/a/a/a/") + QStringLiteral("../").repeated(11)
+                + QStringLiteral("etc/passwd") });
+    } else if (fault == u"read-only update") {
+        entries.append({ QStringLiteral("share/locked"), {}, ArchiveEntry::Directory, {}, 0555 });
+        entries.append({ QStringLiteral("share/locked/file"), "x" });
+    } else {
+        writeFolder(m_root, { { QStringLiteral("share/locked/file"), "x" } });
+        QFile::setPermissions(QDir(m_root).filePath(QStringLiteral("share/locked")), QFile::Permissions(0x5555));
+    }
+    const Release next = release(entries, m_key);
+    server.serve(QStringLiteral("/app.tar.gz"), { .body = next.archive });
+    QVERIFY(QProcess::execute(
+                QStringLiteral("chown"), { QStringLiteral("-R"), QStringLiteral("65534:65534"), m_folder->path() })
+        == 0);
+    QProcess probe;
+    probe.start(QStringLiteral("setpriv"),
+        { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+            QStringLiteral(INSTALL_PROBE), m_root, server.url(QStringLiteral("/app.tar.gz")).toString(),
+            QString::number(next.length), QString::fromLatin1(next.signature),
+            QString::fromLatin1(m_key.publicKeyBase64), QStringLiteral("1.1.0") });
+    QTRY_VERIFY_WITH_TIMEOUT(probe.state() == QProcess::NotRunning, 20000);
+    const QString errors = QString::fromUtf8(probe.readAllStandardError());
+    QVERIFY2(probe.exitCode() == exitCode, qPrintable(errors));
+    QVERIFY2(errors.contains(expected), qPrintable(errors));
+    // Whatever happened, nothing of the install stays beside the folder, for that user either.
+    QCOMPARE(leftovers(), QStringList());
+    if (exitCode == 0) {
+        if (fault == u"read-only update") // and the next update can take it away again
+            QVERIFY(QFileInfo(QDir(m_root).filePath(QStringLiteral("share/locked"))).permissions() & QFile::WriteOwner);
+    } else {
+        expectUntouched();
+    }
 }
 
 QTEST_GUILESS_MAIN(InstallerTest)

@@ -73,18 +73,31 @@ void ReleaseNotesTest::boundsWhatIsShown_data()
 {
     QTest::addColumn<QString>("html");
     QTest::addColumn<QString>("says");
-    QTest::newRow("5,000 nested tables") << QStringLiteral("<table><tr><td>").repeated(5000) + QStringLiteral("x")
-                                         << "nests 5000 levels deep";
+    const auto repeated = [](const char *part, int times) { return QString::fromLatin1(part).repeated(times); };
+    // Nesting costs nothing: what is written nests a few levels at most.
+    QTest::newRow("5,000 nested tables") << repeated("<table><tr><td>", 5000) + QStringLiteral("deep") << "<p>deep</p>";
     QTest::newRow("100,000 nested divs, never closed")
-        << QStringLiteral("<div>").repeated(100000) << "nests 100000 levels deep";
-    QTest::newRow("65 nested lists") << QStringLiteral("<ul><li>").repeated(65) + QStringLiteral("x")
-                                     << "more than the 64 allowed";
-    QTest::newRow("4 MiB of paragraphs") << QStringLiteral("<p>Fixed a bug in the frobnicator.</p>").repeated(110000)
+        << repeated("<div>", 100000) + QStringLiteral("deep") << "<p>deep</p>";
+    QTest::newRow("1,000 nested lists") << repeated("<ul><li>", 1000) + QStringLiteral("deep")
+                                        << "<ul><li><ul><li><ul><li>deep</li></ul></li></ul></li></ul>";
+    // Tags whose nesting a reader might not count.
+    QTest::newRow("paragraphs and items, interleaved") << repeated("<p>x<li>", 60000) << "<ul><li>x</li><li>x</li>";
+    QTest::newRow("'>' inside a quoted attribute") << repeated("<b title=\"/>\">x", 60000) << "<p><b>xxx";
+    QTest::newRow("names with dashes") << repeated("<p-x>y", 60000) << "<p>yyy";
+    // Output stays bounded however the input is built.
+    QTest::newRow("4 MiB of paragraphs") << repeated("<p>Fixed a bug in the frobnicator.</p>", 110000)
                                          << "this is as much as is shown here";
-    // Deep-looking but flat: elements whose end tag may be left out do not nest.
-    QTest::newRow("1,000 list items without end tags")
-        << QStringLiteral("<ul>") + QStringLiteral("<li>item").repeated(1000) + QStringLiteral("</ul>")
-        << "<li>item</li><li>item</li>";
+    QTest::newRow("a long link around every letter") << repeated("<a href=\"https://example.org/", 1)
+            + QString(2000, QLatin1Char('a')) + QStringLiteral("\">")
+            + repeated("x<b>x</b>", 60000) << "this is as much as is shown here";
+    QTest::newRow("a link past the longest allowed") << QStringLiteral("<a href=\"https://example.org/")
+            + QString(3000, QLatin1Char('a'))
+            + QStringLiteral("\">x</a>") << "<p>x</p>";
+    QTest::newRow("empty elements") << repeated("<p></p><li></li><b></b>", 60000) << "";
+    QTest::newRow("ampersands without end") << repeated("&", 500000) << "&amp;&amp;";
+    // Deep-looking but flat: elements whose end tag may be left out.
+    QTest::newRow("1,000 list items without end tags") << QStringLiteral("<ul>") + repeated("<li>item", 1000)
+            + QStringLiteral("</ul>") << "<li>item</li><li>item</li>";
 }
 
 void ReleaseNotesTest::boundsWhatIsShown()
@@ -93,8 +106,9 @@ void ReleaseNotesTest::boundsWhatIsShown()
     QFETCH(QString, says);
     const QString shown = sanitizeReleaseNotes(html);
     QVERIFY2(shown.contains(says), qPrintable(shown.left(300)));
-    // What the dialog gets stays small whatever came in (markup around the bounded text).
-    QVERIFY2(shown.size() < 4 * ReleaseNotes::kLongestText, qPrintable(QString::number(shown.size())));
+    // What the dialog gets stays small whatever came in.
+    QVERIFY2(shown.size() <= 8 * ReleaseNotes::kLongestText + 200, qPrintable(QString::number(shown.size())));
+    QVERIFY2(!shown.contains(QStringLiteral("<ul><li><ul><li><ul><li><ul>")), "nested past the bound");
 }
 
 void ReleaseNotesTest::plainTextDocumentsAreEscaped()

@@ -600,11 +600,10 @@ void UpdateFacilityTest::deeplyNestedFeedsFailWithoutTakingTheProcessDown_data()
         << "nests elements more than 32 deep";
     QTest::newRow("5,000 nested tables in the notes") << appcast(release(
         "2.0", "<description><![CDATA[" + nested("<table><tr><td>", "</td></tr></table>", 5000) + "]]></description>"))
-                                                      << int(UpdatePrompt::UpdateAvailable) << "nests 5000 levels deep";
-    QTest::newRow("100,000 nested divs in the notes")
-        << appcast(
-               release("2.0", "<description><![CDATA[" + QByteArray("<div>").repeated(100000) + "]]></description>"))
-        << int(UpdatePrompt::UpdateAvailable) << "more than the 64 allowed";
+                                                      << int(UpdatePrompt::UpdateAvailable) << "<p>x</p>";
+    QTest::newRow("100,000 nested divs in the notes") << appcast(
+        release("2.0", "<description><![CDATA[" + QByteArray("<div>").repeated(100000) + "y]]></description>"))
+                                                      << int(UpdatePrompt::UpdateAvailable) << "<p>y</p>";
 }
 
 void UpdateFacilityTest::deeplyNestedFeedsFailWithoutTakingTheProcessDown()

@@ -33,6 +33,8 @@ void VersionComparisonTest::orders_data()
                                           << "1.10";
     QTest::newRow("pre-release numbers") << "2.0rc2"
                                          << "2.0rc10";
+    QTest::newRow("pre-releases of one release written two ways") << "1.0.0rc1"
+                                                                  << "1.0rc2";
     QTest::newRow("patch after pre-release of it") << "1.0.1a1"
                                                    << "1.0.1";
     QTest::newRow("leading v ignored") << "v1.2"
@@ -66,6 +68,8 @@ void VersionComparisonTest::equal_data()
                                    << "1.0.0";
     QTest::newRow("leading v") << "v2.1"
                                << "2.1";
+    QTest::newRow("pre-release of the same release, written shorter") << "1.0a1"
+                                                                      << "1.0.0a1";
     QTest::newRow("case of marker") << "1.0RC1"
                                     << "1.0rc1";
     QTest::newRow("empty") << ""
