@@ -54,8 +54,9 @@ static void verifySignedFeed(benchmark::State &state)
     unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
     crypto_sign_keypair(publicKey, secretKey);
     unsigned char signature[crypto_sign_BYTES];
-    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char *>(feed.constData()),
-        static_cast<unsigned long long>(feed.size()), secretKey);
+    const QByteArray message = feedSignedMessage(feed);
+    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char *>(message.constData()),
+        static_cast<unsigned long long>(message.size()), secretKey);
     const QByteArray document = feed
         + feedSignatureTrailer(QByteArray(reinterpret_cast<const char *>(signature), sizeof signature).toBase64());
     const QByteArray key = QByteArray(reinterpret_cast<const char *>(publicKey), sizeof publicKey).toBase64();

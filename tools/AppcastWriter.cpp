@@ -7,9 +7,16 @@
 #include "UpdateUrlPolicy.h"
 #include "VersionComparison.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QSaveFile>
 #include <sys/stat.h>
@@ -150,31 +157,85 @@ void checkReadBack(const QByteArray &bytes, const QDomElement &channel, const Re
                                          "title may hold markup that changes it); nothing was written"));
 }
 
-// The feed at `path` as a document (a new one when there is none), after checking that a signed
-// one is signed by the release key.
+// What this key last signed, per feed: beside the private key (the publisher's own, guarded
+// place), so that a feed put back to an older signed copy, or swapped for another feed the key
+// signed, is not signed again as if it were current.
+class SigningRecord
+{
+public:
+    explicit SigningRecord(const FeedSigning &signing)
+        : m_path(signing.privateKeyPaths.constFirst() + QStringLiteral(".feeds"))
+    {
+        QFile file(m_path);
+        if (file.open(QIODevice::ReadOnly))
+            m_feeds = QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    QString path() const { return m_path; }
+    // The SHA-256 (hex) of what was last written to the feed, or empty when this key has not.
+    QString lastWritten(const QString &feed) const
+    {
+        return m_feeds.value(QFileInfo(feed).absoluteFilePath()).toObject().value(QLatin1String("sha256")).toString();
+    }
+    void record(const QString &feed, const QByteArray &document, const QDateTime &signedAt)
+    {
+        m_feeds.insert(QFileInfo(feed).absoluteFilePath(),
+            QJsonObject {
+                { QStringLiteral("sha256"),
+                    QString::fromLatin1(QCryptographicHash::hash(document, QCryptographicHash::Sha256).toHex()) },
+                { QStringLiteral("signedAt"), signedAt.toString(Qt::ISODate) } });
+        QSaveFile file(m_path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(m_feeds).toJson()) < 0
+            || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) || !file.commit())
+            throw UpdateError(
+                QStringLiteral("%1 was signed, but %2 cannot be written: %3").arg(feed, m_path, file.errorString()));
+    }
+
+private:
+    QString m_path;
+    QJsonObject m_feeds;
+};
+
+// The feed at `path` as a document (a new one when there is none), after checking that an
+// existing one is this user's own file (not a link), and is what this key last signed there:
+// signed by it, not expired, and, where this key signed it here before, unchanged since.
 QDomDocument loadAppcast(const QString &path, const QString &channelTitle, const FeedSigning &signing)
 {
-    QFile existing(path);
-    if (!existing.exists())
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0 && errno == ENOENT)
         return startAppcast(channelTitle);
-    if (!existing.open(QIODevice::ReadOnly))
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, existing.errorString()));
+    QFile existing;
+    if (descriptor < 0 || !existing.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        throw UpdateError(QStringLiteral("%1 cannot be read (a link is not followed): %2")
+                              .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     struct stat status;
-    if (::fstat(existing.handle(), &status) != 0 || status.st_uid != ::geteuid())
+    if (::fstat(existing.handle(), &status) != 0 || status.st_uid != ::geteuid() || !S_ISREG(status.st_mode))
         throw UpdateError(
             QStringLiteral("%1 belongs to another user, who could have changed it; nothing was written").arg(path));
     const QByteArray text = existing.readAll();
     const SignedFeed feed = splitSignedFeed(text);
-    if (feed.signaturesBase64.isEmpty() && !signing.adoptUnsignedFeed)
+    const SigningRecord record(signing);
+    const QString lastWritten = record.lastWritten(path);
+    if (!lastWritten.isEmpty()
+        && QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex()) != lastWritten)
+        throw UpdateError(QStringLiteral("%1 is not the feed this key last signed there (it was changed, or an older "
+                                         "copy was put back); nothing was written. Check it; if you signed it "
+                                         "elsewhere since, remove its entry from %2")
+                              .arg(path, record.path()));
+    if (feed.signaturesBase64.isEmpty() && (!signing.adoptUnsignedFeed || !lastWritten.isEmpty()))
         throw UpdateError(QStringLiteral("%1 is not signed, so whoever could change it could have removed a signature "
                                          "and added items; check it, then sign it once with --sign-unsigned-feed")
                               .arg(path));
     if (!feed.signaturesBase64.isEmpty()) {
         try {
-            verifiedFeedBytes(text, ReleaseKeys::publicKeyOf(signing.privateKeyPaths.constFirst()));
+            const Appcast signedFeed
+                = parseAppcast(verifiedFeedBytes(text, ReleaseKeys::publicKeyOf(signing.privateKeyPaths.constFirst())));
+            if (signedFeed.validUntil.isValid() && QDateTime::currentDateTimeUtc() > signedFeed.validUntil)
+                throw UpdateError(QStringLiteral("it expired on %1, so it may be an old copy put back")
+                                      .arg(signedFeed.validUntil.toString(Qt::ISODate)));
         } catch (const UpdateError &error) {
-            throw UpdateError(QStringLiteral("%1 is signed, but not (or no longer) by %2, so it may have been changed "
-                                             "by someone else; nothing was written (%3)")
+            throw UpdateError(QStringLiteral("%1 is signed, but not (or no longer) by %2, or not current, so it may "
+                                             "have been changed by someone else; nothing was written (%3)")
                                   .arg(path, signing.privateKeyPaths.constFirst(), error.message()));
         }
     }
@@ -193,38 +254,46 @@ QDomDocument loadAppcast(const QString &path, const QString &channelTitle, const
     return document;
 }
 
-// Sets when the feed is signed and until when it is valid, at the top of its channel.
+// Sets when the feed is signed and until when it is valid, at the top of its channel, in place of
+// any such stamp in whatever namespace.
 void stampValidity(QDomDocument &document, const QDateTime &signedAt, const FeedSigning &signing)
 {
     QDomElement channel = document.documentElement().firstChildElement(QStringLiteral("channel"));
-    const struct
-    {
-        QString name;
-        QDateTime time;
-    } stamps[] = { { QStringLiteral("validUntil"), signedAt.addSecs(signing.validForSeconds) },
-        { QStringLiteral("signedAt"), signedAt } };
-    for (const auto &[name, time] : stamps) {
-        const QDomNodeList old = channel.elementsByTagNameNS(kNamespace, name);
-        for (int i = old.count() - 1; i >= 0; --i)
-            channel.removeChild(old.item(i));
-        channel.insertBefore(textElement(document, name, time.toString(Qt::ISODate), true), QDomNode());
+    for (QDomElement child = channel.firstChildElement(); !child.isNull();) {
+        const QDomElement next = child.nextSiblingElement();
+        const QString name
+            = child.localName().isEmpty() ? child.tagName().section(QLatin1Char(':'), -1) : child.localName();
+        if (name == u"signedAt" || name == u"validUntil")
+            channel.removeChild(child);
+        child = next;
     }
+    channel.insertBefore(textElement(document, QStringLiteral("validUntil"),
+                             signedAt.addSecs(signing.validForSeconds).toString(Qt::ISODate), true),
+        QDomNode());
+    channel.insertBefore(
+        textElement(document, QStringLiteral("signedAt"), signedAt.toString(Qt::ISODate), true), QDomNode());
 }
 
 // Signs the bytes with every key and writes them in one step, after checking that clients of
-// each key take the feed as signed and fresh.
+// each key take the feed as signed, fresh, and stamped with exactly these times; then records
+// what was written.
 void signAndSave(const QString &path, const QByteArray &bytes, const QDateTime &signedAt, const FeedSigning &signing)
 {
     QByteArray document = bytes;
     for (const QString &key : signing.privateKeyPaths)
-        document += feedSignatureTrailer(ReleaseKeys::signBytes(key, bytes));
+        document += feedSignatureTrailer(ReleaseKeys::signBytes(key, feedSignedMessage(bytes)));
     for (const QString &key : signing.privateKeyPaths) {
         const Appcast appcast = parseAppcast(verifiedFeedBytes(document, ReleaseKeys::publicKeyOf(key)));
         checkFeedFreshness(appcast, signedAt, signedAt);
+        if (appcast.signedAt != signedAt || appcast.validUntil != signedAt.addSecs(signing.validForSeconds))
+            throw UpdateError(QStringLiteral("%1 as written would not say the times it was signed with; nothing was "
+                                             "written")
+                                  .arg(path));
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(document) < 0 || !file.commit())
         throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
+    SigningRecord(signing).record(path, document, signedAt);
 }
 
 QDateTime signingTime()

@@ -124,6 +124,8 @@ Appcast parseAppcast(const QByteArray &document)
     QXmlStreamReader reader(document);
     Appcast appcast;
     bool sawChannel = false;
+    bool sawSignedAt = false;
+    bool sawValidUntil = false;
 
     // The prolog: refuse a DOCTYPE before anything could refer to its entities.
     while (!reader.atEnd()) {
@@ -143,12 +145,20 @@ Appcast parseAppcast(const QByteArray &document)
             skipElement(reader);
             continue;
         }
+        if (sawChannel)
+            fail(reader, QStringLiteral("the feed has more than one channel"));
         sawChannel = true;
         while (reader.readNextStartElement()) {
             if (reader.name() == u"signedAt" || reader.name() == u"validUntil") {
-                const bool signedAt = reader.name() == u"signedAt";
-                const QDateTime time = QDateTime::fromString(readText(reader).trimmed(), Qt::ISODate);
-                (signedAt ? appcast.signedAt : appcast.validUntil) = time;
+                // Said once, or the feed could say one thing to one reader and another to the next.
+                const bool isSignedAt = reader.name() == u"signedAt";
+                bool &seen = isSignedAt ? sawSignedAt : sawValidUntil;
+                if (seen)
+                    fail(reader,
+                        QStringLiteral("the feed says more than once when it was signed or until when it is valid"));
+                seen = true;
+                (isSignedAt ? appcast.signedAt : appcast.validUntil)
+                    = QDateTime::fromString(readText(reader).trimmed(), Qt::ISODate);
                 continue;
             }
             if (reader.name() != u"item") {

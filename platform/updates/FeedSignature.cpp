@@ -41,6 +41,8 @@ SignedFeed splitSignedFeed(const QByteArray &document)
         const qsizetype at = rest.lastIndexOf(start);
         if (at < 0)
             break;
+        if (rest.size() - at < start.size() + end.size())
+            break;
         const QByteArrayView signature = rest.sliced(at + start.size(), rest.size() - at - start.size() - end.size());
         if (signature.contains('\n') || signature.contains('-'))
             break;
@@ -51,6 +53,11 @@ SignedFeed splitSignedFeed(const QByteArray &document)
     if (signatures.isEmpty())
         return { document, {} };
     return { document.first(signedLength), signatures };
+}
+
+QByteArray feedSignedMessage(const QByteArray &signedBytes)
+{
+    return QByteArray(kFeedSignatureContext, sizeof kFeedSignatureContext) + signedBytes;
 }
 
 QByteArray feedSignatureTrailer(const QByteArray &signatureBase64)
@@ -68,6 +75,12 @@ QByteArray verifiedFeedBytes(const QByteArray &document, const QByteArray &publi
     const SignedFeed feed = splitSignedFeed(document);
     if (feed.signaturesBase64.isEmpty())
         notVerified(QStringLiteral("it carries no signature"));
+    // Each signature costs a pass over the feed; no feed needs more than a few.
+    if (feed.signaturesBase64.size() > kMostFeedSignatures)
+        notVerified(QStringLiteral("it carries %1 signatures, more than the %2 a feed may have")
+                        .arg(feed.signaturesBase64.size())
+                        .arg(kMostFeedSignatures));
+    const QByteArray message = feedSignedMessage(feed.signedBytes);
     bool anyWellFormed = false;
     for (const QByteArray &signatureBase64 : feed.signaturesBase64) {
         const QByteArray signature = decodeBase64Exactly(signatureBase64, crypto_sign_BYTES);
@@ -75,8 +88,8 @@ QByteArray verifiedFeedBytes(const QByteArray &document, const QByteArray &publi
             continue;
         anyWellFormed = true;
         if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
-                reinterpret_cast<const unsigned char *>(feed.signedBytes.constData()),
-                static_cast<unsigned long long>(feed.signedBytes.size()),
+                reinterpret_cast<const unsigned char *>(message.constData()),
+                static_cast<unsigned long long>(message.size()),
                 reinterpret_cast<const unsigned char *>(publicKey.constData()))
             == 0)
             return feed.signedBytes;
@@ -90,6 +103,9 @@ void checkFeedFreshness(const Appcast &appcast, const QDateTime &now, const QDat
 {
     if (!appcast.signedAt.isValid() || !appcast.validUntil.isValid())
         notVerified(QStringLiteral("it does not say when it was signed and until when it is valid"));
+    if (appcast.signedAt.secsTo(appcast.validUntil) > kLongestValiditySeconds)
+        notVerified(QStringLiteral("it says it is valid until %1, more than a year after it was signed")
+                        .arg(day(appcast.validUntil)));
     if (appcast.signedAt > now.addSecs(kLargestClockSkewSeconds))
         notVerified(QStringLiteral("it says it was signed on %1, which is still to come; check this computer's clock")
                         .arg(day(appcast.signedAt)));

@@ -6,8 +6,10 @@
 #include <QDateTime>
 #include <QList>
 
-// A signed feed is the feed's exact bytes followed by one or more trailers, each an XML comment
-// holding a base64 Ed25519 signature of exactly those bytes:
+// A signed feed is the feed's exact bytes followed by one or more trailers (at most
+// kMostFeedSignatures), each an XML comment holding a base64 Ed25519 signature of those bytes
+// behind kFeedSignatureContext (so no signature the same key makes over a file, such as an
+// archive's, can pass for a feed's):
 //   <!-- solvane-feed-signature BASE64 -->
 // So the signature travels with the document (one request; a static server serves it as is),
 // and readers that know nothing of it take the trailers for comments after the document. More
@@ -23,6 +25,11 @@ struct SignedFeed
 SignedFeed splitSignedFeed(const QByteArray &document);
 QByteArray feedSignatureTrailer(const QByteArray &signatureBase64);
 
+constexpr char kFeedSignatureContext[] = "solvane-feed-signature-v1";
+constexpr int kMostFeedSignatures = 4;
+// What a feed's signature signs: the context, a zero byte, and the feed's bytes.
+QByteArray feedSignedMessage(const QByteArray &signedBytes);
+
 // The bytes a signature by `publicKeyBase64` covers, and only those. Throws UpdateError ("The
 // update feed could not be verified: ...") when there is no signature, a malformed one, or none
 // by this key over these bytes.
@@ -32,7 +39,11 @@ QByteArray verifiedFeedBytes(const QByteArray &document, const QByteArray &publi
 // feed dated far ahead would, once accepted, make every real feed after it look like a replay.
 constexpr qint64 kLargestClockSkewSeconds = 24 * 3600;
 
-// Refuses a signed feed that does not say when it was signed or until when it is valid, one signed
-// ahead of `now` by more than the clock skew allowed, one that has expired, and one signed before
-// `newestAccepted` (a replay of an older feed). Throws UpdateError.
+// The longest a signed feed may say it is valid: a feed valid for ever could be served for ever.
+constexpr qint64 kLongestValiditySeconds = 366 * 24 * 3600;
+
+// Refuses a signed feed that does not say when it was signed or until when it is valid, one valid
+// for longer than a year, one signed ahead of `now` by more than the clock skew allowed, one that
+// has expired, and one signed before `newestAccepted` (a replay of an older feed). Throws
+// UpdateError.
 void checkFeedFreshness(const Appcast &appcast, const QDateTime &now, const QDateTime &newestAccepted);

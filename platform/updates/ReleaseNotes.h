@@ -24,4 +24,4 @@ constexpr int kLongestText = 8 * 1024;
 constexpr int kLongestHtml = 512 * 1024;
 // A link longer than this is shown as text only.
 constexpr int kLongestLink = 2048;
-}
+} // namespace ReleaseNotes

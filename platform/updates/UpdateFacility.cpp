@@ -173,7 +173,8 @@ QCoro::Task<> UpdateFacility::runCheck()
         FeedReading read = outcome.take();
         update = read.update;
         releaseNotes = read.releaseNotes;
-        if (!m_options.publicKey.isEmpty())
+        // Never moved back, even by another running copy that accepted an older feed meanwhile.
+        if (!m_options.publicKey.isEmpty() && read.signedAt > newestAcceptedFeed())
             m_settings.setValue(kNewestFeedKey, read.signedAt.toUTC().toString(Qt::ISODate));
     } catch (const UpdateError &error) {
         failure = error.message();

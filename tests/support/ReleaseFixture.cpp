@@ -153,6 +153,6 @@ QByteArray signFeed(
             + "</upd:validUntil>");
     QByteArray document = feed;
     for (const SigningKey &key : keys)
-        document += feedSignatureTrailer(key.signBase64(feed));
+        document += feedSignatureTrailer(key.signBase64(feedSignedMessage(feed)));
     return document;
 }

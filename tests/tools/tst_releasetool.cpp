@@ -244,26 +244,39 @@ void ReleaseToolTest::signsOnlyAFeedItsKeySigned_data()
 {
     QTest::addColumn<QString>("verb");
     QTest::addColumn<QString>("tampering");
+    QTest::addColumn<bool>("sameMachine"); // whether the tool's record of what it signed is there
     QTest::addColumn<QString>("expected");
-    // Someone changed the hosted feed; signing it again would make their change the publisher's.
+    // Someone changed the hosted feed, or put an older signed copy back; signing it again would
+    // make their change, or the rollback, the publisher's.
+    const QString notLast = QStringLiteral("is not the feed this key last signed there");
+    const QString notSigned = QStringLiteral("is signed, but not (or no longer) by");
     QTest::newRow("appcast over a changed feed") << "appcast"
-                                                 << "changed"
-                                                 << "is signed, but not (or no longer) by";
+                                                 << "changed" << true << notLast;
     QTest::newRow("refresh of a changed feed") << "refresh"
-                                               << "changed"
-                                               << "is signed, but not (or no longer) by";
+                                               << "changed" << true << notLast;
+    QTest::newRow("refresh of an older signed copy put back") << "refresh"
+                                                              << "older copy" << true << notLast;
+    QTest::newRow("appcast over a stripped signature, even told to adopt it") << "appcast adopting"
+                                                                              << "unsigned" << true << notLast;
+    QTest::newRow("changed feed, signed elsewhere before") << "appcast"
+                                                           << "changed" << false << notSigned;
     QTest::newRow("refresh of a feed of another key") << "refresh"
-                                                      << "other key"
-                                                      << "is signed, but not";
+                                                      << "other key" << false << notSigned;
     QTest::newRow("refresh of an unsigned feed") << "refresh"
-                                                 << "unsigned"
-                                                 << "is not signed";
+                                                 << "unsigned" << false << "is not signed";
+    QTest::newRow("appcast over a stripped signature") << "appcast"
+                                                       << "unsigned" << false << "is not signed";
+    QTest::newRow("a link in place of the feed") << "refresh"
+                                                 << "link" << true << "a link is not followed";
+    QTest::newRow("appcast over a feed of another user") << "appcast"
+                                                         << "foreign" << true << "belongs to another user";
 }
 
 void ReleaseToolTest::signsOnlyAFeedItsKeySigned()
 {
     QFETCH(QString, verb);
     QFETCH(QString, tampering);
+    QFETCH(bool, sameMachine);
     QFETCH(QString, expected);
     QCOMPARE(publish(QStringLiteral("1.1.0")).exitCode, 0);
     QByteArray document = feed();
@@ -271,8 +284,9 @@ void ReleaseToolTest::signsOnlyAFeedItsKeySigned()
         document.replace("app-1.1.0.tar.gz", "evil-1.1.0.tar.gz");
     } else if (tampering == u"unsigned") {
         document = splitSignedFeed(document).signedBytes;
-    } else if (tampering == u"foreign") {
-    } else {
+    } else if (tampering == u"older copy") {
+        QCOMPARE(publish(QStringLiteral("1.2.0")).exitCode, 0); // the feed now offers 1.2.0; the copy does not
+    } else if (tampering == u"other key") {
         const QString other = m_folder->filePath(QStringLiteral("other.key"));
         run({ QStringLiteral("keygen"), QStringLiteral("--private-key"), other });
         const QString otherFeed = m_folder->filePath(QStringLiteral("other.xml"));
@@ -283,22 +297,34 @@ void ReleaseToolTest::signsOnlyAFeedItsKeySigned()
         QVERIFY(file.open(QIODevice::ReadOnly));
         document = file.readAll();
     }
-    QFile file(m_feed);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(document);
-    file.close();
+    if (tampering == u"link") {
+        const QString elsewhere = m_folder->filePath(QStringLiteral("elsewhere.xml"));
+        QVERIFY(QFile::rename(m_feed, elsewhere));
+        QVERIFY(QFile::link(elsewhere, m_feed));
+    } else {
+        QFile file(m_feed);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(document);
+        file.close();
+    }
     if (tampering == u"foreign") {
         if (::geteuid() != 0)
             QSKIP("giving the feed to another user needs root");
         QVERIFY(::chown(QFile::encodeName(m_feed).constData(), 65534, 65534) == 0);
     }
+    if (!sameMachine)
+        QVERIFY(QFile::remove(m_key + QStringLiteral(".feeds")));
+    const QByteArray before = feed();
 
-    const Run result = verb == u"appcast" ? publish(QStringLiteral("1.2.0"))
-                                          : run({ QStringLiteral("refresh"), QStringLiteral("--private-key"), m_key,
-                                              QStringLiteral("--appcast"), m_feed });
+    QStringList extra;
+    if (verb == u"appcast adopting")
+        extra.append(QStringLiteral("--sign-unsigned-feed"));
+    const Run result = verb.startsWith(u"appcast") ? publish(QStringLiteral("1.3.0"), extra)
+                                                   : run({ QStringLiteral("refresh"), QStringLiteral("--private-key"),
+                                                       m_key, QStringLiteral("--appcast"), m_feed });
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.errors.contains(expected), qPrintable(result.errors));
-    QCOMPARE(feed(), document);
+    QCOMPARE(feed(), before);
 }
 
 void ReleaseToolTest::adoptsAnUnsignedFeedOnlyWhenTold()

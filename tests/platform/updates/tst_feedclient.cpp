@@ -45,7 +45,11 @@ void FeedClientTest::followsUpToFiveRedirects()
     } catch (const UpdateError &e) {
         QFAIL(qPrintable(e.message()));
     }
-    QCOMPARE(server.requests().size(), 6);
+    // Each address once, in order (Qt may send a request again on a new connection when the
+    // server closed the old one first, so repeats are not counted).
+    QStringList asked = server.requests();
+    asked.removeDuplicates();
+    QCOMPARE(asked, (QStringList { "/0", "/1", "/2", "/3", "/4", "/5" }));
 }
 
 void FeedClientTest::fails_data()

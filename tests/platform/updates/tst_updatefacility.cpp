@@ -734,7 +734,7 @@ void UpdateFacilityTest::signedFeedIsVerifiedAndFresh()
     } else if (feed == u"malformed") {
         body = splitSignedFeed(body).signedBytes + feedSignatureTrailer("not*base64*at*all");
     } else if (feed == u"unstamped") {
-        body = plain + feedSignatureTrailer(m_key.signBase64(plain));
+        body = plain + feedSignatureTrailer(m_key.signBase64(feedSignedMessage(plain)));
     } else if (feed == u"expired") {
         body = signedAt(now.addDays(-30));
     } else if (feed == u"future") {
