@@ -689,6 +689,13 @@ void UpdateFacilityTest::signedFeedIsVerifiedAndFresh_data()
     QTest::newRow("replayed older feed, after a restart")
         << "replayed" << refused << "before the feed already seen here";
     QTest::newRow("signed far in the future") << "future" << refused << "which is still to come";
+    QTest::newRow("validity said twice") << "twice" << refused << "says more than once when it was signed";
+    QTest::newRow("valid for years") << "years" << refused << "more than a year after it was signed";
+    QTest::newRow("a second channel") << "two channels" << refused << "more than one channel";
+    QTest::newRow("five signatures") << "five signatures" << refused << "5 signatures, more than the 4";
+    QTest::newRow("an empty signature comment") << "empty trailer" << refused << "it carries no signature";
+    QTest::newRow("an archive's signature as the feed's")
+        << "archive signature" << refused << "or it was changed after signing";
 }
 
 void UpdateFacilityTest::signedFeedIsVerifiedAndFresh()
@@ -739,6 +746,23 @@ void UpdateFacilityTest::signedFeedIsVerifiedAndFresh()
         body = signedAt(now.addDays(-30));
     } else if (feed == u"future") {
         body = signedAt(now.addDays(30));
+    } else if (feed == u"twice") {
+        body = signFeed(QByteArray(plain).replace("<item>", "<validUntil>2099-01-01T00:00:00Z</validUntil><item>"),
+            { m_key }, now, now.addDays(14));
+    } else if (feed == u"years") {
+        body = signFeed(plain, { m_key }, now, now.addYears(5));
+    } else if (feed == u"two channels") {
+        body = signFeed(QByteArray(plain).replace("</channel>", "</channel><channel>" + release("3.0") + "</channel>"),
+            { m_key }, now, now.addDays(14));
+    } else if (feed == u"five signatures") {
+        body = splitSignedFeed(body).signedBytes
+            + feedSignatureTrailer(splitSignedFeed(body).signaturesBase64[0]).repeated(5);
+    } else if (feed == u"empty trailer") {
+        body = splitSignedFeed(body).signedBytes + "<!-- solvane-feed-signature -->\n";
+    } else if (feed == u"archive signature") {
+        // The same key signs archives: a signature over the feed's bytes as a file is not a feed's.
+        const QByteArray bytes = splitSignedFeed(body).signedBytes;
+        body = bytes + feedSignatureTrailer(m_key.signBase64(bytes));
     }
     m_events->clear();
     check(body);
