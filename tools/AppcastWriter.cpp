@@ -59,6 +59,18 @@ QDomElement textElement(QDomDocument &document, const QString &name, const QStri
     return element;
 }
 
+// The media type of an archive, by its name.
+QString archiveType(const QString &name)
+{
+    if (name.endsWith(QLatin1String(".xz")))
+        return QStringLiteral("application/x-xz");
+    if (name.endsWith(QLatin1String(".zst")))
+        return QStringLiteral("application/zstd");
+    if (name.endsWith(QLatin1String(".gz")) || name.endsWith(QLatin1String(".tgz")))
+        return QStringLiteral("application/gzip");
+    return QStringLiteral("application/octet-stream");
+}
+
 QDomElement makeItem(QDomDocument &document, const ReleaseItem &release)
 {
     QDomElement item = document.createElement(QStringLiteral("item"));
@@ -86,7 +98,7 @@ QDomElement makeItem(QDomDocument &document, const ReleaseItem &release)
     QDomElement enclosure = document.createElement(QStringLiteral("enclosure"));
     enclosure.setAttribute(QStringLiteral("url"), QString::fromUtf8(release.url.toEncoded()));
     enclosure.setAttribute(QStringLiteral("length"), QString::number(release.length));
-    enclosure.setAttribute(QStringLiteral("type"), QStringLiteral("application/gzip"));
+    enclosure.setAttribute(QStringLiteral("type"), archiveType(release.url.path()));
     if (!release.os.isEmpty())
         enclosure.setAttributeNS(kNamespace, QStringLiteral("upd:os"), release.os);
     enclosure.setAttributeNS(kNamespace, QStringLiteral("upd:edSignature"), release.signature);

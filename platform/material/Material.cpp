@@ -3,7 +3,9 @@
 #include "color/ColorScheme.h"
 
 #include <cmath>
+#include <QDir>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QGuiApplication>
 
 namespace {
@@ -27,12 +29,27 @@ constexpr TypeRole kTypeScale[] = {
     { "bodySmall", 12, 16, 0.4 },
 };
 
+// The fonts an application bundle carries beside its program (Roboto, the Material icon font),
+// so that text and icons look the same wherever it is unpacked; a system package uses the
+// system's fonts instead.
+void registerBundledFonts()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    const QDir fonts(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fonts")));
+    for (const QString &name : fonts.entryList({ QStringLiteral("*.ttf"), QStringLiteral("*.otf") }, QDir::Files))
+        QFontDatabase::addApplicationFont(fonts.filePath(name));
+}
+
 } // namespace
 
 Material::Material(QObject *parent)
     : QObject(parent)
     , m_basePointSize(QGuiApplication::font().pointSizeF())
 {
+    registerBundledFonts();
     setSeedColor(QColor::fromRgb(0xFF6750A4)); // Material's baseline seed until the app sets its own
     updateTypeScale();
     // The platform's text scale reaches Qt as a change of the application font.

@@ -56,11 +56,16 @@ void UpdateEndToEndTest::installsTheNewerBuildThroughTheDialog()
     QTemporaryDir folder;
     const QString prefix = folder.filePath(QStringLiteral("solvane-demo"));
     m_program = QDir(prefix).filePath(QStringLiteral("solvane-demo"));
-    QProcess install;
-    install.start(QStringLiteral("cmake"),
-        { QStringLiteral("--install"), QStringLiteral(BUILD_DIR), QStringLiteral("--prefix"), prefix });
-    QVERIFY(install.waitForFinished(60000));
-    QCOMPARE(install.exitCode(), 0);
+    // The program and its manifest: the bundle's libraries are the system's here, and would only
+    // make the archive larger.
+    for (const char *component : { "application", "manifest" }) {
+        QProcess install;
+        install.start(QStringLiteral("cmake"),
+            { QStringLiteral("--install"), QStringLiteral(BUILD_DIR), QStringLiteral("--prefix"), prefix,
+                QStringLiteral("--component"), QLatin1String(component) });
+        QVERIFY(install.waitForFinished(60000));
+        QCOMPARE(install.exitCode(), 0);
+    }
 
     // The newer build: the installed folder with the next program and its version.
     QList<ArchiveEntry> entries;

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QRect>
 #include <QScreen>
 #include <QTest>
 
@@ -59,7 +60,8 @@ void WindowTest::showsTheTitledWindowWithTheAppBar()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     m_app.setProcessEnvironment(environment);
     m_app.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_app.start(QStringLiteral(APP_EXECUTABLE), {});
+    // The bundle test starts the application elsewhere (in a Debian without Qt) through a launcher.
+    m_app.start(qEnvironmentVariable("SOLVANE_APP_LAUNCHER", QStringLiteral(APP_EXECUTABLE)), {});
     QVERIFY2(m_app.waitForStarted(), qPrintable(m_app.errorString()));
 
     const QDeadlineTimer deadline(30000);
@@ -84,6 +86,20 @@ void WindowTest::showsTheTitledWindowWithTheAppBar()
     QCOMPARE(shot.pixelColor(shot.width() - 8, 8), inversePrimary);
     QCOMPARE(shot.pixelColor(shot.width() / 2, 60), inversePrimary);
     QVERIFY(shot.pixelColor(8, 80) != inversePrimary);
+
+    // The button's icon is the "+" glyph of the Material icon font, about as wide as it is tall,
+    // not the word "add" that a missing icon font leaves behind.
+    const QRect button(shot.width() - 16 - 56, shot.height() - 16 - 56, 56, 56);
+    QRect ink;
+    for (int y = button.top(); y <= button.bottom(); ++y) {
+        for (int x = button.left(); x <= button.right(); ++x) {
+            if (shot.pixelColor(x, y).lightness() < 110)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY2(ink.width() >= 8 && ink.height() >= 8, "the button shows no icon");
+    QVERIFY2(ink.width() < ink.height() * 1.4,
+        qPrintable(QStringLiteral("the icon is %1 × %2 px: text, not the + glyph").arg(ink.width()).arg(ink.height())));
 }
 
 QTEST_MAIN(WindowTest)
