@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <sodium.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 SigningKey SigningKey::generate()
 {
@@ -120,7 +121,10 @@ QByteArray folderDigest(const QString &folder)
         QString line = QDir(folder).relativeFilePath(info.filePath()) + QLatin1Char(' ')
             + QString::number(int(info.permissions()), 16);
         if (info.isSymLink()) {
-            line += QStringLiteral(" link ") + info.symLinkTarget();
+            // The target as written (symLinkTarget() would make it absolute, and so folder-specific).
+            char target[4096];
+            const ssize_t length = ::readlink(QFile::encodeName(info.filePath()).constData(), target, sizeof target);
+            line += QStringLiteral(" link ") + QString::fromLocal8Bit(target, length > 0 ? length : 0);
         } else if (info.isFile()) {
             QFile file(info.filePath());
             file.open(QIODevice::ReadOnly);

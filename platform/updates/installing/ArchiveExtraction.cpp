@@ -28,6 +28,21 @@ bool linkStaysInside(const QString &entryPath, const QString &target)
     return joined == QLatin1String("/root") || joined.startsWith(QLatin1String("/root/"));
 }
 
+} // namespace
+
+QString whyEntryPathIsRefused(const QString &path, const ExtractionLimits &limits)
+{
+    if (path.toUtf8().size() > limits.longestPath || path.count(QLatin1Char('/')) >= limits.deepestPath)
+        return QStringLiteral("has a path longer than %1 bytes or deeper than %2 folders")
+            .arg(limits.longestPath)
+            .arg(limits.deepestPath);
+    if (path.isEmpty() || QDir::isAbsolutePath(path))
+        return QStringLiteral("has an absolute path");
+    if (path.split(QLatin1Char('/')).contains(QLatin1String("..")))
+        return QStringLiteral("climbs out of the folder with \"..\"");
+    return {};
+}
+
 // Every link, followed through the unpacked tree as the system would follow it (chains, links
 // to folders followed by ".."), must end at something inside the tree. The textual check on
 // each entry cannot see chains; this one resolves them against what was actually unpacked.
@@ -49,8 +64,6 @@ void checkLinksResolveInside(const QString &root)
                 relative, QStringLiteral("is a link that leads to %1, outside the application's folder").arg(resolved));
     }
 }
-
-} // namespace
 
 void extractArchiveSecurely(const QString &archivePath, const QString &destination, ExtractionLimits limits)
 {
@@ -88,15 +101,8 @@ void extractArchiveSecurely(const QString &archivePath, const QString &destinati
             archive_entry_pathname_utf8(entry) ? archive_entry_pathname_utf8(entry) : archive_entry_pathname(entry));
         if (++entries > limits.maximumEntries)
             refuse(path, QStringLiteral("takes the number of files past %1").arg(limits.maximumEntries));
-        if (path.toUtf8().size() > limits.longestPath || path.count(QLatin1Char('/')) >= limits.deepestPath)
-            refuse(path.left(80) + QStringLiteral("…"),
-                QStringLiteral("has a path longer than %1 bytes or deeper than %2 folders")
-                    .arg(limits.longestPath)
-                    .arg(limits.deepestPath));
-        if (path.isEmpty() || QDir::isAbsolutePath(path))
-            refuse(path, QStringLiteral("has an absolute path"));
-        if (path.split(QLatin1Char('/')).contains(QLatin1String("..")))
-            refuse(path, QStringLiteral("climbs out of the folder with \"..\""));
+        if (const QString why = whyEntryPathIsRefused(path, limits); !why.isEmpty())
+            refuse(path.left(80), why);
         if (archive_entry_hardlink(entry))
             refuse(path, QStringLiteral("is a hard link, which updates do not use"));
         const auto type = archive_entry_filetype(entry);

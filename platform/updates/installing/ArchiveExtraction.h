@@ -20,3 +20,11 @@ struct ExtractionLimits
 // Throws UpdateError naming the first offending entry; what was unpacked so far stays for the
 // caller to remove.
 void extractArchiveSecurely(const QString &archivePath, const QString &destination, ExtractionLimits limits = {});
+
+// Why an entry may not be unpacked at `path` (absolute, "..", past the limits), or empty when it
+// may.
+QString whyEntryPathIsRefused(const QString &path, const ExtractionLimits &limits);
+
+// Throws UpdateError when any link in the tree at `root`, followed as the system follows it,
+// ends outside the tree or nowhere.
+void checkLinksResolveInside(const QString &root);
