@@ -103,6 +103,19 @@ QDomElement makeItem(QDomDocument &document, const ReleaseItem &release)
         enclosure.setAttributeNS(kNamespace, QStringLiteral("upd:os"), release.os);
     enclosure.setAttributeNS(kNamespace, QStringLiteral("upd:edSignature"), release.signature);
     item.appendChild(enclosure);
+    if (!release.deltas.isEmpty()) {
+        QDomElement deltas = document.createElementNS(kNamespace, QStringLiteral("upd:deltas"));
+        for (const ReleaseItem::Delta &delta : release.deltas) {
+            QDomElement element = document.createElement(QStringLiteral("enclosure"));
+            element.setAttribute(QStringLiteral("url"), QString::fromUtf8(delta.url.toEncoded()));
+            element.setAttribute(QStringLiteral("length"), QString::number(delta.length));
+            element.setAttribute(QStringLiteral("type"), QStringLiteral("application/x-solvane-delta"));
+            element.setAttributeNS(kNamespace, QStringLiteral("upd:deltaFrom"), delta.fromVersion);
+            element.setAttributeNS(kNamespace, QStringLiteral("upd:edSignature"), delta.signature);
+            deltas.appendChild(element);
+        }
+        item.appendChild(deltas);
+    }
     return item;
 }
 
@@ -114,6 +127,11 @@ void refuseWhatClientsWouldMisread(const ReleaseItem &release)
                               .arg(release.version));
     if (const QString why = whyUpdateUrlIsRefused(release.url); !why.isEmpty())
         throw UpdateError(QStringLiteral("clients would refuse the address %1: %2").arg(release.url.toString(), why));
+    for (const ReleaseItem::Delta &delta : release.deltas) {
+        if (const QString why = whyUpdateUrlIsRefused(delta.url); !why.isEmpty())
+            throw UpdateError(
+                QStringLiteral("clients would refuse the delta's address %1: %2").arg(delta.url.toString(), why));
+    }
     static const QStringList systems { QStringLiteral("linux"), QStringLiteral("windows") };
     if (!release.os.isEmpty() && !systems.contains(release.os))
         throw UpdateError(QStringLiteral("--os %1 is not a system clients know: use linux or windows").arg(release.os));
@@ -136,6 +154,18 @@ void refuseOrderingBelowEarlierItems(const QDomElement &channel, const ReleaseIt
                                   .arg(release.version, version, path,
                                       published.isValid() ? QStringLiteral(" (%1)").arg(date) : QString()));
     }
+}
+
+bool sameDeltas(const QList<AppcastDelta> &read, const QList<ReleaseItem::Delta> &meant)
+{
+    if (read.size() != meant.size())
+        return false;
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        if (read[i].fromVersion != meant[i].fromVersion || read[i].url != meant[i].url
+            || read[i].length != meant[i].length || read[i].edSignature != meant[i].signature)
+            return false;
+    }
+    return true;
 }
 
 // What clients will read from `bytes` must be what was meant: the item itself, field for field,
@@ -162,7 +192,7 @@ void checkReadBack(const QByteArray &bytes, const QDomElement &channel, const Re
             && read.edSignature == release.signature && read.os == release.os && read.criticalUpdate == release.critical
             && read.minimumSystemVersion == release.minimumSystemVersion && read.link.isEmpty()
             && read.releaseNotesLink == release.releaseNotesLink
-            && read.releaseNotesSha256 == release.releaseNotesSha256;
+            && read.releaseNotesSha256 == release.releaseNotesSha256 && sameDeltas(read.deltas, release.deltas);
     };
     if (appcast.items.size() + appcast.incompleteItems != written || mine.size() != 1 || !same(mine.constFirst()))
         throw UpdateError(QStringLiteral("the appcast as written would not read back as the item meant (its notes or "

@@ -21,6 +21,15 @@ struct ReleaseItem
     // item fixes so that clients show the document only as published.
     QUrl releaseNotesLink;
     QByteArray releaseNotesSha256;
+    // Delta updates to this release, each from an earlier version.
+    struct Delta
+    {
+        QString fromVersion;
+        QUrl url;
+        qint64 length = 0;
+        QString signature;
+    };
+    QList<Delta> deltas;
 };
 
 // How the written feed is signed: with every key (the first is the release key; more are for a

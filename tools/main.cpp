@@ -1,4 +1,5 @@
 #include "AppcastWriter.h"
+#include "DeltaArchive.h"
 #include "ReleaseKeys.h"
 #include "UpdateError.h"
 #include "UpdateUrlPolicy.h"
@@ -71,15 +72,47 @@ int main(int argc, char *argv[])
     const QCommandLineOption alsoSignFeedWith(QStringLiteral("also-sign-feed-with"),
         QStringLiteral("Another private key that signs the feed too (while the key is rotated); repeatable."),
         QStringLiteral("file"));
+    const QCommandLineOption deltaFile(QStringLiteral("delta"),
+        QStringLiteral("appcast: a delta to this release (made with the delta command), published beside the archive; "
+                       "repeatable."),
+        QStringLiteral("file"));
+    const QCommandLineOption fromArchive(
+        QStringLiteral("from"), QStringLiteral("delta: the earlier release's archive."), QStringLiteral("archive"));
+    const QCommandLineOption toArchive(
+        QStringLiteral("to"), QStringLiteral("delta: the new release's archive."), QStringLiteral("archive"));
+    const QCommandLineOption output(
+        QStringLiteral("output"), QStringLiteral("delta: the delta file to write."), QStringLiteral("file"));
     const QCommandLineOption signUnsignedFeed(QStringLiteral("sign-unsigned-feed"),
         QStringLiteral("Signs an existing feed that has no signature yet (check what it holds first)."));
     parser.addOptions({ privateKey, feed, version, shortVersion, url, title, notes, os, critical, notesLink,
-        notesLinkFile, validFor, alsoSignFeedWith, signUnsignedFeed });
+        notesLinkFile, validFor, alsoSignFeedWith, signUnsignedFeed, deltaFile, fromArchive, toArchive, output });
     parser.process(app);
 
     const QStringList arguments = parser.positionalArguments();
     const QString command = arguments.value(0);
     try {
+        if (command == u"delta") {
+            if (!parser.isSet(fromArchive) || !parser.isSet(toArchive) || !parser.isSet(output))
+                return fail(QStringLiteral("delta needs --from, --to and --output"));
+            const DeltaPlan plan = writeDelta(parser.value(fromArchive), parser.value(toArchive), parser.value(output));
+            int counts[3] = { 0, 0, 0 };
+            for (const DeltaEntry &entry : plan.entries) {
+                if (entry.kind == DeltaEntry::File)
+                    ++counts[entry.source];
+            }
+            const qint64 size = QFileInfo(parser.value(output)).size();
+            const qint64 whole = QFileInfo(parser.value(toArchive)).size();
+            print(
+                QStringLiteral("delta from %1 to %2: %3 files reused, %4 patched, %5 new; %6 bytes, %7% of the archive")
+                    .arg(plan.fromVersion, plan.toVersion)
+                    .arg(counts[DeltaEntry::Reuse])
+                    .arg(counts[DeltaEntry::Patch])
+                    .arg(counts[DeltaEntry::New])
+                    .arg(size)
+                    .arg(whole > 0 ? 100.0 * double(size) / double(whole) : 0.0, 0, 'f', 1)
+                    .toUtf8());
+            return 0;
+        }
         if (!parser.isSet(privateKey))
             return fail(QStringLiteral("--private-key is needed"));
         const QString keyPath = parser.value(privateKey);
@@ -130,6 +163,15 @@ int main(int argc, char *argv[])
                 if (!file.open(QIODevice::ReadOnly))
                     return fail(QStringLiteral("%1 cannot be read: %2").arg(file.fileName(), file.errorString()));
                 item.releaseNotesHtml = QString::fromUtf8(file.readAll());
+            }
+            // Deltas are published beside the archive.
+            for (const QString &delta : parser.values(deltaFile)) {
+                const DeltaPlan plan = readDeltaPlan(delta);
+                if (plan.toVersion != item.version)
+                    return fail(QStringLiteral("%1 makes version %2, not %3").arg(delta, plan.toVersion, item.version));
+                QUrl address = item.url.resolved(QUrl(QFileInfo(delta).fileName()));
+                item.deltas.append({ plan.fromVersion, address, QFileInfo(delta).size(),
+                    QString::fromLatin1(ReleaseKeys::signFile(keyPath, delta)) });
             }
             if (parser.isSet(notesLink) != parser.isSet(notesLinkFile))
                 return fail(QStringLiteral("--notes-link and --notes-link-file go together: clients show linked notes "

@@ -1,10 +1,13 @@
 #include "Appcast.h"
 #include "FeedSignature.h"
+#include "ReleaseFixture.h"
+#include "SignatureCheck.h"
 #include "UpdateError.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +33,7 @@ private slots:
     void signsOnlyAFeedItsKeySigned();
     void adoptsAnUnsignedFeedOnlyWhenTold();
     void fixesTheHashOfLinkedNotes();
+    void publishesDeltasBesideTheArchive();
 
 private:
     struct Run
@@ -359,6 +363,41 @@ void ReleaseToolTest::fixesTheHashOfLinkedNotes()
     const AppcastItem item = verifiedFeed(m_key).items.constFirst();
     QCOMPARE(item.releaseNotesLink, QUrl(QStringLiteral("https://example.org/n")));
     QCOMPARE(item.releaseNotesSha256, QCryptographicHash::hash("<p>Fixed</p>", QCryptographicHash::Sha256).toHex());
+}
+
+void ReleaseToolTest::publishesDeltasBesideTheArchive()
+{
+    const auto archive = [this](const QString &version) {
+        QFile file(m_folder->filePath(QStringLiteral("app-%1.tar.gz").arg(version)));
+        file.open(QIODevice::WriteOnly);
+        file.write(makeTarGz(applicationFolder(version)));
+        return file.fileName();
+    };
+    const QString older = archive(QStringLiteral("1.0.0"));
+    const QString newer = archive(QStringLiteral("1.1.0"));
+    const QString delta = m_folder->filePath(QStringLiteral("app-1.0.0-to-1.1.0.delta"));
+    const Run made = run({ QStringLiteral("delta"), QStringLiteral("--from"), older, QStringLiteral("--to"), newer,
+        QStringLiteral("--output"), delta });
+    QVERIFY2(made.exitCode == 0, qPrintable(made.errors));
+
+    // A delta to another version than the one published is refused.
+    QCOMPARE(run({ QStringLiteral("appcast"), QStringLiteral("--private-key"), m_key, QStringLiteral("--appcast"),
+                     m_feed, QStringLiteral("--version"), QStringLiteral("1.2.0"), QStringLiteral("--url"),
+                     QStringLiteral("https://updates.example.org/dist/app-1.2.0.tar.gz"), QStringLiteral("--delta"),
+                     delta, newer })
+                 .exitCode,
+        1);
+    const Run published = run({ QStringLiteral("appcast"), QStringLiteral("--private-key"), m_key,
+        QStringLiteral("--appcast"), m_feed, QStringLiteral("--version"), QStringLiteral("1.1.0"),
+        QStringLiteral("--url"), QStringLiteral("https://updates.example.org/dist/app-1.1.0.tar.gz"),
+        QStringLiteral("--delta"), delta, newer });
+    QVERIFY2(published.exitCode == 0, qPrintable(published.errors));
+    const AppcastItem item = verifiedFeed(m_key).items.constFirst();
+    QCOMPARE(item.deltas.size(), 1);
+    QCOMPARE(item.deltas[0].fromVersion, QStringLiteral("1.0.0"));
+    QCOMPARE(item.deltas[0].url, QUrl(QStringLiteral("https://updates.example.org/dist/app-1.0.0-to-1.1.0.delta")));
+    QCOMPARE(item.deltas[0].length, QFileInfo(delta).size());
+    verifyFileSignature(delta, publicKey(m_key), item.deltas[0].edSignature.toLatin1());
 }
 
 QTEST_GUILESS_MAIN(ReleaseToolTest)

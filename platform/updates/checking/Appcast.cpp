@@ -80,12 +80,43 @@ void readEnclosure(QXmlStreamReader &reader, AppcastItem &item)
     skipElement(reader);
 }
 
+// More deltas than any item needs (one per recent release) are not read.
+constexpr int kMostDeltas = 16;
+
+void readDeltas(QXmlStreamReader &reader, AppcastItem &item)
+{
+    while (reader.readNextStartElement()) {
+        if (reader.name() != u"enclosure" || item.deltas.size() >= kMostDeltas) {
+            skipElement(reader);
+            continue;
+        }
+        AppcastDelta delta;
+        for (const QXmlStreamAttribute &attribute : reader.attributes()) {
+            const QStringView name = attribute.name();
+            const QString value = attribute.value().toString().trimmed();
+            if (name == u"url")
+                delta.url = QUrl(value, QUrl::StrictMode);
+            else if (name == u"length")
+                delta.length = value.toLongLong();
+            else if (name == u"edSignature")
+                delta.edSignature = value;
+            else if (name == u"deltaFrom")
+                delta.fromVersion = value;
+        }
+        skipElement(reader);
+        if (delta.url.isValid() && !delta.fromVersion.isEmpty())
+            item.deltas.append(delta);
+    }
+}
+
 AppcastItem readItem(QXmlStreamReader &reader)
 {
     AppcastItem item;
     while (reader.readNextStartElement()) {
         const QStringView name = reader.name();
-        if (name == u"enclosure") {
+        if (name == u"deltas") {
+            readDeltas(reader, item);
+        } else if (name == u"enclosure") {
             readEnclosure(reader, item);
         } else if (name == u"criticalUpdate") {
             item.criticalUpdate = true;

@@ -7,6 +7,15 @@
 #include <QString>
 #include <QUrl>
 
+// A delta update of a release: what turns the installation of `fromVersion` into the release.
+struct AppcastDelta
+{
+    QString fromVersion;
+    QUrl url;
+    qint64 length = -1;
+    QString edSignature;
+};
+
 // One release announced by an appcast feed.
 struct AppcastItem
 {
@@ -26,6 +35,7 @@ struct AppcastItem
     qint64 enclosureLength = -1;
     QString enclosureType;
     QString edSignature;
+    QList<AppcastDelta> deltas; // from <deltas>, each an enclosure with deltaFrom
 
     QString displayVersion() const { return shortVersionString.isEmpty() ? version : shortVersionString; }
 };
