@@ -25,7 +25,9 @@ template <typename Result> struct WorkOutcome
 // Runs work that may take long or meet hostile input (parsing, sanitising, hashing, unpacking) on
 // a worker thread, so the UI thread only waits at an await: `(co_await offTheUiThread(work)).take()`.
 // A plain function returning a future rather than a coroutine, so that the work is copied into
-// the task it runs in and lives exactly as long as that.
+// the task it runs in and lives exactly as long as that. Await it through a named future, and
+// give coroutines named arguments: g++ 12 destroys non-trivial temporaries of a co_await's full
+// expression twice.
 template <typename Work> auto offTheUiThread(Work work)
 {
     using Result = std::invoke_result_t<Work>;

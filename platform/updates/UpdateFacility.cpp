@@ -60,10 +60,14 @@ UpdateFacility::UpdateFacility(Clock &clock, QSettings &settings, Options option
     });
     connect(m_installer, &Installer::downloadProgress, m_prompt, &UpdatePrompt::showDownloading);
     connect(m_installer, &Installer::stepReached, this, [this](Installer::Step step) {
-        if (step == Installer::Step::Unpacking) {
-            report(QStringLiteral("update-downloaded"));
+        if (step == Installer::Step::Unpacking)
             m_prompt->showInstalling();
-        }
+    });
+    // Which way the new version came (a delta, or the full archive, perhaps after a delta that
+    // could not be used), then that it is here and verified.
+    connect(m_installer, &Installer::pathTaken, this, [this](Installer::Path path) {
+        report(path == Installer::Path::Delta ? QStringLiteral("delta-update") : QStringLiteral("full-update"));
+        report(QStringLiteral("update-downloaded"));
     });
     if (m_options.showDialogs)
         m_dialogs = new UpdateDialogs(m_prompt, this);

@@ -24,7 +24,8 @@ class UpdateDialogs;
 //
 // Each call is awaitable and throws UpdateError when it refuses.
 // Events, by name: checking-for-update, update-available, update-not-available, error,
-// update-downloaded, before-quit-for-update.
+// delta-update or full-update (how an install got the new version), update-downloaded,
+// before-quit-for-update.
 class UpdateFacility : public QObject
 {
     Q_OBJECT

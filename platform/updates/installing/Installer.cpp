@@ -1,6 +1,7 @@
 #include "Installer.h"
 
 #include "ArchiveExtraction.h"
+#include "DeltaArchive.h"
 #include "FeedClient.h"
 #include "FolderExchange.h"
 #include "FolderLock.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
 
 namespace {
@@ -96,6 +98,66 @@ void Installer::removeLeftovers() const
     }
 }
 
+const AppcastDelta *Installer::deltaFrom(const AppcastItem &item, const QString &installedVersion) const
+{
+    for (const AppcastDelta &delta : item.deltas) {
+        if (delta.fromVersion == installedVersion && delta.length > 0 && delta.length <= kLargestDownload
+            && whyUpdateUrlIsRefused(delta.url).isEmpty())
+            return &delta;
+    }
+    return nullptr;
+}
+
+QCoro::Task<> Installer::downloadAndVerify(
+    QUrl url, qint64 length, QByteArray signature, QString path, QObject *cancelToken)
+{
+    emit stepReached(Step::Downloading);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw UpdateError(QStringLiteral("The update could not be saved: %1").arg(file.errorString()));
+    // Arguments of a co_await are named values, never temporaries (see offTheUiThread).
+    const std::function<void(qint64, qint64)> progress
+        = [this](qint64 received, qint64 total) { emit downloadProgress(received, total); };
+    co_await downloadToFile(m_network, url, file, length, progress, cancelToken, downloadLimits);
+    file.close();
+
+    emit stepReached(Step::Verifying);
+    auto verifying = offTheUiThread([&] { verifyFileSignature(path, m_publicKey, signature); });
+    auto verified = co_await std::move(verifying);
+    verified.take();
+}
+
+QCoro::Task<> Installer::buildFromDelta(AppcastDelta delta, QString workPath, QString unpacked, QObject *cancelToken)
+{
+    const QString deltaPath = QDir(workPath).filePath(QStringLiteral("update.delta"));
+    const QByteArray signature = delta.edSignature.toLatin1();
+    co_await downloadAndVerify(delta.url, delta.length, signature, deltaPath, cancelToken);
+    emit stepReached(Step::Unpacking);
+    if (!QDir().mkdir(unpacked))
+        throw UpdateError(QStringLiteral("The update could not be unpacked into %1").arg(unpacked));
+    const ExtractionLimits limits = extractionLimits;
+    const QString installed = m_installRoot;
+    auto rebuilding = offTheUiThread([&] { rebuildFromDelta(deltaPath, installed, unpacked, limits); });
+    auto done = co_await std::move(rebuilding);
+    done.take();
+    QFile::remove(deltaPath);
+}
+
+QCoro::Task<> Installer::buildFromArchive(AppcastItem item, QString workPath, QString unpacked, QObject *cancelToken)
+{
+    const QString archivePath = QDir(workPath).filePath(QStringLiteral("update.archive"));
+    const QByteArray signature = item.edSignature.toLatin1();
+    co_await downloadAndVerify(item.enclosureUrl, item.enclosureLength, signature, archivePath, cancelToken);
+    emit stepReached(Step::Unpacking);
+    if (!QDir().mkdir(unpacked))
+        throw UpdateError(QStringLiteral("The update could not be unpacked into %1").arg(unpacked));
+    const ExtractionLimits limits = extractionLimits;
+    auto unpacking = offTheUiThread([&] { extractArchiveSecurely(archivePath, unpacked, limits); });
+    auto extracted = co_await std::move(unpacking);
+    extracted.take();
+    QFile::remove(archivePath);
+}
+
 QCoro::Task<QString> Installer::install(AppcastItem item, QObject *cancelToken)
 {
     if (const QString why = whyInstallIsRefused(); !why.isEmpty())
@@ -122,31 +184,28 @@ QCoro::Task<QString> Installer::install(AppcastItem item, QObject *cancelToken)
     // swap stays on one file system and one removal takes it all away.
     const WorkFolder work(installParent(), workFolderPrefix());
 
-    emit stepReached(Step::Downloading);
-    QFile archive(work.filePath(QStringLiteral("update.archive")));
-    if (!archive.open(QIODevice::WriteOnly))
-        throw UpdateError(QStringLiteral("The update could not be saved: %1").arg(archive.errorString()));
-    co_await downloadToFile(
-        m_network, item.enclosureUrl, archive, item.enclosureLength,
-        [this](qint64 received, qint64 total) { emit downloadProgress(received, total); }, cancelToken, downloadLimits);
-    archive.close();
-
-    emit stepReached(Step::Verifying);
-    const QString archivePath = archive.fileName();
-    auto verifying
-        = offTheUiThread([&] { verifyFileSignature(archivePath, m_publicKey, item.edSignature.toLatin1()); });
-    auto verified = co_await std::move(verifying);
-    verified.take();
-
-    emit stepReached(Step::Unpacking);
     const QString unpacked = work.filePath(QStringLiteral("unpacked"));
-    if (!QDir().mkdir(unpacked))
-        throw UpdateError(QStringLiteral("The update could not be unpacked into %1").arg(unpacked));
-    const ExtractionLimits limits = extractionLimits;
-    auto unpacking = offTheUiThread([&] { extractArchiveSecurely(archivePath, unpacked, limits); });
-    auto extracted = co_await std::move(unpacking);
-    extracted.take();
-    archive.remove();
+    // A delta from the installed version downloads far less. Whatever goes wrong with it (a
+    // changed installed file, a damaged or forged delta, a failed download) the full archive is
+    // taken instead, and checked as always; a cancel ends both.
+    bool rebuilt = false;
+    const QString workPath = work.path();
+    lastDeltaFailure.clear();
+    if (const AppcastDelta *delta = deltaFrom(item, installed.version)) {
+        const QPointer<QObject> cancel(cancelToken);
+        try {
+            co_await buildFromDelta(*delta, workPath, unpacked, cancelToken);
+            rebuilt = true;
+        } catch (const UpdateError &error) {
+            if (cancelToken && !cancel)
+                throw;
+            lastDeltaFailure = error.message();
+            QDir(unpacked).removeRecursively();
+        }
+    }
+    if (!rebuilt)
+        co_await buildFromArchive(item, workPath, unpacked, cancelToken);
+    emit pathTaken(rebuilt ? Path::Delta : Path::Full);
 
     emit stepReached(Step::Checking);
     const InstallManifest incoming = InstallManifest::readFrom(unpacked);

@@ -22,6 +22,9 @@ class Installer : public QObject
 public:
     enum class Step { Downloading, Verifying, Unpacking, Checking, Swapping, CleaningUp };
     Q_ENUM(Step)
+    // How the new folder was made: from a delta of the installed version, or the full archive.
+    enum class Path { Delta, Full };
+    Q_ENUM(Path)
 
     static constexpr qint64 kLargestDownload = qint64(2) * 1024 * 1024 * 1024;
 
@@ -37,13 +40,20 @@ public:
     void removeLeftovers() const;
 
     ExtractionLimits extractionLimits = {};
+    // Why the last install could not use its delta (empty when it did, or had none).
+    QString lastDeltaFailure;
     FetchLimits downloadLimits = downloadFetchLimits();
 
 signals:
     void stepReached(Installer::Step step);
     void downloadProgress(qint64 received, qint64 total);
+    void pathTaken(Installer::Path path);
 
 private:
+    const AppcastDelta *deltaFrom(const AppcastItem &item, const QString &installedVersion) const;
+    QCoro::Task<> downloadAndVerify(QUrl url, qint64 length, QByteArray signature, QString path, QObject *cancelToken);
+    QCoro::Task<> buildFromDelta(AppcastDelta delta, QString workPath, QString unpacked, QObject *cancelToken);
+    QCoro::Task<> buildFromArchive(AppcastItem item, QString workPath, QString unpacked, QObject *cancelToken);
     QString workFolderPrefix() const;
     QString installParent() const;
 

@@ -1,4 +1,5 @@
 #include "AwaitTask.h"
+#include "DeltaArchive.h"
 #include "Installer.h"
 #include "LoopbackHttpServer.h"
 #include "ReleaseFixture.h"
@@ -40,6 +41,8 @@ private slots:
     void theLockHoldsAfterTheSwap();
     void asAUserWithoutPrivileges_data();
     void asAUserWithoutPrivileges();
+    void prefersADeltaAndFallsBackToTheArchive_data();
+    void prefersADeltaAndFallsBackToTheArchive();
 
 private:
     struct Release
@@ -568,6 +571,69 @@ void InstallerTest::asAUserWithoutPrivileges()
     } else {
         expectUntouched();
     }
+}
+
+void InstallerTest::prefersADeltaAndFallsBackToTheArchive_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("deltaUsed");
+    QTest::newRow("the delta fits") << "" << true;
+    QTest::newRow("an installed file was changed") << "changed installed" << false;
+    QTest::newRow("the delta's signature is another key's") << "other key" << false;
+    QTest::newRow("the delta is damaged") << "damaged" << false;
+    QTest::newRow("the delta is not on the server") << "missing" << false;
+    QTest::newRow("the delta is longer than announced") << "longer" << false;
+    QTest::newRow("the delta is from another version") << "other version" << false;
+}
+
+void InstallerTest::prefersADeltaAndFallsBackToTheArchive()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, deltaUsed);
+    // The installed 1.0.0 is the one the delta was made from: the same files as its archive.
+    QTemporaryDir work;
+    const auto save = [&work](const QString &name, const QByteArray &content) {
+        QFile file(work.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(content);
+        return file.fileName();
+    };
+    QList<ArchiveEntry> newer = applicationFolder(QStringLiteral("1.1.0"));
+    newer.append({ QStringLiteral("share/new-in-1.1.txt"), "new" });
+    const Release next = release(newer, m_key);
+    const QString deltaPath = work.filePath(QStringLiteral("update.delta"));
+    writeDelta(save(QStringLiteral("old.tar.gz"), makeTarGz(applicationFolder(QStringLiteral("1.0.0")))),
+        save(QStringLiteral("new.tar.gz"), next.archive), deltaPath);
+    QFile deltaFile(deltaPath);
+    QVERIFY(deltaFile.open(QIODevice::ReadOnly));
+    QByteArray delta = deltaFile.readAll();
+    if (fault == u"damaged")
+        delta[delta.size() - 700] = char(delta[delta.size() - 700] ^ 0x5a);
+
+    LoopbackHttpServer server;
+    server.serve(QStringLiteral("/app.tar.gz"), { .body = next.archive, .contentType = "application/gzip" });
+    if (fault != u"missing")
+        server.serve(QStringLiteral("/app.delta"), { .body = delta + (fault == u"longer" ? "more" : "") });
+    AppcastItem item = offer(server, next);
+    const SigningKey signer = fault == u"other key" ? SigningKey::generate() : m_key;
+    item.deltas.append({ fault == u"other version" ? QStringLiteral("0.9.0") : QStringLiteral("1.0.0"),
+        server.url(QStringLiteral("/app.delta")), delta.size(), QString::fromLatin1(signer.signBase64(delta)) });
+    if (fault == u"changed installed")
+        writeFolder(m_root, { { QStringLiteral("share/applications/solvane-demo.desktop"), "changed by hand" } });
+
+    Installer installer(m_network, m_root, m_key.publicKeyBase64);
+    QList<Installer::Path> paths;
+    connect(&installer, &Installer::pathTaken, this, [&paths](Installer::Path path) { paths.append(path); });
+    const QString executable = awaitTask(installer.install(item));
+
+    QCOMPARE(runProgram(executable), QStringLiteral("solvane-demo 1.1.0"));
+    QVERIFY(QFile::exists(QDir(m_root).filePath(QStringLiteral("share/new-in-1.1.txt"))));
+    QCOMPARE(paths, QList<Installer::Path> { deltaUsed ? Installer::Path::Delta : Installer::Path::Full });
+    // The full archive is fetched only when the delta could not be used.
+    QCOMPARE(server.requests().contains(QStringLiteral("/app.tar.gz")), !deltaUsed);
+    QCOMPARE(server.requests().contains(QStringLiteral("/app.delta")), fault != u"other version");
+    QCOMPARE(installer.lastDeltaFailure.isEmpty(), deltaUsed || fault == u"other version");
+    QCOMPARE(leftovers(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(InstallerTest)
