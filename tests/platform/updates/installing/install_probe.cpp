@@ -12,6 +12,8 @@
 // run it as another user:
 //   install_probe ROOT URL LENGTH SIGNATURE PUBLIC_KEY VERSION [KILL_AT_STEP [stop]]
 // With "stop" the process stops (SIGSTOP) at the step instead of dying, for the test to look at.
+// With SOLVANE_PROBE_DELTA="URL LENGTH SIGNATURE" in the environment the item offers that delta
+// from 1.0.0 too.
 // Exits 0 when installed, 3 with the message on stderr when the install was refused.
 int main(int argc, char *argv[])
 {
@@ -31,6 +33,9 @@ int main(int argc, char *argv[])
     item.enclosureLength = args[3].toLongLong();
     item.edSignature = args[4];
     item.version = args[6];
+    if (const QStringList delta = qEnvironmentVariable("SOLVANE_PROBE_DELTA").split(QLatin1Char(' '));
+        delta.size() == 3)
+        item.deltas.append({ QStringLiteral("1.0.0"), QUrl(delta[0]), delta[1].toLongLong(), delta[2] });
     int result = 0;
     auto run = [&]() -> QCoro::Task<> {
         try {

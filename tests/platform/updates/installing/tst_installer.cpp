@@ -346,21 +346,47 @@ void InstallerTest::cancelledDownloadLeavesNothing()
 void InstallerTest::killedAtAnyStepLeavesARunnableVersion_data()
 {
     QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("withDelta");
     QTest::addColumn<QString>("runningAfter");
-    for (const char *step : { "Downloading", "Verifying", "Unpacking", "Checking", "Swapping" })
-        QTest::newRow(step) << step << "solvane-demo 1.0.0";
-    QTest::newRow("CleaningUp") << "CleaningUp"
-                                << "solvane-demo 1.1.0"; // the swap was done
+    for (const bool withDelta : { false, true }) {
+        for (const char *step : { "Downloading", "Verifying", "Unpacking", "Checking", "Swapping" })
+            QTest::addRow("%s%s", step, withDelta ? ", delta" : "") << step << withDelta << "solvane-demo 1.0.0";
+        QTest::addRow("CleaningUp%s", withDelta ? ", delta" : "")
+            << "CleaningUp" << withDelta << "solvane-demo 1.1.0"; // the swap was done
+    }
 }
 
 void InstallerTest::killedAtAnyStepLeavesARunnableVersion()
 {
     QFETCH(QString, step);
+    QFETCH(bool, withDelta);
     QFETCH(QString, runningAfter);
     LoopbackHttpServer server;
     const Release next = release(applicationFolder(QStringLiteral("1.1.0")), m_key);
     server.serve(QStringLiteral("/app.tar.gz"), { .body = next.archive });
     QProcess probe;
+    if (withDelta) {
+        // Killed at "Unpacking" it dies while rebuilding the new folder from the delta.
+        QTemporaryDir work;
+        QFile older(work.filePath(QStringLiteral("old.tar.gz"))), newer(work.filePath(QStringLiteral("new.tar.gz")));
+        QVERIFY(older.open(QIODevice::WriteOnly) && newer.open(QIODevice::WriteOnly));
+        older.write(makeTarGz(applicationFolder(QStringLiteral("1.0.0"))));
+        newer.write(next.archive);
+        older.close();
+        newer.close();
+        writeDelta(older.fileName(), newer.fileName(), work.filePath(QStringLiteral("update.delta")));
+        QFile deltaFile(work.filePath(QStringLiteral("update.delta")));
+        QVERIFY(deltaFile.open(QIODevice::ReadOnly));
+        const QByteArray delta = deltaFile.readAll();
+        server.serve(QStringLiteral("/app.delta"), { .body = delta });
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SOLVANE_PROBE_DELTA"),
+            QStringLiteral("%1 %2 %3")
+                .arg(server.url(QStringLiteral("/app.delta")).toString())
+                .arg(delta.size())
+                .arg(QString::fromLatin1(m_key.signBase64(delta))));
+        probe.setProcessEnvironment(environment);
+    }
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     probe.start(QStringLiteral(INSTALL_PROBE),
         { m_root, server.url(QStringLiteral("/app.tar.gz")).toString(), QString::number(next.length),
@@ -374,6 +400,8 @@ void InstallerTest::killedAtAnyStepLeavesARunnableVersion()
     QCOMPARE(runProgram(program), runningAfter);
     if (runningAfter.endsWith(QLatin1String("1.0.0")))
         QCOMPARE(folderDigest(m_root), m_installedDigest);
+    if (withDelta) // the delta was used, not the archive
+        QVERIFY(!server.requests().contains(QStringLiteral("/app.tar.gz")));
     // The next install (or check) clears what the killed one left.
     Installer(m_network, m_root, m_key.publicKeyBase64).removeLeftovers();
     QCOMPARE(leftovers(), QStringList());
