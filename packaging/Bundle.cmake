@@ -80,13 +80,19 @@ set(kDesktopBase
   "^libXfixes\\.so" "^libxshmfence\\.so" "^libXxf86vm\\.so" "^libSM\\.so" "^libICE\\.so"
   "^libGL" "^libEGL" "^libOpenGL\\.so" "^libgbm\\.so" "^libdrm" "^libglapi\\.so" "^libwayland-"
   "^libfontconfig\\.so" "^libfreetype\\.so" "^libexpat\\.so" "^libpng16\\.so" "^libz\\.so" "^libbrotli")
+# Written into the install script as quoted arguments, with their backslashes kept.
+set(_desktop_base_arguments "")
+foreach(pattern IN LISTS kDesktopBase)
+  string(REPLACE "\\" "\\\\" pattern "${pattern}")
+  string(APPEND _desktop_base_arguments " \"${pattern}\"")
+endforeach()
 install(CODE "
   file(GET_RUNTIME_DEPENDENCIES
     EXECUTABLES \"$<TARGET_FILE:solvane-demo>\"
     LIBRARIES ${_plugin_files} ${_qml_libraries} ${_loaded_at_run_time}
     RESOLVED_DEPENDENCIES_VAR _resolved
     UNRESOLVED_DEPENDENCIES_VAR _unresolved
-    PRE_EXCLUDE_REGEXES ${kDesktopBase})
+    PRE_EXCLUDE_REGEXES ${_desktop_base_arguments})
   if(_unresolved)
     message(FATAL_ERROR \"The bundle's libraries could not all be found: \${_unresolved}\")
   endif()

@@ -1,0 +1,142 @@
+// Delta-update figures. Without arguments: a synthetic application folder of 300 files and
+// about 100 MiB (half of it incompressible), of which 5 files change a little in the next
+// release; prints the full xz archive's size, the delta's, their ratio, the time to rebuild, and
+// the growth of the process's peak memory while rebuilding. With two release archives (OLD NEW):
+// the delta between them and its size against NEW. Figures, not a pass/fail test.
+//
+// Run: build/release/benchmarks/bench_delta [OLD_ARCHIVE NEW_ARCHIVE]
+#include "ArchiveExtraction.h"
+#include "DeltaArchive.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <numeric>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <thread>
+
+namespace {
+
+struct File
+{
+    QString path;
+    QByteArray content;
+};
+
+void writeArchive(const QString &path, const QList<File> &files)
+{
+    archive *writer = archive_write_new();
+    archive_write_add_filter_xz(writer);
+    archive_write_set_format_pax_restricted(writer);
+    archive_write_open_filename(writer, QFile::encodeName(path).constData());
+    for (const File &file : files) {
+        archive_entry *entry = archive_entry_new();
+        archive_entry_set_pathname(entry, file.path.toUtf8().constData());
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_size(entry, file.content.size());
+        archive_write_header(writer, entry);
+        archive_write_data(writer, file.content.constData(), size_t(file.content.size()));
+        archive_entry_free(entry);
+    }
+    archive_write_close(writer);
+    archive_write_free(writer);
+}
+
+// Private (anonymous) memory now, in KiB.
+long anonymousKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').constFirst().toLong();
+    }
+    return 0;
+}
+
+void report(const QString &older, const QString &newer, const QString &work)
+{
+    const QString delta = QDir(work).filePath(QStringLiteral("update.delta"));
+    QElapsedTimer timer;
+    timer.start();
+    writeDelta(older, newer, delta);
+    const double making = timer.elapsed() / 1000.0;
+    const qint64 full = QFileInfo(newer).size();
+    const qint64 size = QFileInfo(delta).size();
+    std::printf("full archive %.2f MiB, delta %.3f MiB = %.2f%% of it (made in %.1f s)\n", full / 1048576.0,
+        size / 1048576.0, 100.0 * double(size) / double(full), making);
+
+    const QString installed = QDir(work).filePath(QStringLiteral("installed"));
+    const QString rebuilt = QDir(work).filePath(QStringLiteral("rebuilt"));
+    QDir().mkpath(installed);
+    QDir().mkpath(rebuilt);
+    ExtractionLimits limits;
+    limits.maximumEntries = 100000;
+    extractArchiveSecurely(older, installed, limits);
+    // Private memory sampled while the rebuild runs on another thread.
+    const long before = anonymousKiB();
+    std::atomic<long> highest = before;
+    std::atomic<bool> done = false;
+    std::thread sampler([&] {
+        while (!done) {
+            highest = std::max(highest.load(), anonymousKiB());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    timer.restart();
+    rebuildFromDelta(delta, installed, rebuilt, limits);
+    const double seconds = timer.elapsed() / 1000.0;
+    done = true;
+    sampler.join();
+    std::printf("rebuilt in %.2f s; private memory grew by at most %.1f MiB while rebuilding\n", seconds,
+        (highest - before) / 1024.0);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir work;
+    if (argc == 3) {
+        report(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), work.path());
+        return 0;
+    }
+    QRandomGenerator random(2026);
+    QList<File> files;
+    for (int i = 0; i < 300; ++i) {
+        // Half the bytes incompressible (like code), half text-like.
+        QByteArray content(i % 2 ? 500 * 1024 : 180 * 1024, Qt::Uninitialized);
+        if (i % 2)
+            random.fillRange(reinterpret_cast<quint32 *>(content.data()), content.size() / 4);
+        else
+            for (qsizetype at = 0; at < content.size(); ++at)
+                content[at] = "the quick brown fox jumps over the lazy dog\n"[random.bounded(44)];
+        files.append({ QStringLiteral("lib/file%1.bin").arg(i), content });
+    }
+    files.append({ QStringLiteral("solvane-manifest.json"), R"({"name":"synthetic","version":"1.0.0"})" });
+    const QString older = work.filePath(QStringLiteral("old.tar.xz"));
+    writeArchive(older, files);
+    for (int i : { 3, 50, 101, 200, 299 }) // five files change a little
+        files[i].content.replace(files[i].content.size() / 2, 16, "changed in 1.0.1");
+    files.last().content.replace("1.0.0", "1.0.1");
+    const QString newer = work.filePath(QStringLiteral("new.tar.xz"));
+    writeArchive(newer, files);
+    std::printf("synthetic folder: 300 files, %.0f MiB, 5 changed a little\n",
+        std::accumulate(files.cbegin(), files.cend(), 0.0, [](double sum, const File &f) {
+            return sum + f.content.size();
+        }) / 1048576.0);
+    files.clear();
+    files.squeeze();
+    report(older, newer, work.path());
+    return 0;
+}
