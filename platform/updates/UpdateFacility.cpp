@@ -211,6 +211,13 @@ QCoro::Task<> UpdateFacility::runCheck()
     }
     m_offered = update;
     report(QStringLiteral("update-available"));
+    // What installing it downloads: the delta from this version where there is one.
+    qint64 downloadSize = update->enclosureLength;
+    for (const AppcastDelta &delta : update->deltas) {
+        if (delta.fromVersion == m_options.runningVersion && delta.length > 0)
+            downloadSize = delta.length;
+    }
+    m_prompt->setDownloadSize(m_options.publicKey.isEmpty() ? -1 : downloadSize);
     // A new version is shown whether the check ran in the foreground or on the schedule.
     if (!update->description.isEmpty()) {
         m_prompt->showUpdateAvailable(update->displayVersion(), releaseNotes, update->criticalUpdate);

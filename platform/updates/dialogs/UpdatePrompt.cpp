@@ -1,5 +1,7 @@
 #include "UpdatePrompt.h"
 
+#include <QLocale>
+
 UpdatePrompt::UpdatePrompt(QString applicationName, QString installedVersion, QObject *parent)
     : QObject(parent)
     , m_applicationName(std::move(applicationName))
@@ -122,4 +124,18 @@ void UpdatePrompt::dismiss()
         emit cancelRequested();
     // An install past its download runs to its end; closing the window only hides it.
     hide();
+}
+
+QString UpdatePrompt::downloadSizeText() const
+{
+    if (m_downloadSize < 0)
+        return {};
+    return QStringLiteral("Download: %1")
+        .arg(QLocale(QLocale::English, QLocale::UnitedStates).formattedDataSize(m_downloadSize, 0));
+}
+
+void UpdatePrompt::setDownloadSize(qint64 bytes)
+{
+    m_downloadSize = bytes;
+    emit changed();
 }

@@ -24,6 +24,8 @@ class UpdatePrompt : public QObject
     Q_PROPERTY(double progress READ progress NOTIFY changed)
     Q_PROPERTY(QString progressText READ progressText NOTIFY changed)
     Q_PROPERTY(bool canOpenDownloadPage READ canOpenDownloadPage NOTIFY changed)
+    // What installing the offered version downloads, in words ("Download: 38 KB"), or empty.
+    Q_PROPERTY(QString downloadSizeText READ downloadSizeText NOTIFY changed)
 
 public:
     enum Stage { Hidden, Checking, UpToDate, UpdateAvailable, CheckFailed, Downloading, Installing, InstallFailed };
@@ -42,6 +44,9 @@ public:
     QString progressText() const;
     bool canOpenDownloadPage() const { return m_downloadPage.isValid(); }
     QUrl downloadPage() const { return m_downloadPage; }
+    QString downloadSizeText() const;
+    // Bytes that installing the offered version will download; below 0 where nothing will be.
+    void setDownloadSize(qint64 bytes);
 
     void showChecking();
     void showUpToDate(const QString &message);
@@ -82,4 +87,5 @@ private:
     qint64 m_received = 0;
     qint64 m_total = -1;
     QUrl m_downloadPage;
+    qint64 m_downloadSize = -1;
 };

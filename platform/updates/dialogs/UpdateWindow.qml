@@ -62,6 +62,7 @@ Window {
             text: window.stage === UpdatePrompt.UpdateAvailable
                   ? window.prompt.applicationName + " " + window.prompt.newVersion + " is available; you have "
                     + window.prompt.installedVersion + "." + (window.prompt.critical ? " This is a critical update." : "")
+                    + (window.prompt.downloadSizeText.length > 0 ? " " + window.prompt.downloadSizeText + "." : "")
                   : window.stage === UpdatePrompt.Downloading ? window.prompt.progressText
                   : window.stage === UpdatePrompt.Checking || window.stage === UpdatePrompt.Installing ? ""
                   : window.prompt.message

@@ -79,6 +79,8 @@ private slots:
     void linkedNotesOnlyWithTheSignedHash_data();
     void linkedNotesOnlyWithTheSignedHash();
     void followsAKeyRotationThenRefusesTheOldKey();
+    void offerSaysWhatTheInstallDownloads_data();
+    void offerSaysWhatTheInstallDownloads();
 
 private:
     std::unique_ptr<UpdateFacility> makeFacility(bool showDialogs = false);
@@ -886,6 +888,33 @@ void UpdateFacilityTest::followsAKeyRotationThenRefusesTheOldKey()
     waitForCheck();
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
     QCOMPARE(m_facility->prompt()->newVersion(), QStringLiteral("1.2.0"));
+}
+
+void UpdateFacilityTest::offerSaysWhatTheInstallDownloads_data()
+{
+    QTest::addColumn<QByteArray>("deltaFrom");
+    QTest::addColumn<bool>("withKey");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a delta from this version") << QByteArray("1.0.0") << true << "Download: 2 KiB";
+    QTest::newRow("a delta from another version") << QByteArray("0.9.0") << true << "Download: 10 bytes";
+    QTest::newRow("a build that installs nothing") << QByteArray("1.0.0") << false << "";
+}
+
+void UpdateFacilityTest::offerSaysWhatTheInstallDownloads()
+{
+    QFETCH(QByteArray, deltaFrom);
+    QFETCH(bool, withKey);
+    QFETCH(QString, shown);
+    m_facility = makeFacility(false, {}, withKey ? m_key.publicKeyBase64 : QByteArray());
+    const QByteArray feed = appcast(release("2.0",
+        R"(<upd:deltas><enclosure url="https://updates.example.org/app.delta" length="2048" upd:deltaFrom=")"
+            + deltaFrom + R"(" upd:edSignature="AAAA"/></upd:deltas>)"));
+    serveFeed(withKey ? signFeed(feed, { m_key }, m_clock->now(), m_clock->now().addDays(14)) : feed);
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    awaitTask(m_facility->checkNow(false));
+    waitForCheck();
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    QCOMPARE(m_facility->prompt()->downloadSizeText(), shown);
 }
 
 QTEST_MAIN(UpdateFacilityTest)
