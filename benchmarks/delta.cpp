@@ -4,9 +4,15 @@
 // the growth of the process's peak memory while rebuilding. With two release archives (OLD NEW):
 // the delta between them and its size against NEW. Figures, not a pass/fail test.
 //
-// Run: build/release/benchmarks/bench_delta [OLD_ARCHIVE NEW_ARCHIVE]
+// With --install OLD NEW MiB_PER_S: the time an install of NEW over an installed OLD takes,
+// through the delta and through the full archive, both served on loopback at that rate (the
+// new version's start, the same either way, comes on top).
+//
+// Run: build/release/benchmarks/bench_delta [OLD_ARCHIVE NEW_ARCHIVE | --install OLD NEW 12.5]
 #include "ArchiveExtraction.h"
 #include "DeltaArchive.h"
+#include "Installer.h"
+#include "UpdateError.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -15,12 +21,22 @@
 #include <cstdio>
 #include <numeric>
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QNetworkAccessManager>
 #include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <sodium.h>
 #include <thread>
 
 namespace {
@@ -101,12 +117,130 @@ void report(const QString &older, const QString &newer, const QString &work)
         (highest - before) / 1024.0);
 }
 
+// Serves files on 127.0.0.1 at a limited rate, in 64 KiB slices.
+class ThrottledServer : public QTcpServer
+{
+public:
+    QMap<QString, QByteArray> files;
+    double bytesPerSecond = 12.5 * 1024 * 1024;
+
+    ThrottledServer()
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray head = socket->readAll();
+                    const QByteArray body = files.value(QString::fromLatin1(head.split(' ').value(1)));
+                    socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: "
+                        + QByteArray::number(body.size()) + "\r\n\r\n");
+                    auto *timer = new QTimer(socket);
+                    const int slice = 64 * 1024;
+                    timer->setInterval(int(1000.0 * slice / bytesPerSecond));
+                    connect(
+                        timer, &QTimer::timeout, socket, [socket, timer, body, slice, sent = qsizetype(0)]() mutable {
+                            socket->write(body.mid(sent, slice));
+                            sent += slice;
+                            if (sent >= body.size()) {
+                                timer->stop();
+                                socket->disconnectFromHost();
+                            }
+                        });
+                    timer->start();
+                });
+            }
+        });
+    }
+    QUrl url(const QString &path) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path));
+    }
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+double timedInstall(const QString &older, const QString &newer, const QString &delta, double rate, bool useDelta)
+{
+    QTemporaryDir work;
+    const QString root = work.filePath(QStringLiteral("app"));
+    QDir().mkpath(root);
+    ExtractionLimits limits;
+    limits.maximumEntries = 100000;
+    extractArchiveSecurely(older, root, limits);
+    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES], secretKey[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_keypair(publicKey, secretKey);
+    const auto sign = [&secretKey](const QByteArray &data) {
+        unsigned char signature[crypto_sign_BYTES];
+        crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char *>(data.constData()),
+            static_cast<unsigned long long>(data.size()), secretKey);
+        return QByteArray(reinterpret_cast<const char *>(signature), sizeof signature).toBase64();
+    };
+    ThrottledServer server;
+    server.bytesPerSecond = rate * 1024 * 1024;
+    server.files.insert(QStringLiteral("/app.tar.xz"), readAll(newer));
+    server.files.insert(QStringLiteral("/app.delta"), readAll(delta));
+    AppcastItem item;
+    item.version = QJsonDocument::fromJson(readAll(QDir(root).filePath(QStringLiteral("solvane-manifest.json"))))
+                       .object()
+                       .value(QLatin1String("version"))
+                       .toString();
+    const DeltaPlan plan = readDeltaPlan(delta, limits);
+    item.version = plan.toVersion;
+    item.enclosureUrl = server.url(QStringLiteral("/app.tar.xz"));
+    item.enclosureLength = server.files.value(QStringLiteral("/app.tar.xz")).size();
+    item.edSignature = QString::fromLatin1(sign(server.files.value(QStringLiteral("/app.tar.xz"))));
+    if (useDelta)
+        item.deltas.append({ plan.fromVersion, server.url(QStringLiteral("/app.delta")),
+            server.files.value(QStringLiteral("/app.delta")).size(),
+            QString::fromLatin1(sign(server.files.value(QStringLiteral("/app.delta")))) });
+    QNetworkAccessManager network;
+    Installer installer(
+        network, root, QByteArray(reinterpret_cast<const char *>(publicKey), sizeof publicKey).toBase64());
+    installer.extractionLimits = limits;
+    QElapsedTimer timer;
+    timer.start();
+    QEventLoop loop;
+    QString failure;
+    auto run = [&]() -> QCoro::Task<> {
+        try {
+            co_await installer.install(item);
+        } catch (const UpdateError &error) {
+            failure = error.message();
+        }
+        loop.quit();
+    };
+    auto task = run();
+    loop.exec();
+    if (!failure.isEmpty())
+        std::printf("install failed: %s\n", qPrintable(failure));
+    return timer.elapsed() / 1000.0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir work;
+    if (argc == 5 && QByteArray(argv[1]) == "--install") {
+        if (sodium_init() < 0)
+            return 1;
+        const QString older = QString::fromLocal8Bit(argv[2]);
+        const QString newer = QString::fromLocal8Bit(argv[3]);
+        const double rate = QByteArray(argv[4]).toDouble();
+        const QString delta = work.filePath(QStringLiteral("update.delta"));
+        writeDelta(older, newer, delta);
+        const double full = timedInstall(older, newer, delta, rate, false);
+        const double viaDelta = timedInstall(older, newer, delta, rate, true);
+        std::printf("install at %.1f MiB/s: full archive %.2f s, delta %.2f s: %.1f times faster\n", rate, full,
+            viaDelta, full / viaDelta);
+        return 0;
+    }
     if (argc == 3) {
         report(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), work.path());
         return 0;

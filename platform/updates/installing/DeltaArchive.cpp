@@ -7,7 +7,6 @@
 #include <archive_entry.h>
 #include <cmath>
 #include <memory>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +16,12 @@
 #include <QJsonObject>
 #include <QSet>
 #include <sys/stat.h>
+#if defined(Q_OS_LINUX)
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+#include <sodium.h>
 #include <zstd.h>
 
 namespace {
@@ -39,18 +44,49 @@ QString archiveError(archive *handle)
     return QString::fromLocal8Bit(archive_error_string(handle));
 }
 
+// SHA-256 by libsodium, nearly twice as fast here as Qt's: a rebuild hashes every file of the
+// new release.
+class Sha256
+{
+public:
+    Sha256() { crypto_hash_sha256_init(&m_state); }
+    void addData(QByteArrayView data)
+    {
+        crypto_hash_sha256_update(&m_state, reinterpret_cast<const unsigned char *>(data.data()),
+            static_cast<unsigned long long>(data.size()));
+    }
+    QByteArray hex()
+    {
+        unsigned char digest[crypto_hash_sha256_BYTES];
+        crypto_hash_sha256_final(&m_state, digest);
+        return QByteArray(reinterpret_cast<const char *>(digest), sizeof digest).toHex();
+    }
+
+private:
+    crypto_hash_sha256_state m_state;
+};
+
 QByteArray sha256Hex(QByteArrayView data)
 {
-    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+    Sha256 hash;
+    hash.addData(data);
+    return hash.hex();
 }
 
 QByteArray fileSha256Hex(const QString &path)
 {
     QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    return hash.result().toHex();
+    Sha256 hash;
+    if (file.size() > 0) {
+        const uchar *contents = file.map(0, file.size());
+        if (!contents)
+            return {};
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(contents), file.size()));
+        file.unmap(const_cast<uchar *>(contents));
+    }
+    return hash.hex();
 }
 
 const char *kindName(DeltaEntry::Kind kind)
@@ -295,7 +331,7 @@ void unpackBlob(archive *reader, const DeltaEntry &entry, const QString &target,
     ZSTD_DCtx_setParameter(context.get(), ZSTD_d_windowLogMax, kLargestWindowLog);
     if (prefix)
         ZSTD_DCtx_refPrefix(context.get(), prefix, size_t(referenceFile.size()));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
     qint64 written = 0;
     size_t pending = 1;
@@ -322,16 +358,43 @@ void unpackBlob(archive *reader, const DeltaEntry &entry, const QString &target,
     }
     if (status != ARCHIVE_EOF || pending != 0)
         unusable(QStringLiteral("the data of %1 is cut short").arg(entry.path));
-    if (written != entry.size || hash.result().toHex() != entry.sha256)
+    if (written != entry.size || hash.hex() != entry.sha256)
         unusable(QStringLiteral("%1 does not come out as the delta lists it").arg(entry.path));
     if (!out.flush())
         unusable(QStringLiteral("%1 cannot be written: %2").arg(target, out.errorString()));
+}
+
+// Copies a file within the kernel: a reflink where the file system shares blocks, else
+// copy_file_range; Qt's copy where neither is there.
+bool copyFile(const QString &source, const QString &target)
+{
+#if defined(Q_OS_LINUX)
+    QFile in(source);
+    QFile out(target);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    if (::ioctl(out.handle(), FICLONE, in.handle()) == 0)
+        return true;
+    qint64 left = in.size();
+    while (left > 0) {
+        const ssize_t copied = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(left), 0);
+        if (copied <= 0)
+            break;
+        left -= copied;
+    }
+    if (left == 0)
+        return true;
+    out.remove();
+#endif
+    return QFile::copy(source, target);
 }
 
 } // namespace
 
 DeltaPlan writeDelta(const QString &oldArchive, const QString &newArchive, const QString &output)
 {
+    if (sodium_init() < 0)
+        throw UpdateError(QStringLiteral("libsodium could not start"));
     const QList<ArchivedEntry> older = readWholeArchive(oldArchive);
     const QList<ArchivedEntry> newer = readWholeArchive(newArchive);
     QHash<QString, const ArchivedEntry *> olderByPath;
@@ -397,6 +460,8 @@ DeltaPlan readDeltaPlan(const QString &delta, const ExtractionLimits &limits)
 void rebuildFromDelta(
     const QString &delta, const QString &installedFolder, const QString &destination, const ExtractionLimits &limits)
 {
+    if (sodium_init() < 0)
+        unusable(QStringLiteral("libsodium could not start"));
     const Reader reader = openDelta(delta);
     const DeltaPlan plan = readPlanFrom(reader.get(), limits);
     const QString installed = QFileInfo(installedFolder).canonicalFilePath();
@@ -410,8 +475,15 @@ void rebuildFromDelta(
             unusable(QStringLiteral("the installed %1 is missing or not a plain file").arg(path));
         return file.filePath();
     };
+    // A file reused is checked once, as copied (below); a file patched is checked here, since a
+    // patch applied to another file would only show as a wrong result.
+    QSet<QString> patched;
+    for (const DeltaEntry &entry : plan.entries) {
+        if (entry.kind == DeltaEntry::File && entry.source == DeltaEntry::Patch)
+            patched.insert(entry.reference);
+    }
     for (const auto &[path, sha256] : plan.expected) {
-        if (fileSha256Hex(installedFile(path)) != sha256)
+        if (patched.contains(path) && fileSha256Hex(installedFile(path)) != sha256)
             unusable(QStringLiteral("the installed %1 is not the one the delta was made from").arg(path));
     }
 
@@ -424,9 +496,12 @@ void rebuildFromDelta(
             if (!QDir().mkpath(target))
                 unusable(QStringLiteral("%1 cannot be made").arg(entry.path));
         } else if (entry.kind == DeltaEntry::File && entry.source == DeltaEntry::Reuse) {
-            // Qt clones the file where the file system allows (a reflink), else copies it.
-            if (!QFile::copy(installedFile(entry.reference), target) || fileSha256Hex(target) != entry.sha256)
+            const QString source = installedFile(entry.reference);
+            if (!copyFile(source, target))
                 unusable(QStringLiteral("%1 could not be taken over from the installed version").arg(entry.path));
+            if (fileSha256Hex(target) != entry.sha256)
+                unusable(
+                    QStringLiteral("the installed %1 is not the one the delta was made from").arg(entry.reference));
         }
     }
     // The data that travels, in the list's order.
