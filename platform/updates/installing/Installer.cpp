@@ -108,11 +108,11 @@ const AppcastDelta *Installer::deltaFrom(const AppcastItem &item, const QString 
     return nullptr;
 }
 
-QCoro::Task<> Installer::downloadAndVerify(
-    QUrl url, qint64 length, QByteArray signature, QString path, QObject *cancelToken)
+QCoro::Task<> Installer::downloadAndUnpack(QUrl url, qint64 length, QByteArray signature, QString downloaded,
+    QString unpacked, std::function<void()> unpack, QObject *cancelToken)
 {
     emit stepReached(Step::Downloading);
-    QFile file(path);
+    QFile file(downloaded);
     if (!file.open(QIODevice::WriteOnly))
         throw UpdateError(QStringLiteral("The update could not be saved: %1").arg(file.errorString()));
     // Arguments of a co_await are named values, never temporaries (see offTheUiThread).
@@ -122,40 +122,17 @@ QCoro::Task<> Installer::downloadAndVerify(
     file.close();
 
     emit stepReached(Step::Verifying);
-    auto verifying = offTheUiThread([&] { verifyFileSignature(path, m_publicKey, signature); });
+    auto verifying = offTheUiThread([&] { verifyFileSignature(downloaded, m_publicKey, signature); });
     auto verified = co_await std::move(verifying);
     verified.take();
-}
 
-QCoro::Task<> Installer::buildFromDelta(AppcastDelta delta, QString workPath, QString unpacked, QObject *cancelToken)
-{
-    const QString deltaPath = QDir(workPath).filePath(QStringLiteral("update.delta"));
-    const QByteArray signature = delta.edSignature.toLatin1();
-    co_await downloadAndVerify(delta.url, delta.length, signature, deltaPath, cancelToken);
     emit stepReached(Step::Unpacking);
     if (!QDir().mkdir(unpacked))
         throw UpdateError(QStringLiteral("The update could not be unpacked into %1").arg(unpacked));
-    const ExtractionLimits limits = extractionLimits;
-    const QString installed = m_installRoot;
-    auto rebuilding = offTheUiThread([&] { rebuildFromDelta(deltaPath, installed, unpacked, limits); });
-    auto done = co_await std::move(rebuilding);
+    auto unpacking = offTheUiThread(unpack);
+    auto done = co_await std::move(unpacking);
     done.take();
-    QFile::remove(deltaPath);
-}
-
-QCoro::Task<> Installer::buildFromArchive(AppcastItem item, QString workPath, QString unpacked, QObject *cancelToken)
-{
-    const QString archivePath = QDir(workPath).filePath(QStringLiteral("update.archive"));
-    const QByteArray signature = item.edSignature.toLatin1();
-    co_await downloadAndVerify(item.enclosureUrl, item.enclosureLength, signature, archivePath, cancelToken);
-    emit stepReached(Step::Unpacking);
-    if (!QDir().mkdir(unpacked))
-        throw UpdateError(QStringLiteral("The update could not be unpacked into %1").arg(unpacked));
-    const ExtractionLimits limits = extractionLimits;
-    auto unpacking = offTheUiThread([&] { extractArchiveSecurely(archivePath, unpacked, limits); });
-    auto extracted = co_await std::move(unpacking);
-    extracted.take();
-    QFile::remove(archivePath);
+    QFile::remove(downloaded);
 }
 
 QCoro::Task<QString> Installer::install(AppcastItem item, QObject *cancelToken)
@@ -189,12 +166,16 @@ QCoro::Task<QString> Installer::install(AppcastItem item, QObject *cancelToken)
     // changed installed file, a damaged or forged delta, a failed download) the full archive is
     // taken instead, and checked as always; a cancel ends both.
     bool rebuilt = false;
-    const QString workPath = work.path();
+    const ExtractionLimits limits = extractionLimits;
+    const QString root = m_installRoot;
     lastDeltaFailure.clear();
     if (const AppcastDelta *delta = deltaFrom(item, installed.version)) {
         const QPointer<QObject> cancel(cancelToken);
+        const QString deltaPath = work.filePath(QStringLiteral("update.delta"));
+        const QByteArray signature = delta->edSignature.toLatin1();
+        const std::function<void()> rebuild = [=] { rebuildFromDelta(deltaPath, root, unpacked, limits); };
         try {
-            co_await buildFromDelta(*delta, workPath, unpacked, cancelToken);
+            co_await downloadAndUnpack(delta->url, delta->length, signature, deltaPath, unpacked, rebuild, cancelToken);
             rebuilt = true;
         } catch (const UpdateError &error) {
             if (cancelToken && !cancel)
@@ -203,8 +184,13 @@ QCoro::Task<QString> Installer::install(AppcastItem item, QObject *cancelToken)
             QDir(unpacked).removeRecursively();
         }
     }
-    if (!rebuilt)
-        co_await buildFromArchive(item, workPath, unpacked, cancelToken);
+    if (!rebuilt) {
+        const QString archivePath = work.filePath(QStringLiteral("update.archive"));
+        const QByteArray signature = item.edSignature.toLatin1();
+        const std::function<void()> extract = [=] { extractArchiveSecurely(archivePath, unpacked, limits); };
+        co_await downloadAndUnpack(
+            item.enclosureUrl, item.enclosureLength, signature, archivePath, unpacked, extract, cancelToken);
+    }
     emit pathTaken(rebuilt ? Path::Delta : Path::Full);
 
     emit stepReached(Step::Checking);

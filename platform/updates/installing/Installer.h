@@ -4,6 +4,7 @@
 #include "ArchiveExtraction.h"
 #include "FeedClient.h"
 
+#include <functional>
 #include <QCoroTask>
 #include <QObject>
 
@@ -51,9 +52,10 @@ signals:
 
 private:
     const AppcastDelta *deltaFrom(const AppcastItem &item, const QString &installedVersion) const;
-    QCoro::Task<> downloadAndVerify(QUrl url, qint64 length, QByteArray signature, QString path, QObject *cancelToken);
-    QCoro::Task<> buildFromDelta(AppcastDelta delta, QString workPath, QString unpacked, QObject *cancelToken);
-    QCoro::Task<> buildFromArchive(AppcastItem item, QString workPath, QString unpacked, QObject *cancelToken);
+    // Downloads `url` to `downloaded`, checks its length and signature, then makes the new folder
+    // `unpacked` with `unpack` off the UI thread.
+    QCoro::Task<> downloadAndUnpack(QUrl url, qint64 length, QByteArray signature, QString downloaded, QString unpacked,
+        std::function<void()> unpack, QObject *cancelToken);
     QString workFolderPrefix() const;
     QString installParent() const;
 
