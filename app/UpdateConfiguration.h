@@ -1,12 +1,14 @@
 #pragma once
 
+#include "BuildSettings.h"
+
 #include <QCoroTask>
 #include <QString>
 
 class UpdateFacility;
 
 // The application's appcast feed, fixed when it is built.
-inline const QString updateFeedAddress = QStringLiteral(SOLVANE_UPDATE_SERVER "/dist/appcast.xml");
+inline const QString updateFeedAddress = BuildSettings::updateServer() + QStringLiteral("/dist/appcast.xml");
 inline constexpr qint64 updateCheckIntervalSeconds = 3600;
 
 // Points the facility at the feed, has it check at once with its own dialogs, and sets its

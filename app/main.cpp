@@ -1,3 +1,4 @@
+#include "BuildSettings.h"
 #include "Startup.h"
 #include "UpdateFacility.h"
 
@@ -35,7 +36,7 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Solvane Demo"));
     QGuiApplication::setOrganizationName(QStringLiteral("Solvane"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(SOLVANE_VERSION));
+    QGuiApplication::setApplicationVersion(BuildSettings::version());
     QQmlApplicationEngine engine;
     auto startup = run(engine);
     return app.exec();

@@ -37,3 +37,19 @@ endif()
 # build says it is the demo's or a test's.
 option(SOLVANE_DEMO_BUILD "This build is for the demo or the tests: its packages may use a loopback server and no key"
        OFF)
+
+# The settings reach the code through one generated translation unit, an object library that each
+# program links directly (libraries only declare the functions of BuildSettings.h). Another
+# version of the same program is another such library: VERSION overrides SOLVANE_VERSION.
+function(solvane_add_build_settings name)
+  cmake_parse_arguments(ARG "" "VERSION" "" ${ARGN})
+  set(SETTINGS_VERSION "${SOLVANE_VERSION}")
+  if(ARG_VERSION)
+    set(SETTINGS_VERSION "${ARG_VERSION}")
+  endif()
+  set(_source "${CMAKE_BINARY_DIR}/build-settings/${name}.cpp")
+  configure_file("${PROJECT_SOURCE_DIR}/platform/build/BuildSettings.cpp.in" "${_source}" @ONLY)
+  add_library(${name} OBJECT "${_source}" "${PROJECT_SOURCE_DIR}/platform/build/BuildSettings.h")
+  target_link_libraries(${name} PUBLIC Qt6::Core)
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/platform/build")
+endfunction()

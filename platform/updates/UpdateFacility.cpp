@@ -1,5 +1,6 @@
 #include "UpdateFacility.h"
 
+#include "BuildSettings.h"
 #include "FeedSignature.h"
 #include "Installer.h"
 #include "OffTheUiThread.h"
@@ -86,7 +87,7 @@ UpdateFacility &UpdateFacility::instance()
     // Owned by the application object, so that its window goes while Qt is still up.
     static UpdateFacility *facility = [] {
         Options options { QCoreApplication::applicationName(), QCoreApplication::applicationVersion() };
-        options.publicKey = QByteArrayLiteral(SOLVANE_UPDATE_PUBLIC_KEY);
+        options.publicKey = BuildSettings::updatePublicKey();
         return new UpdateFacility(clock, settings, options, qApp);
     }();
     return *facility;

@@ -93,7 +93,7 @@ void StartupTest::everyStartRepeatsTheConfiguration()
 
 void StartupTest::feedAddressIsTheBuildSettingsServer()
 {
-    QCOMPARE(updateFeedAddress, QStringLiteral(SOLVANE_UPDATE_SERVER "/dist/appcast.xml"));
+    QCOMPARE(updateFeedAddress, QStringLiteral(EXPECTED_UPDATE_SERVER "/dist/appcast.xml"));
     QCOMPARE(updateCheckIntervalSeconds, 3600);
 }
 
