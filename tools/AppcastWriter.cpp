@@ -208,9 +208,22 @@ public:
     explicit SigningRecord(const FeedSigning &signing)
         : m_path(signing.privateKeyPaths.constFirst() + QStringLiteral(".feeds"))
     {
+        // None yet is an empty record; one that cannot be read is not, or its entries would be lost
+        // with the next write.
         QFile file(m_path);
-        if (file.open(QIODevice::ReadOnly))
-            m_feeds = QJsonDocument::fromJson(file.readAll()).object();
+        if (!file.exists())
+            return;
+        if (!file.open(QIODevice::ReadOnly))
+            throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(m_path, file.errorString()));
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            throw UpdateError(QStringLiteral("%1 cannot be read: it is not the record of signed feeds solvane-release "
+                                             "writes (%2); nothing was written")
+                                  .arg(m_path,
+                                      error.error != QJsonParseError::NoError ? error.errorString()
+                                                                              : QStringLiteral("not a JSON object")));
+        m_feeds = document.object();
     }
 
     QString path() const { return m_path; }
@@ -246,12 +259,23 @@ QDomDocument loadAppcast(const QString &path, const QString &channelTitle, const
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0 && errno == ENOENT)
         return startAppcast(channelTitle);
+    if (descriptor < 0 && errno == ELOOP)
+        throw UpdateError(QStringLiteral("%1 cannot be read: it is a link, and a link is not followed").arg(path));
+    if (descriptor < 0)
+        throw UpdateError(
+            QStringLiteral("%1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     QFile existing;
-    if (descriptor < 0 || !existing.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        throw UpdateError(QStringLiteral("%1 cannot be read (a link is not followed): %2")
-                              .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    if (!existing.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, existing.errorString()));
+    }
     struct stat status;
-    if (::fstat(existing.handle(), &status) != 0 || status.st_uid != ::geteuid() || !S_ISREG(status.st_mode))
+    if (::fstat(existing.handle(), &status) != 0)
+        throw UpdateError(
+            QStringLiteral("%1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    if (!S_ISREG(status.st_mode))
+        throw UpdateError(QStringLiteral("%1 cannot be read: it is not a file; nothing was written").arg(path));
+    if (status.st_uid != ::geteuid())
         throw UpdateError(
             QStringLiteral("%1 belongs to another user, who could have changed it; nothing was written").arg(path));
     const QByteArray text = existing.readAll();
@@ -332,10 +356,12 @@ void signAndSave(const QString &path, const QByteArray &bytes, const QDateTime &
                                              "written")
                                   .arg(path));
     }
+    // Read before the feed is written, so that a record that cannot be read stops the write.
+    SigningRecord record(signing);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(document) < 0 || !file.commit())
         throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
-    SigningRecord(signing).record(path, document, signedAt);
+    record.record(path, document, signedAt);
 }
 
 QDateTime signingTime()

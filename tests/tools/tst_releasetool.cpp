@@ -6,9 +6,11 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <unistd.h>
@@ -34,14 +36,26 @@ private slots:
     void adoptsAnUnsignedFeedOnlyWhenTold();
     void fixesTheHashOfLinkedNotes();
     void publishesDeltasBesideTheArchive();
+    void refusesCommandLinesItDoesNotUnderstand_data();
+    void refusesCommandLinesItDoesNotUnderstand();
+    void eachCommandHasItsOwnHelp_data();
+    void eachCommandHasItsOwnHelp();
+    void helpListsTheCommands();
+    void printsItsOwnVersion();
+    void fileErrorsNameTheFile_data();
+    void fileErrorsNameTheFile();
+    void manPageDescribesEveryCommandAndOption();
 
 private:
     struct Run
     {
         int exitCode;
         QString errors;
+        QString output;
     };
     Run run(QStringList arguments) const;
+    QString expanded(QString text) const;
+    QMap<QString, QByteArray> folderContents() const;
     Run publish(const QString &version, QStringList extra = {}) const;
     QByteArray feed() const;
     QByteArray publicKey(const QString &privateKey) const;
@@ -71,14 +85,15 @@ ReleaseToolTest::Run ReleaseToolTest::run(QStringList arguments) const
     QProcess tool;
     tool.start(QStringLiteral(RELEASE_TOOL), arguments);
     if (!tool.waitForFinished(20000))
-        return { -1, QStringLiteral("did not finish") };
-    return { tool.exitCode(), QString::fromUtf8(tool.readAllStandardError()) };
+        return { -1, QStringLiteral("did not finish"), {} };
+    return { tool.exitCode(), QString::fromUtf8(tool.readAllStandardError()),
+        QString::fromUtf8(tool.readAllStandardOutput()) };
 }
 
 ReleaseToolTest::Run ReleaseToolTest::publish(const QString &version, QStringList extra) const
 {
     QStringList arguments { QStringLiteral("appcast"), QStringLiteral("--private-key"), m_key,
-        QStringLiteral("--appcast"), m_feed, QStringLiteral("--version"), version, QStringLiteral("--url"),
+        QStringLiteral("--appcast"), m_feed, QStringLiteral("--release-version"), version, QStringLiteral("--url"),
         QStringLiteral("https://updates.example.org/app-%1.tar.gz").arg(version) };
     return run(arguments + extra + QStringList { m_archive });
 }
@@ -295,7 +310,7 @@ void ReleaseToolTest::signsOnlyAFeedItsKeySigned()
         run({ QStringLiteral("keygen"), QStringLiteral("--private-key"), other });
         const QString otherFeed = m_folder->filePath(QStringLiteral("other.xml"));
         run({ QStringLiteral("appcast"), QStringLiteral("--private-key"), other, QStringLiteral("--appcast"), otherFeed,
-            QStringLiteral("--version"), QStringLiteral("1.1.0"), QStringLiteral("--url"),
+            QStringLiteral("--release-version"), QStringLiteral("1.1.0"), QStringLiteral("--url"),
             QStringLiteral("https://updates.example.org/app.tar.gz"), m_archive });
         QFile file(otherFeed);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -382,13 +397,13 @@ void ReleaseToolTest::publishesDeltasBesideTheArchive()
 
     // A delta to another version than the one published is refused.
     QCOMPARE(run({ QStringLiteral("appcast"), QStringLiteral("--private-key"), m_key, QStringLiteral("--appcast"),
-                     m_feed, QStringLiteral("--version"), QStringLiteral("1.2.0"), QStringLiteral("--url"),
+                     m_feed, QStringLiteral("--release-version"), QStringLiteral("1.2.0"), QStringLiteral("--url"),
                      QStringLiteral("https://updates.example.org/dist/app-1.2.0.tar.gz"), QStringLiteral("--delta"),
                      delta, newer })
                  .exitCode,
         1);
     const Run published = run({ QStringLiteral("appcast"), QStringLiteral("--private-key"), m_key,
-        QStringLiteral("--appcast"), m_feed, QStringLiteral("--version"), QStringLiteral("1.1.0"),
+        QStringLiteral("--appcast"), m_feed, QStringLiteral("--release-version"), QStringLiteral("1.1.0"),
         QStringLiteral("--url"), QStringLiteral("https://updates.example.org/dist/app-1.1.0.tar.gz"),
         QStringLiteral("--delta"), delta, newer });
     QVERIFY2(published.exitCode == 0, qPrintable(published.errors));
@@ -398,6 +413,334 @@ void ReleaseToolTest::publishesDeltasBesideTheArchive()
     QCOMPARE(item.deltas[0].url, QUrl(QStringLiteral("https://updates.example.org/dist/app-1.0.0-to-1.1.0.delta")));
     QCOMPARE(item.deltas[0].length, QFileInfo(delta).size());
     verifyFileSignature(delta, publicKey(m_key), item.deltas[0].edSignature.toLatin1());
+}
+
+// The fixture's paths in a table's text: {folder}, {key}, {archive}, {feed}.
+QString ReleaseToolTest::expanded(QString text) const
+{
+    return text.replace(QLatin1String("{folder}"), m_folder->path())
+        .replace(QLatin1String("{key}"), m_key)
+        .replace(QLatin1String("{archive}"), m_archive)
+        .replace(QLatin1String("{feed}"), m_feed);
+}
+
+// Every file under the fixture's folder and what it holds: a refused command must change none.
+QMap<QString, QByteArray> ReleaseToolTest::folderContents() const
+{
+    QMap<QString, QByteArray> contents;
+    QDirIterator files(m_folder->path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+        QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        contents.insert(file.fileName(), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(folder)"));
+    }
+    return contents;
+}
+
+namespace {
+
+const QStringList kCommands { QStringLiteral("keygen"), QStringLiteral("public-key"), QStringLiteral("sign"),
+    QStringLiteral("appcast"), QStringLiteral("refresh"), QStringLiteral("delta") };
+
+// The options a command's help lists, without dashes.
+QStringList listedOptions(const QString &help)
+{
+    static const QRegularExpression line(
+        QStringLiteral("^  (?:-\\w, )?--([a-z-]+)"), QRegularExpression::MultilineOption);
+    QStringList names;
+    const QString options = help.section(QStringLiteral("\nOptions:\n"), 1).section(QStringLiteral("\n\n"), 0, 0);
+    for (const QRegularExpressionMatch &match : line.globalMatch(options))
+        names.append(match.captured(1));
+    names.sort();
+    return names;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+void ReleaseToolTest::refusesCommandLinesItDoesNotUnderstand_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("expected"); // each in what it says
+    QTest::addColumn<bool>("listsCommands");
+    const QStringList publishing { "appcast", "--private-key", "{key}", "--appcast", "{feed}", "--release-version",
+        "1.2.0", "--url", "https://updates.example.org/app.tar.gz" };
+    QTest::newRow("no command") << QStringList() << QStringList { "no command given" } << true;
+    QTest::newRow("unknown command") << QStringList { "publish", "--private-key", "{key}" }
+                                     << QStringList { "unknown command 'publish'" } << true;
+    QTest::newRow("help of an unknown command")
+        << QStringList { "help", "publish" } << QStringList { "unknown command 'publish'" } << true;
+    QTest::newRow("an option before the command")
+        << QStringList { "--private-key", "{key}", "public-key" } << QStringList { "give the command first" } << true;
+    QTest::newRow("--version with more") << QStringList { "--version", "1.2.0" }
+                                         << QStringList { "refusing '1.2.0'", "--release-version" } << true;
+
+    // Arguments a command does not take, named.
+    QTest::newRow("keygen with an argument") << QStringList { "keygen", "--private-key", "{folder}/new.key", "extra" }
+                                             << QStringList { "keygen takes no arguments; refusing 'extra'" } << false;
+    QTest::newRow("public-key with an argument")
+        << QStringList { "public-key", "--private-key", "{key}", "extra" }
+        << QStringList { "public-key takes no arguments; refusing 'extra'" } << false;
+    QTest::newRow("sign with two archives")
+        << QStringList { "sign", "--private-key", "{key}", "{archive}", "{folder}/other.tar.gz", "more" }
+        << QStringList { "sign takes only ARCHIVE; refusing '{folder}/other.tar.gz', 'more'" } << false;
+    QTest::newRow("appcast with two archives")
+        << publishing + QStringList { "{archive}", "extra" }
+        << QStringList { "appcast takes only ARCHIVE; refusing 'extra'" } << false;
+    QTest::newRow("refresh with an argument")
+        << QStringList { "refresh", "--private-key", "{key}", "--appcast", "{feed}", "extra" }
+        << QStringList { "refresh takes no arguments; refusing 'extra'" } << false;
+    QTest::newRow("delta with an argument")
+        << QStringList { "delta", "--from", "{archive}", "--to", "{archive}", "--output", "{folder}/x.delta", "extra" }
+        << QStringList { "delta takes no arguments; refusing 'extra'" } << false;
+
+    // Options of other commands, and where they belong.
+    QTest::newRow("appcast given --from")
+        << publishing + QStringList { "--from", "{archive}", "{archive}" }
+        << QStringList { "appcast does not take --from (an option of delta)" } << false;
+    QTest::newRow("keygen given --appcast")
+        << QStringList { "keygen", "--private-key", "{folder}/new.key", "--appcast", "{feed}" }
+        << QStringList { "keygen does not take --appcast (an option of appcast, refresh)" } << false;
+    QTest::newRow("sign given --valid-for")
+        << QStringList { "sign", "--private-key", "{key}", "--valid-for=3", "{archive}" }
+        << QStringList { "sign does not take --valid-for (an option of appcast, refresh)" } << false;
+    QTest::newRow("refresh given --sign-unsigned-feed")
+        << QStringList { "refresh", "--private-key", "{key}", "--appcast", "{feed}", "--sign-unsigned-feed" }
+        << QStringList { "refresh does not take --sign-unsigned-feed (an option of appcast)" } << false;
+    QTest::newRow("delta given --private-key")
+        << QStringList { "delta", "--private-key", "{key}", "--from", "{archive}", "--to", "{archive}", "--output",
+               "{folder}/x.delta" }
+        << QStringList { "delta does not take --private-key (an option of keygen, public-key, sign, appcast, refresh)" }
+        << false;
+    QTest::newRow("appcast given --version, the old name of --release-version")
+        << QStringList { "appcast", "--private-key", "{key}", "--appcast", "{feed}", "--version", "1.2.0", "--url",
+               "https://updates.example.org/app.tar.gz", "{archive}" }
+        << QStringList { "appcast does not take --version", "now given with --release-version" } << false;
+    QTest::newRow("an option of no command") << QStringList { "sign", "--private-key", "{key}", "--fast", "{archive}" }
+                                             << QStringList { "sign has no option --fast" } << false;
+
+    // What a command needs.
+    QTest::newRow("appcast without its version and address")
+        << QStringList { "appcast", "--private-key", "{key}", "--appcast", "{feed}", "{archive}" }
+        << QStringList { "appcast needs --release-version VERSION and --url URL" } << false;
+    QTest::newRow("sign without the archive")
+        << QStringList { "sign", "--private-key", "{key}" } << QStringList { "sign needs ARCHIVE" } << false;
+    QTest::newRow("an option without its value") << QStringList { "public-key", "--private-key" }
+                                                 << QStringList { "Missing value after '--private-key'" } << false;
+    QTest::newRow("a switch given a value") << publishing + QStringList { "--critical=yes", "{archive}" }
+                                            << QStringList { "Unexpected value after '--critical'" } << false;
+}
+
+void ReleaseToolTest::refusesCommandLinesItDoesNotUnderstand()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, expected);
+    QFETCH(bool, listsCommands);
+    QCOMPARE(publish(QStringLiteral("1.1.0")).exitCode, 0);
+    const QMap<QString, QByteArray> before = folderContents();
+    for (QString &argument : arguments)
+        argument = expanded(argument);
+
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, 2);
+    for (const QString &words : expected)
+        QVERIFY2(result.errors.contains(expanded(words)), qPrintable(result.errors));
+    for (const QString &command : kCommands) {
+        const QString listed = QStringLiteral("\n  %1 ").arg(command);
+        QVERIFY2(result.errors.contains(listed) == listsCommands, qPrintable(result.errors));
+    }
+    QVERIFY2(result.output.isEmpty(), qPrintable(result.output));
+    QCOMPARE(folderContents(), before);
+}
+
+void ReleaseToolTest::eachCommandHasItsOwnHelp_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("arguments");
+    QTest::newRow("keygen") << "keygen" << QStringList { "private-key" } << "";
+    QTest::newRow("public-key") << "public-key" << QStringList { "private-key" } << "";
+    QTest::newRow("sign") << "sign" << QStringList { "private-key" } << "ARCHIVE";
+    QTest::newRow("appcast") << "appcast"
+                             << QStringList { "private-key", "appcast", "release-version", "url", "short-version",
+                                    "title", "notes", "notes-link", "notes-link-file", "os", "critical", "delta",
+                                    "valid-for", "also-sign-feed-with", "sign-unsigned-feed" }
+                             << "ARCHIVE";
+    QTest::newRow("refresh") << "refresh"
+                             << QStringList { "private-key", "appcast", "valid-for", "also-sign-feed-with" } << "";
+    QTest::newRow("delta") << "delta" << QStringList { "from", "to", "output" } << "";
+}
+
+void ReleaseToolTest::eachCommandHasItsOwnHelp()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, options);
+    QFETCH(QString, arguments);
+    const Run help = run({ command, QStringLiteral("--help") });
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY2(help.errors.isEmpty(), qPrintable(help.errors));
+    QVERIFY2(
+        help.output.startsWith(QStringLiteral("Usage: solvane-release %1 ").arg(command)), qPrintable(help.output));
+    QCOMPARE(listedOptions(help.output), sorted(options + QStringList { QStringLiteral("help") }));
+    QCOMPARE(help.output.contains(QStringLiteral("\nArguments:\n  ") + arguments), !arguments.isEmpty());
+    QVERIFY2(help.output.contains(QStringLiteral("\nExample:\n  solvane-release %1 ").arg(command)),
+        qPrintable(help.output));
+    QVERIFY2(help.output.contains(QStringLiteral("Exit status: 0")), qPrintable(help.output));
+    // The options of the other commands are not offered.
+    for (const QString &other : QStringList { "--from", "--to ", "--output", "--appcast FEED", "--release-version",
+             "--url", "--valid-for", "--sign-unsigned-feed", "--private-key" }) {
+        if (!options.contains(other.section(QLatin1Char(' '), 0, 0).mid(2)))
+            QVERIFY2(!help.output.contains(QStringLiteral("\n  ") + other), qPrintable(help.output));
+    }
+    // The same help however it is asked for.
+    QCOMPARE(run({ command, QStringLiteral("-h") }).output, help.output);
+    QCOMPARE(run({ QStringLiteral("help"), command }).output, help.output);
+    QCOMPARE(run({ command, QStringLiteral("--private-key"), m_key, QStringLiteral("--help") }).output, help.output);
+}
+
+void ReleaseToolTest::helpListsTheCommands()
+{
+    const Run help = run({ QStringLiteral("--help") });
+    QCOMPARE(help.exitCode, 0);
+    for (const QString &command : kCommands)
+        QVERIFY2(help.output.contains(QStringLiteral("\n  %1 ").arg(command)), qPrintable(help.output));
+    QVERIFY2(help.output.contains(QStringLiteral("solvane-release COMMAND --help")), qPrintable(help.output));
+    QVERIFY2(help.output.contains(QStringLiteral("Exit status: 0")), qPrintable(help.output));
+    // No command's options: those are in its own help.
+    QCOMPARE(listedOptions(help.output), sorted({ QStringLiteral("help"), QStringLiteral("version") }));
+    QCOMPARE(run({ QStringLiteral("help") }).output, help.output);
+    QCOMPARE(run({ QStringLiteral("-h") }).output, help.output);
+}
+
+void ReleaseToolTest::printsItsOwnVersion()
+{
+    const Run version = run({ QStringLiteral("--version") });
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.output, QStringLiteral("solvane-release " RELEASE_TOOL_VERSION "\n"));
+    QVERIFY2(version.errors.isEmpty(), qPrintable(version.errors));
+}
+
+void ReleaseToolTest::fileErrorsNameTheFile_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("expected");
+    const QString missing = QStringLiteral("cannot be read: No such file or directory");
+    const auto publishing = [](const QString &key, const QString &feed, const QString &archive) {
+        return QStringList { "appcast", "--private-key", key, "--appcast", feed, "--release-version", "1.2.0", "--url",
+            "https://updates.example.org/app-1.2.0.tar.gz", archive };
+    };
+    const QStringList publish = publishing("{key}", "{feed}", "{archive}");
+
+    QTest::newRow("missing private key") << QStringList { "public-key", "--private-key", "{folder}/missing.key" } << ""
+                                         << "{folder}/missing.key " + missing;
+    QTest::newRow("missing private key, publishing") << publishing("{folder}/missing.key", "{feed}", "{archive}") << ""
+                                                     << "{folder}/missing.key " + missing;
+    QTest::newRow("new key in a missing folder")
+        << QStringList { "keygen", "--private-key", "{folder}/nowhere/new.key" } << ""
+        << "{folder}/nowhere/new.key cannot be written: No such file or directory";
+    QTest::newRow("missing notes file") << publish + QStringList { "--notes", "{folder}/notes.html" } << ""
+                                        << "{folder}/notes.html " + missing;
+    QTest::newRow("notes file that is a folder") << publish + QStringList { "--notes", "{folder}" } << ""
+                                                 << "{folder} cannot be read: it is a folder, not a file";
+    QTest::newRow("missing linked notes") << publish
+            + QStringList { "--notes-link", "https://example.org/notes", "--notes-link-file", "{folder}/notes.html" }
+                                          << ""
+                                          << "{folder}/notes.html " + missing;
+    QTest::newRow("missing archive to sign")
+        << QStringList { "sign", "--private-key", "{key}", "{folder}/missing.tar.gz" } << ""
+        << "{folder}/missing.tar.gz " + missing;
+    QTest::newRow("missing archive to publish") << publishing("{key}", "{feed}", "{folder}/missing.tar.gz") << ""
+                                                << "{folder}/missing.tar.gz " + missing;
+    QTest::newRow("missing archive for a delta") << QStringList { "delta", "--from", "{folder}/missing.tar.gz", "--to",
+        "{folder}/app-1.1.0.tar.gz", "--output", "{folder}/x.delta" }
+                                                 << "archives"
+                                                 << "{folder}/missing.tar.gz " + missing;
+    QTest::newRow("not an archive, for a delta") << QStringList { "delta", "--from", "{archive}", "--to",
+        "{folder}/app-1.1.0.tar.gz", "--output", "{folder}/x.delta" }
+                                                 << "archives"
+                                                 << "{archive} cannot be read: Unrecognized archive format";
+    QTest::newRow("delta into a missing folder")
+        << QStringList { "delta", "--from", "{folder}/app-1.0.0.tar.gz", "--to", "{folder}/app-1.1.0.tar.gz",
+               "--output", "{folder}/nowhere/x.delta" }
+        << "archives"
+        << "{folder}/nowhere/x.delta cannot be written: No such file or directory";
+    QTest::newRow("missing delta to publish") << publish + QStringList { "--delta", "{folder}/missing.delta" } << ""
+                                              << "{folder}/missing.delta " + missing;
+    QTest::newRow("appcast into a missing folder")
+        << publishing("{key}", "{folder}/nowhere/appcast.xml", "{archive}") << ""
+        << "{folder}/nowhere/appcast.xml cannot be written: No such file or directory";
+    QTest::newRow("appcast under a file") << publishing("{key}", "{archive}/appcast.xml", "{archive}") << ""
+                                          << "{archive}/appcast.xml cannot be read: Not a directory";
+    QTest::newRow("appcast that is a folder") << publishing("{key}", "{folder}", "{archive}") << ""
+                                              << "{folder} cannot be read: it is not a file";
+    QTest::newRow("missing feed to refresh")
+        << QStringList { "refresh", "--private-key", "{key}", "--appcast", "{folder}/missing.xml" } << ""
+        << "{folder}/missing.xml does not exist";
+    // A damaged record of what the key signed is not taken for an empty one: its entries would be lost.
+    QTest::newRow("damaged record of signed feeds") << publish << "damaged record"
+                                                    << "{key}.feeds cannot be read: it is not the record";
+    QTest::newRow("damaged record of signed feeds, a new feed")
+        << publishing("{key}", "{folder}/new.xml", "{archive}") << "damaged record"
+        << "{key}.feeds cannot be read: it is not the record";
+}
+
+void ReleaseToolTest::fileErrorsNameTheFile()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, setup);
+    QFETCH(QString, expected);
+    QCOMPARE(publish(QStringLiteral("1.1.0")).exitCode, 0);
+    if (setup == u"archives") {
+        for (const QString &version : QStringList { "1.0.0", "1.1.0" }) {
+            QFile file(m_folder->filePath(QStringLiteral("app-%1.tar.gz").arg(version)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(makeTarGz(applicationFolder(version)));
+        }
+    } else if (setup == u"damaged record") {
+        QFile record(m_key + QStringLiteral(".feeds"));
+        QVERIFY(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        record.write("{ \"cut short");
+    }
+    const QMap<QString, QByteArray> before = folderContents();
+    for (QString &argument : arguments)
+        argument = expanded(argument);
+
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.errors.contains(expanded(expected)), qPrintable(result.errors));
+    QCOMPARE(folderContents(), before);
+}
+
+// The man page covers every command and every option its help offers, so a publisher can ship a
+// release from it alone.
+void ReleaseToolTest::manPageDescribesEveryCommandAndOption()
+{
+    QFile file(QStringLiteral(MAN_PAGE));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(file.readAll());
+    const auto roff = [](QString text) { return text.replace(QLatin1Char('-'), QLatin1String("\\-")); };
+    for (const QString &command : kCommands) {
+        QVERIFY2(page.contains(QStringLiteral("\n.SS ") + roff(command) + QLatin1Char('\n')), qPrintable(command));
+        const QString section = page.section(QStringLiteral("\n.SS ") + roff(command) + QLatin1Char('\n'), 1)
+                                    .section(QStringLiteral("\n.S"), 0, 0);
+        const Run help = run({ command, QStringLiteral("--help") });
+        for (const QString &option : listedOptions(help.output)) {
+            // Its own entry: ".TP", then the option in bold.
+            const QRegularExpression entry(QStringLiteral("\\n\\.TP\\n\\.BI? (\\\\%)?")
+                + QRegularExpression::escape(roff(QStringLiteral("--") + option)) + QStringLiteral("[ \\n]"));
+            if (option != u"help")
+                QVERIFY2(section.contains(entry), qPrintable(command + QStringLiteral(" --") + option));
+        }
+    }
+    for (const QString &heading : QStringList {
+             "VERSIONS", "THE SIGNED FEED", "KEY ROTATION", "DELTA UPDATES", "EXIT STATUS", "FILES", "EXAMPLES" })
+        QVERIFY2(page.contains(QStringLiteral("\n.SH ") + heading + QLatin1Char('\n')), qPrintable(heading));
 }
 
 QTEST_GUILESS_MAIN(ReleaseToolTest)

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <QDir>
 #include <QFile>
@@ -42,6 +44,19 @@ constexpr int kLargestWindowLog = 27;
 QString archiveError(archive *handle)
 {
     return QString::fromLocal8Bit(archive_error_string(handle));
+}
+
+// Why libarchive could not open, read or write a file of the publisher's: the system's reason
+// where there is one (libarchive's own words for an open only repeat the file's name). Its
+// own errors (an unknown format or a damaged archive, as EILSEQ; a misuse, as EINVAL) carry no
+// system reason.
+QString fileError(archive *handle, bool opening)
+{
+    const int code = archive_errno(handle);
+    if (code <= 0 || code == EILSEQ || code == EINVAL)
+        return archiveError(handle);
+    const QString reason = QString::fromLocal8Bit(std::strerror(code));
+    return opening ? reason : QStringLiteral("%1 (%2)").arg(archiveError(handle), reason);
 }
 
 // SHA-256 by libsodium, nearly twice as fast here as Qt's: a rebuild hashes every file of the
@@ -115,7 +130,7 @@ QList<ArchivedEntry> readWholeArchive(const QString &path)
     archive_read_support_filter_all(reader.get());
     archive_read_support_format_all(reader.get());
     if (archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(), 64 * 1024) != ARCHIVE_OK)
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, archiveError(reader.get())));
+        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, fileError(reader.get(), true)));
     QList<ArchivedEntry> entries;
     archive_entry *entry = nullptr;
     int status;
@@ -210,7 +225,7 @@ QByteArray planJson(const DeltaPlan &plan)
         .toJson(QJsonDocument::Compact);
 }
 
-void writeTarEntry(archive *writer, const QString &name, const QByteArray &content)
+void writeTarEntry(archive *writer, const QString &output, const QString &name, const QByteArray &content)
 {
     std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), archive_entry_free);
     archive_entry_set_pathname(entry.get(), name.toUtf8().constData());
@@ -219,7 +234,7 @@ void writeTarEntry(archive *writer, const QString &name, const QByteArray &conte
     archive_entry_set_size(entry.get(), content.size());
     if (archive_write_header(writer, entry.get()) != ARCHIVE_OK
         || archive_write_data(writer, content.constData(), size_t(content.size())) != content.size())
-        throw UpdateError(QStringLiteral("The delta cannot be written: %1").arg(archiveError(writer)));
+        throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(output, fileError(writer, false)));
 }
 
 QString blobName(qsizetype index)
@@ -442,12 +457,12 @@ DeltaPlan writeDelta(const QString &oldArchive, const QString &newArchive, const
     Writer writer(archive_write_new(), archive_write_free);
     archive_write_set_format_pax_restricted(writer.get());
     if (archive_write_open_filename(writer.get(), QFile::encodeName(output).constData()) != ARCHIVE_OK)
-        throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(output, archiveError(writer.get())));
-    writeTarEntry(writer.get(), QLatin1String(kPlanName), planJson(plan));
+        throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(output, fileError(writer.get(), true)));
+    writeTarEntry(writer.get(), output, QLatin1String(kPlanName), planJson(plan));
     for (const auto &[index, data] : blobs)
-        writeTarEntry(writer.get(), blobName(index), data);
+        writeTarEntry(writer.get(), output, blobName(index), data);
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
-        throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(output, archiveError(writer.get())));
+        throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(output, fileError(writer.get(), false)));
     return plan;
 }
 

@@ -1,0 +1,170 @@
+#include "Commands.h"
+
+#include "Verbs.h"
+
+namespace {
+
+QCommandLineOption signingKeyOption()
+{
+    return QCommandLineOption(QStringLiteral("private-key"),
+        QStringLiteral("The release's private key file (made with keygen; mode 0600, owned by you)."),
+        QStringLiteral("FILE"));
+}
+
+QCommandLineOption feedOption(const QString &description)
+{
+    return QCommandLineOption(QStringLiteral("appcast"), description, QStringLiteral("FEED"));
+}
+
+QCommandLineOption validFor()
+{
+    return QCommandLineOption(QStringLiteral("valid-for"),
+        QStringLiteral("How many days (1 to 366) the signed feed stays valid; run refresh before then."),
+        QStringLiteral("DAYS"), QStringLiteral("14"));
+}
+
+QCommandLineOption alsoSignFeedWith()
+{
+    return QCommandLineOption(QStringLiteral("also-sign-feed-with"),
+        QStringLiteral("Another private key that signs the feed too, while the release key is rotated; "
+                       "repeatable."),
+        QStringLiteral("FILE"));
+}
+
+QList<Command> makeCommands()
+{
+    return {
+        { QStringLiteral("keygen"), QStringLiteral("make a new key pair; prints the public key"),
+            QStringLiteral("Makes a new Ed25519 key pair. The private key is written to FILE, which must not exist "
+                           "yet, with mode 0600, and is never printed. The public key is printed in base64: build the "
+                           "application with it (-DSOLVANE_UPDATE_PUBLIC_KEY=KEY), and it installs only updates "
+                           "signed with this private key. Keep the private key off the web server, and keep a "
+                           "copy of it: without it no further update can be published to those installations."),
+            { QCommandLineOption(QStringLiteral("private-key"),
+                QStringLiteral("Where to write the new private key; the file must not exist yet."),
+                QStringLiteral("FILE")) },
+            { QStringLiteral("private-key") }, {}, QStringLiteral("solvane-release keygen --private-key release.key"),
+            runKeygen },
+        { QStringLiteral("public-key"), QStringLiteral("print the public key of a private key"),
+            QStringLiteral("Prints the base64 public key that belongs to the private key in FILE: the value of the "
+                           "build setting SOLVANE_UPDATE_PUBLIC_KEY."),
+            { signingKeyOption() }, { QStringLiteral("private-key") }, {},
+            QStringLiteral("solvane-release public-key --private-key release.key"), runPublicKey },
+        { QStringLiteral("sign"), QStringLiteral("print an archive's signature and length"),
+            QStringLiteral("Signs ARCHIVE with the private key and prints two lines: its base64 Ed25519 signature "
+                           "and its length in bytes. appcast signs the archive itself; sign is for checking a "
+                           "signature or writing an item by other means."),
+            { signingKeyOption() }, { QStringLiteral("private-key") },
+            { { QStringLiteral("ARCHIVE"), QStringLiteral("The file to sign.") } },
+            QStringLiteral("solvane-release sign --private-key release.key solvane-demo-1.1.0-linux.tar.xz"), runSign },
+        { QStringLiteral("appcast"), QStringLiteral("sign an archive, add its item to the feed and sign the feed"),
+            QStringLiteral(
+                "Signs ARCHIVE and adds its item to FEED, newest first, keeping the items it did not write; an item "
+                "of the same version is replaced, and it says so. A missing FEED is started afresh. It refuses what "
+                "clients would ignore or misread: a version that is not a release version, one that orders below an "
+                "item published earlier, an address clients would not fetch, an unknown system. It reads what it "
+                "wrote back with the client's own reader, signs the feed (valid for --valid-for days) and replaces "
+                "FEED in one step. An existing FEED must be the one this key last signed there."),
+            { signingKeyOption(), feedOption(QStringLiteral("The appcast file to write; made when missing.")),
+                QCommandLineOption(QStringLiteral("release-version"),
+                    QStringLiteral("The release's version, as installations compare it: numbers separated by dots, "
+                                   "without leading zeros, optionally followed by a1, b1 or rc1 (1.2.3, 1.2.3rc1)."),
+                    QStringLiteral("VERSION")),
+                QCommandLineOption(QStringLiteral("url"),
+                    QStringLiteral(
+                        "Where ARCHIVE will be downloaded from: https, or plain http to this computer only."),
+                    QStringLiteral("URL")),
+                QCommandLineOption(QStringLiteral("short-version"),
+                    QStringLiteral("The version as people read it (such as \"1.1 beta\"); shown in place of VERSION."),
+                    QStringLiteral("TEXT")),
+                QCommandLineOption(QStringLiteral("title"),
+                    QStringLiteral("The item's title; \"Version VERSION\" when not given."), QStringLiteral("TEXT")),
+                QCommandLineOption(QStringLiteral("notes"),
+                    QStringLiteral("A file of HTML release notes, carried in the signed feed."),
+                    QStringLiteral("FILE")),
+                QCommandLineOption(QStringLiteral("notes-link"),
+                    QStringLiteral("The address of release notes to link to in place of --notes; needs "
+                                   "--notes-link-file."),
+                    QStringLiteral("URL")),
+                QCommandLineOption(QStringLiteral("notes-link-file"),
+                    QStringLiteral("The document published at --notes-link; the signed item fixes its SHA-256, and "
+                                   "clients show it only as published."),
+                    QStringLiteral("FILE")),
+                QCommandLineOption(QStringLiteral("os"), QStringLiteral("The system ARCHIVE is for: linux or windows."),
+                    QStringLiteral("NAME"), QStringLiteral("linux")),
+                QCommandLineOption(QStringLiteral("critical"), QStringLiteral("Marks the update critical.")),
+                QCommandLineOption(QStringLiteral("delta"),
+                    QStringLiteral("A delta to this release, made with the delta command and published beside "
+                                   "ARCHIVE (its address is --url's with the delta's file name); repeatable."),
+                    QStringLiteral("FILE")),
+                validFor(), alsoSignFeedWith(),
+                QCommandLineOption(QStringLiteral("sign-unsigned-feed"),
+                    QStringLiteral("Signs an existing FEED that has no signature yet, once, when moving to signed "
+                                   "feeds; check what it holds first.")) },
+            { QStringLiteral("private-key"), QStringLiteral("appcast"), QStringLiteral("release-version"),
+                QStringLiteral("url") },
+            { { QStringLiteral("ARCHIVE"), QStringLiteral("The release archive, exactly as it is published.") } },
+            QStringLiteral(
+                "solvane-release appcast --private-key release.key --appcast dist/appcast.xml "
+                "--release-version 1.1.0 --url https://updates.example.org/dist/solvane-demo-1.1.0-linux.tar.xz "
+                "--notes notes.html dist/solvane-demo-1.1.0-linux.tar.xz"),
+            runAppcast },
+        { QStringLiteral("refresh"), QStringLiteral("sign the unchanged feed again before it expires"),
+            QStringLiteral("Signs FEED again, unchanged, valid for --valid-for days from now. Installations refuse an "
+                           "expired feed, so run refresh from a scheduled job well before the feed's validity runs "
+                           "out. FEED must be signed by this key already, and be what this key last signed there."),
+            { signingKeyOption(), feedOption(QStringLiteral("The signed appcast file to sign again.")), validFor(),
+                alsoSignFeedWith() },
+            { QStringLiteral("private-key"), QStringLiteral("appcast") }, {},
+            QStringLiteral(
+                "solvane-release refresh --private-key release.key --appcast dist/appcast.xml --valid-for 14"),
+            runRefresh },
+        { QStringLiteral("delta"), QStringLiteral("make a delta update from one release archive to the next"),
+            QStringLiteral("Writes a delta that rebuilds the release of --to from an installed copy of the release "
+                           "of --from: each file is reused, patched (a zstd patch against the installed file) or "
+                           "carried whole. Both archives must be release archives (they hold "
+                           "solvane-manifest.json). Prints what it reuses, patches and carries, and the delta's "
+                           "size. Publish the delta beside the new archive and name it to appcast with --delta; "
+                           "an installation that cannot use it takes the full archive."),
+            { QCommandLineOption(QStringLiteral("from"),
+                  QStringLiteral("The archive of the earlier release, the one installations have."),
+                  QStringLiteral("ARCHIVE")),
+                QCommandLineOption(
+                    QStringLiteral("to"), QStringLiteral("The archive of the new release."), QStringLiteral("ARCHIVE")),
+                QCommandLineOption(QStringLiteral("output"),
+                    QStringLiteral("The delta file to write (replaced if it exists)."), QStringLiteral("FILE")) },
+            { QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("output") }, {},
+            QStringLiteral("solvane-release delta --from solvane-demo-1.0.0-linux.tar.xz --to "
+                           "solvane-demo-1.1.0-linux.tar.xz --output solvane-demo-1.0.0-to-1.1.0.delta"),
+            runDelta },
+    };
+}
+
+} // namespace
+
+const QList<Command> &releaseCommands()
+{
+    static const QList<Command> commands = makeCommands();
+    return commands;
+}
+
+const Command *findCommand(QStringView name)
+{
+    for (const Command &command : releaseCommands()) {
+        if (command.name == name)
+            return &command;
+    }
+    return nullptr;
+}
+
+QStringList commandsTakingOption(const QString &name)
+{
+    QStringList names;
+    for (const Command &command : releaseCommands()) {
+        for (const QCommandLineOption &option : command.options) {
+            if (option.names().contains(name))
+                names.append(command.name);
+        }
+    }
+    return names;
+}

@@ -1,0 +1,163 @@
+#include "Verbs.h"
+
+#include "AppcastWriter.h"
+#include "DeltaArchive.h"
+#include "ReleaseKeys.h"
+#include "UpdateError.h"
+#include "UpdateUrlPolicy.h"
+
+#include <cstdio>
+#include <QCommandLineParser>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+void print(const QByteArray &line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+}
+
+// Opens a file the publisher named, or says which one cannot be read and why.
+void openToRead(QFile &file)
+{
+    if (QFileInfo(file.fileName()).isDir())
+        throw UpdateError(QStringLiteral("%1 cannot be read: it is a folder, not a file").arg(file.fileName()));
+    if (!file.open(QIODevice::ReadOnly))
+        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(file.fileName(), file.errorString()));
+}
+
+QByteArray readWholeFile(const QString &path)
+{
+    QFile file(path);
+    openToRead(file);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+    return bytes;
+}
+
+FeedSigning feedSigning(const QCommandLineParser &options, bool adoptUnsignedFeed)
+{
+    bool validDays = false;
+    const qint64 days = options.value(QStringLiteral("valid-for")).toLongLong(&validDays);
+    if (!validDays || days < 1 || days > 366)
+        throw UpdateError(QStringLiteral("--valid-for must be a number of days from 1 to 366"));
+    return { QStringList { options.value(QStringLiteral("private-key")) }
+            + options.values(QStringLiteral("also-sign-feed-with")),
+        days * 24 * 3600, adoptUnsignedFeed };
+}
+
+// A delta named to appcast, checked to make the version being published.
+ReleaseItem::Delta publishedDelta(const QString &path, const ReleaseItem &item, const QString &keyPath)
+{
+    QFile file(path);
+    openToRead(file);
+    file.close();
+    DeltaPlan plan;
+    try {
+        plan = readDeltaPlan(path);
+    } catch (const UpdateError &error) {
+        throw UpdateError(
+            QStringLiteral("%1 is not a delta made by solvane-release delta (%2)").arg(path, error.message()));
+    }
+    if (plan.toVersion != item.version)
+        throw UpdateError(QStringLiteral("%1 makes version %2, not %3").arg(path, plan.toVersion, item.version));
+    // Published beside the archive.
+    const QUrl address = item.url.resolved(QUrl(QFileInfo(path).fileName()));
+    return { plan.fromVersion, address, QFileInfo(path).size(),
+        QString::fromLatin1(ReleaseKeys::signFile(keyPath, path)) };
+}
+
+} // namespace
+
+void runKeygen(const QCommandLineParser &options, const QStringList &)
+{
+    print(ReleaseKeys::generate(options.value(QStringLiteral("private-key"))));
+}
+
+void runPublicKey(const QCommandLineParser &options, const QStringList &)
+{
+    print(ReleaseKeys::publicKeyOf(options.value(QStringLiteral("private-key"))));
+}
+
+void runSign(const QCommandLineParser &options, const QStringList &arguments)
+{
+    const QString archive = arguments.constFirst();
+    QFile file(archive);
+    openToRead(file);
+    print(ReleaseKeys::signFile(options.value(QStringLiteral("private-key")), archive));
+    print(QByteArray::number(file.size()));
+}
+
+void runAppcast(const QCommandLineParser &options, const QStringList &arguments)
+{
+    const QString keyPath = options.value(QStringLiteral("private-key"));
+    const QString feed = options.value(QStringLiteral("appcast"));
+    const QString archive = arguments.constFirst();
+    const FeedSigning signing = feedSigning(options, options.isSet(QStringLiteral("sign-unsigned-feed")));
+    QFile archiveFile(archive);
+    openToRead(archiveFile);
+
+    ReleaseItem item;
+    item.version = options.value(QStringLiteral("release-version"));
+    item.shortVersion = options.value(QStringLiteral("short-version"));
+    item.title = options.value(QStringLiteral("title"));
+    item.url = QUrl(options.value(QStringLiteral("url")), QUrl::StrictMode);
+    if (!item.url.isValid() || item.url.isRelative())
+        throw UpdateError(QStringLiteral("--url must be a whole address, such as https://example.org/app.tar.gz"));
+    item.length = archiveFile.size();
+    item.signature = QString::fromLatin1(ReleaseKeys::signFile(keyPath, archive));
+    item.os = options.value(QStringLiteral("os"));
+    item.critical = options.isSet(QStringLiteral("critical"));
+    if (options.isSet(QStringLiteral("notes")))
+        item.releaseNotesHtml = QString::fromUtf8(readWholeFile(options.value(QStringLiteral("notes"))));
+    for (const QString &delta : options.values(QStringLiteral("delta")))
+        item.deltas.append(publishedDelta(delta, item, keyPath));
+    const bool hasLink = options.isSet(QStringLiteral("notes-link"));
+    if (hasLink != options.isSet(QStringLiteral("notes-link-file")))
+        throw UpdateError(QStringLiteral("--notes-link and --notes-link-file go together: clients show linked notes "
+                                         "only when the signed item fixes what the link holds"));
+    if (hasLink) {
+        const QString link = options.value(QStringLiteral("notes-link"));
+        item.releaseNotesLink = QUrl(link, QUrl::StrictMode);
+        if (const QString why = whyUpdateUrlIsRefused(item.releaseNotesLink); !why.isEmpty())
+            throw UpdateError(QStringLiteral("clients would refuse the address %1: %2").arg(link, why));
+        item.releaseNotesSha256 = QCryptographicHash::hash(
+            readWholeFile(options.value(QStringLiteral("notes-link-file"))), QCryptographicHash::Sha256)
+                                      .toHex();
+    }
+    const AppcastChange change = writeAppcastItem(feed, QStringLiteral("Solvane Demo"), item, signing);
+    if (change.replacedAnItem)
+        std::fprintf(stderr, "solvane-release: replaced the item of version %s in %s\n", qPrintable(item.version),
+            qPrintable(feed));
+}
+
+void runRefresh(const QCommandLineParser &options, const QStringList &)
+{
+    refreshAppcast(options.value(QStringLiteral("appcast")), feedSigning(options, false));
+}
+
+void runDelta(const QCommandLineParser &options, const QStringList &)
+{
+    const QString output = options.value(QStringLiteral("output"));
+    const QString newArchive = options.value(QStringLiteral("to"));
+    const DeltaPlan plan = writeDelta(options.value(QStringLiteral("from")), newArchive, output);
+    int counts[3] = { 0, 0, 0 };
+    for (const DeltaEntry &entry : plan.entries) {
+        if (entry.kind == DeltaEntry::File)
+            ++counts[entry.source];
+    }
+    const qint64 size = QFileInfo(output).size();
+    const qint64 whole = QFileInfo(newArchive).size();
+    print(QStringLiteral("delta from %1 to %2: %3 files reused, %4 patched, %5 new; %6 bytes, %7% of the archive")
+              .arg(plan.fromVersion, plan.toVersion)
+              .arg(counts[DeltaEntry::Reuse])
+              .arg(counts[DeltaEntry::Patch])
+              .arg(counts[DeltaEntry::New])
+              .arg(size)
+              .arg(whole > 0 ? 100.0 * double(size) / double(whole) : 0.0, 0, 'f', 1)
+              .toUtf8());
+}
