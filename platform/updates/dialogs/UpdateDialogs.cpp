@@ -3,6 +3,7 @@
 #include "OfflineNetworkAccess.h"
 #include "UpdatePrompt.h"
 
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -17,14 +18,44 @@ UpdateDialogs::UpdateDialogs(UpdatePrompt *prompt, QObject *parent)
     m_checkingDelay.setInterval(400);
     connect(&m_checkingDelay, &QTimer::timeout, this, [this] {
         if (m_prompt->stage() != UpdatePrompt::Hidden)
-            ensureWindow();
+            showOnceTheApplicationHasDrawn();
     });
     connect(prompt, &UpdatePrompt::changed, this, [this] {
         if (m_prompt->stage() == UpdatePrompt::Checking && !m_window)
             m_checkingDelay.start();
         else if (m_prompt->stage() != UpdatePrompt::Hidden)
-            ensureWindow();
+            showOnceTheApplicationHasDrawn();
     });
+    // A window that is shown but never drawn (minimised at start, say) holds the dialog back for
+    // a moment only.
+    m_firstFrameWait.setSingleShot(true);
+    m_firstFrameWait.setInterval(2000);
+    connect(&m_firstFrameWait, &QTimer::timeout, this, &UpdateDialogs::ensureWindow);
+}
+
+void UpdateDialogs::showOnceTheApplicationHasDrawn()
+{
+    if (m_window || m_firstFrameWait.isActive())
+        return;
+    // Each shown window that has not been seen drawing is asked for a frame, and the dialog waits
+    // for it: the first frame of a window still starting, one frame of any other.
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        auto *quickWindow = qobject_cast<QQuickWindow *>(window);
+        if (!quickWindow || !quickWindow->isVisible() || m_windowsSeenDrawing.contains(quickWindow))
+            continue;
+        m_firstFrameConnections.append(connect(
+            quickWindow, &QQuickWindow::frameSwapped, this,
+            [this, quickWindow] {
+                m_windowsSeenDrawing.insert(quickWindow);
+                ensureWindow();
+            },
+            Qt::QueuedConnection));
+        quickWindow->update();
+    }
+    if (m_firstFrameConnections.isEmpty())
+        ensureWindow();
+    else
+        m_firstFrameWait.start();
 }
 
 UpdateDialogs::~UpdateDialogs()
@@ -34,7 +65,11 @@ UpdateDialogs::~UpdateDialogs()
 
 void UpdateDialogs::ensureWindow()
 {
-    if (m_window)
+    m_firstFrameWait.stop();
+    for (const QMetaObject::Connection &connection : std::as_const(m_firstFrameConnections))
+        disconnect(connection);
+    m_firstFrameConnections.clear();
+    if (m_window || m_prompt->stage() == UpdatePrompt::Hidden)
         return;
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->setNetworkAccessManagerFactory(&m_offlineNetwork);

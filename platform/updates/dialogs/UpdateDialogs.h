@@ -3,7 +3,9 @@
 #include "OfflineNetworkAccess.h"
 
 #include <memory>
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 class QQmlEngine;
@@ -11,7 +13,9 @@ class QQuickWindow;
 class UpdatePrompt;
 
 // The facility's own window. It is made the first time the prompt has something to show, with
-// an engine of its own, so an application that never sees an update dialog pays nothing for it.
+// an engine of its own, so an application that never sees an update dialog pays nothing for it;
+// and not before the application's own windows have drawn their first frame, so that a check
+// answered quickly at start-up does not hold back the application's first picture.
 class UpdateDialogs : public QObject
 {
     Q_OBJECT
@@ -24,10 +28,14 @@ public:
 
 private:
     void ensureWindow();
+    void showOnceTheApplicationHasDrawn();
 
     UpdatePrompt *m_prompt;
     OfflineNetworkAccessManagerFactory m_offlineNetwork; // outlives the engine that uses it
     std::unique_ptr<QQmlEngine> m_engine;
     QQuickWindow *m_window = nullptr;
     QTimer m_checkingDelay;
+    QTimer m_firstFrameWait;
+    QList<QMetaObject::Connection> m_firstFrameConnections;
+    QSet<const QQuickWindow *> m_windowsSeenDrawing; // compared, never dereferenced
 };
