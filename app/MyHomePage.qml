@@ -30,6 +30,7 @@ Rectangle {
             anchors.centerIn: parent
 
             Text {
+                id: counterLabel
                 objectName: "counterLabel"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "versao nova hoje:"
@@ -38,6 +39,8 @@ Rectangle {
                 font: Material.fonts.bodyMedium
                 lineHeight: Material.lineHeights.bodyMedium
                 lineHeightMode: Text.FixedHeight
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             Text {
                 objectName: "counterValue"
@@ -48,6 +51,11 @@ Rectangle {
                 font: Material.fonts.headlineMedium
                 lineHeight: Material.lineHeights.headlineMedium
                 lineHeightMode: Text.FixedHeight
+                // The name is the number, so a screen reader hears each new count (a change of
+                // name is announced); the label describes it.
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                Accessible.description: counterLabel.text
             }
         }
     }

@@ -3,7 +3,7 @@ import QtQuick.Templates as T
 import Solvane.Material
 
 // Material 3 common button: "filled" (primary) or "text"; 40 dp high, full corner radius,
-// label large, with the hover, focus and press state layers.
+// label large, with the hover, focus and press state layers and the keyboard focus ring.
 T.Button {
     id: control
 
@@ -16,8 +16,10 @@ T.Button {
     rightPadding: leftPadding
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
+    // Qt 6.4 offers assistive technology a Press action on a templates button that does not click it.
+    Accessible.onPressAction: control.clicked()
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
 
     contentItem: Text {
         text: control.text
@@ -30,14 +32,25 @@ T.Button {
     background: Rectangle {
         radius: height / 2
         color: control.variant === "filled" ? Material.scheme.primary : "transparent"
-        border.width: control.visualFocus ? 2 : 0
-        border.color: Material.scheme.secondary
 
         Rectangle {
             anchors.fill: parent
             radius: parent.radius
             color: control.contentColor
             opacity: control.pressed || control.visualFocus ? 0.10 : control.hovered ? 0.08 : 0
+        }
+        // Focus indicator: a 3 dp ring in secondary, 2 dp outside the container and following its
+        // corners, shown only for focus that came from the keyboard.
+        Rectangle {
+            objectName: "focusRing"
+            readonly property int offset: 2
+            anchors.fill: parent
+            anchors.margins: -(offset + border.width)
+            radius: parent.radius + offset + border.width
+            color: "transparent"
+            border.width: 3
+            border.color: Material.scheme.secondary
+            visible: control.visualFocus
         }
     }
 }

@@ -4,6 +4,7 @@ import QtQuick.Templates as T
 
 // Material 3 regular FAB: 56 × 56 dp, 16 dp corners, primary container with the icon in
 // on-primary-container, a level-3 shadow and the plain tooltip on hover or long press.
+// Keyboard: Space, Return and keypad Enter press it; focus from the keyboard shows the focus ring.
 T.AbstractButton {
     id: control
 
@@ -16,6 +17,10 @@ T.AbstractButton {
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
     Accessible.name: toolTip
+    // Qt 6.4 offers assistive technology a Press action on a templates button that does not click it.
+    Accessible.onPressAction: control.clicked()
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
 
     background: Item {
         // Level 3: a soft key shadow below and a tighter ambient one around.
@@ -44,6 +49,19 @@ T.AbstractButton {
             radius: 16
             color: Material.scheme.onPrimaryContainer
             opacity: control.pressed || control.visualFocus ? 0.10 : control.hovered ? 0.08 : 0
+        }
+        // Focus indicator: a 3 dp ring in secondary, 2 dp outside the container and following its
+        // corners, shown only for focus that came from the keyboard.
+        Rectangle {
+            objectName: "focusRing"
+            readonly property int offset: 2
+            anchors.fill: parent
+            anchors.margins: -(offset + border.width)
+            radius: 16 + offset + border.width
+            color: "transparent"
+            border.width: 3
+            border.color: Material.scheme.secondary
+            visible: control.visualFocus
         }
     }
 

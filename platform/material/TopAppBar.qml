@@ -2,6 +2,7 @@ import QtQuick
 import Solvane.Material
 
 // Material 3 small top app bar: 64 dp high, the title in title large, 16 dp from the start edge.
+// Assistive technology reads the title as the page's heading.
 Rectangle {
     id: bar
 
@@ -22,5 +23,7 @@ Rectangle {
         lineHeight: Material.lineHeights.titleLarge
         lineHeightMode: Text.FixedHeight
         verticalAlignment: Text.AlignVCenter
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
     }
 }

@@ -2,6 +2,8 @@
 #include "MyHomePageState.h"
 #include "Shell.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <QPalette>
@@ -15,7 +17,7 @@
 Q_IMPORT_QML_PLUGIN(Solvane_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Solvane_MaterialPlugin)
 
-// The counter page as the shell shows it, rendered offscreen and driven by real mouse events.
+// The counter page as the shell shows it, rendered offscreen and driven by real mouse and key events.
 class HomePageTest : public QObject
 {
     Q_OBJECT
@@ -35,6 +37,10 @@ private slots:
     void countIgnoresSystemLocale();
     void countFormatsExactlyAtTheEdges_data();
     void countFormatsExactlyAtTheEdges();
+    void keysPressTheFocusedButton_data();
+    void keysPressTheFocusedButton();
+    void focusRingShowsOnlyForKeyboardFocus_data();
+    void focusRingShowsOnlyForKeyboardFocus();
 
 private:
     QString text(const char *objectName) const;
@@ -215,6 +221,108 @@ void HomePageTest::countFormatsExactlyAtTheEdges()
     MyHomePageState state(start, nullptr);
     state._incrementCounter();
     QCOMPARE(state.counterText(), afterOnePress);
+}
+
+void HomePageTest::keysPressTheFocusedButton_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Space") << Qt::Key_Space << Qt::KeyboardModifiers(Qt::NoModifier);
+    QTest::newRow("Return") << Qt::Key_Return << Qt::KeyboardModifiers(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::KeypadModifier);
+}
+
+void HomePageTest::keysPressTheFocusedButton()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QTest::keyClick(m_window, Qt::Key_Tab);
+    QVERIFY(item("incrementButton")->hasActiveFocus());
+    QTest::keyClick(m_window, key, modifiers);
+    QCOMPARE(text("counterValue"), QStringLiteral("1"));
+    QTest::keyClick(m_window, key, modifiers);
+    QCOMPARE(text("counterValue"), QStringLiteral("2"));
+}
+
+namespace {
+
+// WCAG 2 relative luminance of an sRGB pixel, and the contrast ratio of two of them.
+double relativeLuminance(QColor colour)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+double contrast(QColor a, QColor b)
+{
+    const double first = relativeLuminance(a);
+    const double second = relativeLuminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+} // namespace
+
+void HomePageTest::focusRingShowsOnlyForKeyboardFocus_data()
+{
+    QTest::addColumn<QString>("focusBy");
+    QTest::addColumn<bool>("ringExpected");
+    QTest::newRow("no focus") << QString() << false;
+    QTest::newRow("a click") << QStringLiteral("click") << false;
+    QTest::newRow("Tab") << QStringLiteral("Tab") << true;
+}
+
+void HomePageTest::focusRingShowsOnlyForKeyboardFocus()
+{
+    QFETCH(QString, focusBy);
+    QFETCH(bool, ringExpected);
+    QQuickItem *button = item("incrementButton");
+    if (focusBy == QLatin1String("click")) {
+        press();
+        QTest::mouseMove(m_window, QPoint(5, m_window->height() / 2)); // no hover layer, no tooltip
+    } else if (focusBy == QLatin1String("Tab")) {
+        QTest::keyClick(m_window, Qt::Key_Tab);
+    }
+    QCOMPARE(button->hasActiveFocus(), !focusBy.isEmpty());
+
+    const QImage image = frame();
+    const QRect container = button->mapRectToScene(QRectF(0, 0, button->width(), button->height())).toRect();
+    const QColor page = image.pixelColor(container.left() - 24, container.center().y());
+    QCOMPARE(page, role("surface"));
+
+    // The ring is 3 px wide, 2 px outside the container: its middle runs 4 px outside each edge.
+    // Sampled along the straight part of each side, clear of the rounded corners.
+    QList<QPoint> ringMiddle;
+    for (int along = 21; along < container.height() - 21; ++along) {
+        ringMiddle << QPoint(container.left() - 4, container.top() + along)
+                   << QPoint(container.right() + 4, container.top() + along);
+    }
+    for (int along = 21; along < container.width() - 21; ++along) {
+        ringMiddle << QPoint(container.left() + along, container.top() - 4)
+                   << QPoint(container.left() + along, container.bottom() + 4);
+    }
+    // Where the ring turns its top corners, concentric with the container's 16 px radius.
+    const QList<QPoint> ringCorners { QPoint(container.left() + 2, container.top() + 2),
+        QPoint(container.right() - 2, container.top() + 2) };
+
+    double weakest = std::numeric_limits<double>::max();
+    double strongest = 0;
+    for (const QPoint &point : ringMiddle + ringCorners) {
+        const double ratio = contrast(image.pixelColor(point), page);
+        weakest = std::min(weakest, ratio);
+        strongest = std::max(strongest, ratio);
+    }
+    if (ringExpected) {
+        qInfo("focus ring against the page: %.2f:1 at its weakest sampled pixel", weakest);
+        QVERIFY2(weakest >= 3.0, qPrintable(QStringLiteral("the focus ring's contrast is %1:1").arg(weakest)));
+        // The ring follows the rounded shape: the square corner of its bounds stays page.
+        QCOMPARE(image.pixelColor(container.left() - 5, container.top() - 5), page);
+    } else {
+        // Only the button's soft shadow lies there: nothing that reads as a ring.
+        QVERIFY2(strongest < 1.5,
+            qPrintable(QStringLiteral("a ring-like edge of %1:1 without keyboard focus").arg(strongest)));
+    }
 }
 
 QTEST_MAIN(HomePageTest)

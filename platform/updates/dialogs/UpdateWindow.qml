@@ -37,6 +37,8 @@ Window {
             textFormat: Text.PlainText
             color: Material.scheme.onSurface
             font: Material.fonts.headlineSmall
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             text: {
                 switch (window.stage) {
                 case UpdatePrompt.Checking: return "Checking for updates…"
@@ -59,6 +61,8 @@ Window {
             textFormat: Text.PlainText
             color: Material.scheme.onSurfaceVariant
             font: Material.fonts.bodyMedium
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: window.stage === UpdatePrompt.UpdateAvailable
                   ? window.prompt.applicationName + " " + window.prompt.newVersion + " is available; you have "
                     + window.prompt.installedVersion + "." + (window.prompt.critical ? " This is a critical update." : "")
