@@ -68,6 +68,13 @@ void WindowTest::showsTheTitledWindowWithTheAppBar()
     const QString windowId = waitForWindow(QStringLiteral("Solvane Demo"), deadline);
     QVERIFY2(!windowId.isEmpty(), "no visible window titled \"Solvane Demo\" appeared");
     QCOMPARE(xdotool({ QStringLiteral("getwindowname"), windowId }), QStringLiteral("Solvane Demo"));
+    // Its icon, as task bars and window switchers read it from the window.
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), { QStringLiteral("-id"), windowId, QStringLiteral("_NET_WM_ICON") });
+    QVERIFY(xprop.waitForFinished(10000));
+    const QString icon = QString::fromUtf8(xprop.readAllStandardOutput());
+    QVERIFY2(icon.contains(QStringLiteral("Icon (48 x 48)")) && icon.contains(QStringLiteral("Icon (128 x 128)")),
+        qPrintable(QStringLiteral("the window carries no icon: ") + icon.left(200)));
 
     // The update facility's own window comes up too (with no feed served here, to say the check
     // failed); with no window manager it would sit over the page, so it is moved aside.

@@ -3,26 +3,13 @@
 # the desktop base the bundle relies on), with the display of an Xvfb started outside, and checks
 # its window as tst_window does (title, app bar, the "+" glyph).
 #   bundle_without_qt.sh BUILD_DIR TST_WINDOW
-# The Debian is made once per build folder and kept; the bundle is installed into it afresh.
+# The Debian is made once per build folder and kept (debian_desktop_base.sh); the bundle is
+# installed into it afresh.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 window_test=$2
 root=$build/debian-desktop-base
-desktop_base=(
-  libx11-6 libx11-xcb1 libxcb1 libxcb-glx0 libxcb-icccm4 libxcb-image0 libxcb-keysyms1 libxcb-randr0
-  libxcb-render-util0 libxcb-render0 libxcb-shape0 libxcb-shm0 libxcb-sync1 libxcb-util1 libxcb-xfixes0
-  libxcb-xkb1 libsm6 libice6
-  libegl1 libglx0 libopengl0 libgl1 libgl1-mesa-dri libglx-mesa0 libegl-mesa0
-  libfontconfig1 libfreetype6 fonts-dejavu-core
-)
-
-if [ ! -f "$root/.desktop-base" ]; then
-  rm -rf "$root"
-  debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian
-  cp /etc/resolv.conf "$root/etc/resolv.conf"
-  chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${desktop_base[@]}"
-  touch "$root/.desktop-base"
-fi
+"$(dirname "$0")/debian_desktop_base.sh" "$root"
 if compgen -G "$root/usr/lib/x86_64-linux-gnu/libQt*" >/dev/null; then
   echo "the Debian at $root has Qt; it must not" >&2
   exit 1

@@ -48,8 +48,9 @@ bool removeContents(int folder, int depth, const char *keep = nullptr)
         }
         if (S_ISDIR(status.st_mode) && depth < kDeepestRemoval) {
             // Checked just above not to be a link, inside a folder only this user can change.
-            if (status.st_uid == ::geteuid() && (status.st_mode & S_IRWXU) != S_IRWXU)
-                ::fchmodat(folder, name, S_IRWXU, 0);
+            if (status.st_uid == ::geteuid() && (status.st_mode & S_IRWXU) != S_IRWXU
+                && ::fchmodat(folder, name, S_IRWXU, 0) != 0)
+                removedAll = false;
             const int child = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child >= 0) {
                 removeContents(child, depth + 1);
