@@ -32,6 +32,17 @@ if(NOT SOLVANE_UPDATE_PUBLIC_KEY STREQUAL ""
                       "make one with: solvane-release keygen")
 endif()
 
+# The update channels this build follows besides the default one (items without a channel), such as
+# "beta": names of letters, digits, dots, dashes and underscores.
+set(SOLVANE_UPDATE_CHANNELS "" CACHE STRING "Update channels this build follows (a list), besides the default")
+foreach(_channel IN LISTS SOLVANE_UPDATE_CHANNELS)
+  string(LENGTH "${_channel}" _channel_length)
+  if(NOT _channel MATCHES "^[A-Za-z0-9][A-Za-z0-9._-]*$" OR _channel_length GREATER 64)
+    message(FATAL_ERROR "SOLVANE_UPDATE_CHANNELS: '${_channel}' is not a channel name: use letters, digits, dots, "
+                        "dashes and underscores, such as beta")
+  endif()
+endforeach()
+
 # Packages are what users install. A package of a build that checks a loopback server (which any
 # local user can serve first) or that has no key (so installs nothing) is refused, unless the
 # build says it is the demo's or a test's.
@@ -47,6 +58,10 @@ function(solvane_add_build_settings name)
   if(ARG_VERSION)
     set(SETTINGS_VERSION "${ARG_VERSION}")
   endif()
+  set(SETTINGS_CHANNELS "")
+  foreach(channel IN LISTS SOLVANE_UPDATE_CHANNELS)
+    string(APPEND SETTINGS_CHANNELS "QStringLiteral(\"${channel}\"), ")
+  endforeach()
   set(_source "${CMAKE_BINARY_DIR}/build-settings/${name}.cpp")
   configure_file("${PROJECT_SOURCE_DIR}/platform/build/BuildSettings.cpp.in" "${_source}" @ONLY)
   add_library(${name} OBJECT "${_source}" "${PROJECT_SOURCE_DIR}/platform/build/BuildSettings.h")

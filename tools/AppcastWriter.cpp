@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,9 +93,23 @@ QDomElement makeItem(QDomDocument &document, const ReleaseItem &release)
             textElement(document, QStringLiteral("minimumSystemVersion"), release.minimumSystemVersion, true));
     if (release.critical)
         item.appendChild(document.createElementNS(kNamespace, QStringLiteral("upd:criticalUpdate")));
+    if (release.link.isValid())
+        item.appendChild(textElement(document, QStringLiteral("link"), QString::fromUtf8(release.link.toEncoded())));
+    if (!release.channel.isEmpty())
+        item.appendChild(textElement(document, QStringLiteral("channel"), release.channel, true));
+    if (release.phasedRolloutInterval > 0)
+        item.appendChild(textElement(
+            document, QStringLiteral("phasedRolloutInterval"), QString::number(release.phasedRolloutInterval), true));
+    if (!release.minimumAutoupdateVersion.isEmpty())
+        item.appendChild(
+            textElement(document, QStringLiteral("minimumAutoupdateVersion"), release.minimumAutoupdateVersion, true));
+    if (release.informational)
+        item.appendChild(document.createElementNS(kNamespace, QStringLiteral("upd:informationalUpdate")));
     // Escaped text, not a CDATA section: no text the notes hold can end them early.
     if (!release.releaseNotesHtml.isEmpty())
         item.appendChild(textElement(document, QStringLiteral("description"), release.releaseNotesHtml));
+    if (release.informational)
+        return item; // announced with its page only
     QDomElement enclosure = document.createElement(QStringLiteral("enclosure"));
     enclosure.setAttribute(QStringLiteral("url"), QString::fromUtf8(release.url.toEncoded()));
     enclosure.setAttribute(QStringLiteral("length"), QString::number(release.length));
@@ -125,8 +140,28 @@ void refuseWhatClientsWouldMisread(const ReleaseItem &release)
         throw UpdateError(QStringLiteral("%1 is not a release version: use numbers separated by dots, without leading "
                                          "zeros, optionally followed by a1, b1 or rc1 (such as 1.2.3 or 1.2.3rc1)")
                               .arg(release.version));
-    if (const QString why = whyUpdateUrlIsRefused(release.url); !why.isEmpty())
-        throw UpdateError(QStringLiteral("clients would refuse the address %1: %2").arg(release.url.toString(), why));
+    if (!release.informational)
+        if (const QString why = whyUpdateUrlIsRefused(release.url); !why.isEmpty())
+            throw UpdateError(
+                QStringLiteral("clients would refuse the address %1: %2").arg(release.url.toString(), why));
+    // Clients send people only to an https page.
+    if (release.link.isValid()
+        && (release.link.scheme() != QLatin1String("https") || !whyUpdateUrlIsRefused(release.link).isEmpty()))
+        throw UpdateError(
+            QStringLiteral("clients would not open the page %1: give an https address").arg(release.link.toString()));
+    if (release.informational && !release.link.isValid())
+        throw UpdateError(QStringLiteral("an announcement needs the page people download the release from (--link)"));
+    static const QRegularExpression channelName(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$"));
+    if (!release.channel.isEmpty() && !channelName.match(release.channel).hasMatch())
+        throw UpdateError(QStringLiteral("%1 is not a channel name: use letters, digits, dots, dashes and underscores, "
+                                         "such as beta")
+                              .arg(release.channel));
+    if (!release.minimumAutoupdateVersion.isEmpty() && !isReleaseVersion(release.minimumAutoupdateVersion))
+        throw UpdateError(QStringLiteral("--minimum-autoupdate-version %1 is not a release version")
+                              .arg(release.minimumAutoupdateVersion));
+    if (release.phasedRolloutInterval < 0 || release.phasedRolloutInterval > 366LL * 24 * 3600)
+        throw UpdateError(QStringLiteral("--phased-rollout must be a number of seconds from 1 to 31622400 (a year): "
+                                         "each of the seven groups waits that long after the one before"));
     for (const ReleaseItem::Delta &delta : release.deltas) {
         if (const QString why = whyUpdateUrlIsRefused(delta.url); !why.isEmpty())
             throw UpdateError(
@@ -144,6 +179,11 @@ void refuseOrderingBelowEarlierItems(const QDomElement &channel, const ReleaseIt
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (QDomElement other = channel.firstChildElement(QStringLiteral("item")); !other.isNull();
          other = other.nextSiblingElement(QStringLiteral("item"))) {
+        // Only an item that everyone offered this release also sees: one of no channel, or of its own.
+        const QString otherChannel
+            = other.elementsByTagNameNS(kNamespace, QStringLiteral("channel")).item(0).toElement().text().trimmed();
+        if (!otherChannel.isEmpty() && otherChannel != release.channel)
+            continue;
         const QString version = itemVersion(other);
         const QString date = other.firstChildElement(QStringLiteral("pubDate")).text().trimmed();
         const QDateTime published = QDateTime::fromString(date, Qt::RFC2822Date);
@@ -188,10 +228,14 @@ void checkReadBack(const QByteArray &bytes, const QDomElement &channel, const Re
     const auto same = [&release](const AppcastItem &read) {
         return read.title == (release.title.isEmpty() ? QStringLiteral("Version ") + release.version : release.title)
             && read.shortVersionString == release.shortVersion && read.description == release.releaseNotesHtml.trimmed()
-            && read.enclosureUrl == release.url && read.enclosureLength == release.length
-            && read.edSignature == release.signature && read.os == release.os && read.criticalUpdate == release.critical
-            && read.minimumSystemVersion == release.minimumSystemVersion && read.link.isEmpty()
-            && read.releaseNotesLink == release.releaseNotesLink
+            && (release.informational
+                || (read.enclosureUrl == release.url && read.enclosureLength == release.length
+                    && read.edSignature == release.signature && read.os == release.os))
+            && read.criticalUpdate == release.critical && read.minimumSystemVersion == release.minimumSystemVersion
+            && read.link == release.link && read.channel == release.channel
+            && read.phasedRolloutInterval == release.phasedRolloutInterval
+            && read.minimumAutoupdateVersion == release.minimumAutoupdateVersion
+            && read.informationalUpdate == release.informational && read.releaseNotesLink == release.releaseNotesLink
             && read.releaseNotesSha256 == release.releaseNotesSha256 && sameDeltas(read.deltas, release.deltas);
     };
     if (appcast.items.size() + appcast.incompleteItems != written || mine.size() != 1 || !same(mine.constFirst()))

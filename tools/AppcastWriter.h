@@ -30,6 +30,14 @@ struct ReleaseItem
         QString signature;
     };
     QList<Delta> deltas;
+    // Publisher controls: the channel (empty: everyone), a phased rollout's step in seconds (0:
+    // none), the oldest version that may install it automatically, the release's page (where
+    // people who install by hand go), and an announcement with no archive.
+    QString channel;
+    qint64 phasedRolloutInterval = 0;
+    QString minimumAutoupdateVersion;
+    QUrl link;
+    bool informational = false;
 };
 
 // How the written feed is signed: with every key (the first is the release key; more are for a

@@ -31,6 +31,20 @@ QCommandLineOption alsoSignFeedWith()
         QStringLiteral("FILE"));
 }
 
+// The publisher's controls an item can carry, for appcast and announce alike.
+QList<QCommandLineOption> publisherControls()
+{
+    return {
+        QCommandLineOption(QStringLiteral("channel"),
+            QStringLiteral("Publishes to this channel only (such as beta): offered only to builds that follow it "
+                           "(SOLVANE_UPDATE_CHANNELS); without it, to everyone."),
+            QStringLiteral("NAME")),
+        QCommandLineOption(QStringLiteral("link"),
+            QStringLiteral("The release's https page, where people who install by hand download it."),
+            QStringLiteral("URL")),
+    };
+}
+
 QList<Command> makeCommands()
 {
     return {
@@ -65,7 +79,8 @@ QList<Command> makeCommands()
                 "item published earlier, an address clients would not fetch, an unknown system. It reads what it "
                 "wrote back with the client's own reader, signs the feed (valid for --valid-for days) and replaces "
                 "FEED in one step. An existing FEED must be the one this key last signed there."),
-            { signingKeyOption(), feedOption(QStringLiteral("The appcast file to write; made when missing.")),
+            QList<QCommandLineOption> { signingKeyOption(),
+                feedOption(QStringLiteral("The appcast file to write; made when missing.")),
                 QCommandLineOption(QStringLiteral("release-version"),
                     QStringLiteral("The release's version, as installations compare it: numbers separated by dots, "
                                    "without leading zeros, optionally followed by a1, b1 or rc1 (1.2.3, 1.2.3rc1)."),
@@ -97,10 +112,20 @@ QList<Command> makeCommands()
                     QStringLiteral("A delta to this release, made with the delta command and published beside "
                                    "ARCHIVE (its address is --url's with the delta's file name); repeatable."),
                     QStringLiteral("FILE")),
+                QCommandLineOption(QStringLiteral("phased-rollout"),
+                    QStringLiteral("Rolls the release out in seven steps of SECONDS each: every installation "
+                                   "belongs to one of seven groups, and group N is offered it N × SECONDS after "
+                                   "publishing. Critical updates are never held back."),
+                    QStringLiteral("SECONDS")),
+                QCommandLineOption(QStringLiteral("minimum-autoupdate-version"),
+                    QStringLiteral("Installations older than VERSION are told of the release and sent to its page "
+                                   "(--link) instead of installing it."),
+                    QStringLiteral("VERSION")),
                 validFor(), alsoSignFeedWith(),
                 QCommandLineOption(QStringLiteral("sign-unsigned-feed"),
                     QStringLiteral("Signs an existing FEED that has no signature yet, once, when moving to signed "
-                                   "feeds; check what it holds first.")) },
+                                   "feeds; check what it holds first.")) }
+                + publisherControls(),
             { QStringLiteral("private-key"), QStringLiteral("appcast"), QStringLiteral("release-version"),
                 QStringLiteral("url") },
             { { QStringLiteral("ARCHIVE"), QStringLiteral("The release archive, exactly as it is published.") } },
@@ -109,6 +134,34 @@ QList<Command> makeCommands()
                 "--release-version 1.1.0 --url https://updates.example.org/dist/solvane-demo-1.1.0-linux.tar.xz "
                 "--notes notes.html dist/solvane-demo-1.1.0-linux.tar.xz"),
             runAppcast },
+        { QStringLiteral("announce"), QStringLiteral("announce a release that is installed by hand, with its page"),
+            QStringLiteral("Adds an item to FEED that announces a release without an archive: installations are told "
+                           "of it and offered its page (--link), and install it by hand. Otherwise as appcast: it "
+                           "replaces an item of the same version, reads what it wrote back and signs FEED."),
+            QList<QCommandLineOption> { signingKeyOption(),
+                feedOption(QStringLiteral("The appcast file to write; made when missing.")),
+                QCommandLineOption(QStringLiteral("release-version"),
+                    QStringLiteral("The release's version, as installations compare it."), QStringLiteral("VERSION")),
+                QCommandLineOption(QStringLiteral("short-version"),
+                    QStringLiteral("The version as people read it; shown in place of VERSION."),
+                    QStringLiteral("TEXT")),
+                QCommandLineOption(QStringLiteral("title"),
+                    QStringLiteral("The item's title; \"Version VERSION\" when not given."), QStringLiteral("TEXT")),
+                QCommandLineOption(QStringLiteral("notes"),
+                    QStringLiteral("A file of HTML release notes, carried in the signed feed."),
+                    QStringLiteral("FILE")),
+                QCommandLineOption(QStringLiteral("critical"), QStringLiteral("Marks the release critical.")),
+                validFor(), alsoSignFeedWith(),
+                QCommandLineOption(QStringLiteral("sign-unsigned-feed"),
+                    QStringLiteral("Signs an existing FEED that has no signature yet, once; check what it holds "
+                                   "first.")) }
+                + publisherControls(),
+            { QStringLiteral("private-key"), QStringLiteral("appcast"), QStringLiteral("release-version"),
+                QStringLiteral("link") },
+            {},
+            QStringLiteral("solvane-release announce --private-key release.key --appcast dist/appcast.xml "
+                           "--release-version 2.0.0 --link https://example.org/download/2.0"),
+            runAnnounce },
         { QStringLiteral("refresh"), QStringLiteral("sign the unchanged feed again before it expires"),
             QStringLiteral("Signs FEED again, unchanged, valid for --valid-for days from now. Installations refuse an "
                            "expired feed, so run refresh from a scheduled job well before the feed's validity runs "

@@ -92,6 +92,29 @@ void runSign(const QCommandLineParser &options, const QStringList &arguments)
     print(QByteArray::number(file.size()));
 }
 
+namespace {
+
+void readPublisherControls(const QCommandLineParser &options, ReleaseItem &item)
+{
+    item.channel = options.value(QStringLiteral("channel"));
+    if (options.isSet(QStringLiteral("link"))) {
+        item.link = QUrl(options.value(QStringLiteral("link")), QUrl::StrictMode);
+        if (!item.link.isValid() || item.link.isRelative())
+            throw UpdateError(
+                QStringLiteral("--link must be a whole https address, such as https://example.org/download"));
+    }
+}
+
+void writeItem(const QString &feed, const ReleaseItem &item, const FeedSigning &signing)
+{
+    const AppcastChange change = writeAppcastItem(feed, QStringLiteral("Solvane Demo"), item, signing);
+    if (change.replacedAnItem)
+        std::fprintf(stderr, "solvane-release: replaced the item of version %s in %s\n", qPrintable(item.version),
+            qPrintable(feed));
+}
+
+} // namespace
+
 void runAppcast(const QCommandLineParser &options, const QStringList &arguments)
 {
     const QString keyPath = options.value(QStringLiteral("private-key"));
@@ -129,10 +152,30 @@ void runAppcast(const QCommandLineParser &options, const QStringList &arguments)
             readWholeFile(options.value(QStringLiteral("notes-link-file"))), QCryptographicHash::Sha256)
                                       .toHex();
     }
-    const AppcastChange change = writeAppcastItem(feed, QStringLiteral("Solvane Demo"), item, signing);
-    if (change.replacedAnItem)
-        std::fprintf(stderr, "solvane-release: replaced the item of version %s in %s\n", qPrintable(item.version),
-            qPrintable(feed));
+    readPublisherControls(options, item);
+    if (options.isSet(QStringLiteral("phased-rollout"))) {
+        bool valid = false;
+        item.phasedRolloutInterval = options.value(QStringLiteral("phased-rollout")).toLongLong(&valid);
+        if (!valid || item.phasedRolloutInterval < 1)
+            throw UpdateError(QStringLiteral("--phased-rollout must be a number of seconds, such as 86400 for a day"));
+    }
+    item.minimumAutoupdateVersion = options.value(QStringLiteral("minimum-autoupdate-version"));
+    writeItem(feed, item, signing);
+}
+
+void runAnnounce(const QCommandLineParser &options, const QStringList &)
+{
+    ReleaseItem item;
+    item.informational = true;
+    item.version = options.value(QStringLiteral("release-version"));
+    item.shortVersion = options.value(QStringLiteral("short-version"));
+    item.title = options.value(QStringLiteral("title"));
+    item.critical = options.isSet(QStringLiteral("critical"));
+    if (options.isSet(QStringLiteral("notes")))
+        item.releaseNotesHtml = QString::fromUtf8(readWholeFile(options.value(QStringLiteral("notes"))));
+    readPublisherControls(options, item);
+    writeItem(options.value(QStringLiteral("appcast")), item,
+        feedSigning(options, options.isSet(QStringLiteral("sign-unsigned-feed"))));
 }
 
 void runRefresh(const QCommandLineParser &options, const QStringList &)

@@ -12,5 +12,6 @@ void runKeygen(const QCommandLineParser &options, const QStringList &arguments);
 void runPublicKey(const QCommandLineParser &options, const QStringList &arguments);
 void runSign(const QCommandLineParser &options, const QStringList &arguments);
 void runAppcast(const QCommandLineParser &options, const QStringList &arguments);
+void runAnnounce(const QCommandLineParser &options, const QStringList &arguments);
 void runRefresh(const QCommandLineParser &options, const QStringList &arguments);
 void runDelta(const QCommandLineParser &options, const QStringList &arguments);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // What was fixed when this program was built (the CMake cache variables of the same names). They
 // live in one generated translation unit per program, so that two builds differing only in these
@@ -15,5 +16,7 @@ QString updateServer();
 // SOLVANE_UPDATE_PUBLIC_KEY: the base64 Ed25519 key updates must be signed with; empty when the
 // build installs no updates.
 QByteArray updatePublicKey();
+// SOLVANE_UPDATE_CHANNELS: the update channels followed besides the default one.
+QStringList updateChannels();
 
 } // namespace BuildSettings

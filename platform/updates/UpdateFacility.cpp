@@ -15,12 +15,14 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTimer>
 
 namespace {
 const QString kSkippedVersionKey = QStringLiteral("updates/skippedVersion");
 // When the newest signed feed accepted here was signed: an older one is a replay.
 const QString kNewestFeedKey = QStringLiteral("updates/newestFeedSignedAt");
+const QString kRolloutGroupKey = QStringLiteral("updates/phasedRolloutGroup");
 
 // What reading a feed came to, off the UI thread.
 struct FeedReading
@@ -88,6 +90,7 @@ UpdateFacility &UpdateFacility::instance()
     static UpdateFacility *facility = [] {
         Options options { QCoreApplication::applicationName(), QCoreApplication::applicationVersion() };
         options.publicKey = BuildSettings::updatePublicKey();
+        options.channels = BuildSettings::updateChannels();
         return new UpdateFacility(clock, settings, options, qApp);
     }();
     return *facility;
@@ -164,12 +167,13 @@ QCoro::Task<> UpdateFacility::runCheck()
         // thread. A build with a key uses only what its publisher signed, and only while fresh.
         auto reading = offTheUiThread(
             [document, key = m_options.publicKey, now = m_clock.now(), newestAccepted = newestAcceptedFeed(),
-                running = m_options.runningVersion, system = m_options.system] {
+                running = m_options.runningVersion, system = m_options.system,
+                context = SelectionContext { m_options.channels, rolloutGroup(), m_clock.now() }] {
                 const Appcast appcast
                     = key.isEmpty() ? parseAppcast(document) : parseAppcast(verifiedFeedBytes(document, key));
                 if (!key.isEmpty())
                     checkFeedFreshness(appcast, now, newestAccepted);
-                FeedReading result { selectUpdate(appcast.items, running, system), {}, appcast.signedAt };
+                FeedReading result { selectUpdate(appcast.items, running, system, context), {}, appcast.signedAt };
                 if (result.update && !result.update->description.isEmpty())
                     result.releaseNotes = sanitizeReleaseNotes(result.update->description);
                 return result;
@@ -212,6 +216,14 @@ QCoro::Task<> UpdateFacility::runCheck()
     }
     m_offered = update;
     report(QStringLiteral("update-available"));
+    // Announced only, or too far ahead to be installed over this version: told of, and sent to
+    // its download page.
+    if (needsManualInstall(*update, m_options.runningVersion)) {
+        m_prompt->setDownloadSize(-1);
+        m_prompt->showManualUpdateAvailable(
+            update->displayVersion(), releaseNotes, update->criticalUpdate, downloadPage());
+        co_return;
+    }
     // What installing it downloads: the delta from this version where there is one.
     qint64 downloadSize = update->enclosureLength;
     for (const AppcastDelta &delta : update->deltas) {
@@ -229,6 +241,18 @@ QCoro::Task<> UpdateFacility::runCheck()
             && (m_options.publicKey.isEmpty() || !update->releaseNotesSha256.isEmpty()))
             co_await loadReleaseNotes(update->releaseNotesLink, update->releaseNotesSha256);
     }
+}
+
+// Drawn once per installation and kept, so that its place in every phased rollout stays the same.
+int UpdateFacility::rolloutGroup()
+{
+    bool valid = false;
+    int group = m_settings.value(kRolloutGroupKey).toInt(&valid);
+    if (!valid || group < 1 || group > 7) {
+        group = int(QRandomGenerator::system()->bounded(1, 8));
+        m_settings.setValue(kRolloutGroupKey, group);
+    }
+    return group;
 }
 
 QDateTime UpdateFacility::newestAcceptedFeed() const

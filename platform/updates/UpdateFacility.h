@@ -42,6 +42,8 @@ public:
         // updates must be signed with (empty: updates are announced, never installed).
         QString installRoot = {};
         QByteArray publicKey = {};
+        // The update channels followed besides the default one (items without a channel).
+        QStringList channels = {};
         // After installing: start the new version, then quit this one.
         bool relaunch = true;
         std::function<void()> quitApplication = [] { QCoreApplication::quit(); };
@@ -75,6 +77,7 @@ private:
     QCoro::Task<> runCheck();
     QCoro::Task<> loadReleaseNotes(QUrl link, QByteArray sha256);
     QDateTime newestAcceptedFeed() const;
+    int rolloutGroup();
     QCoro::Task<> installOffered();
     QUrl downloadPage() const;
     void report(const QString &event);

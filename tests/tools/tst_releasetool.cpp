@@ -45,6 +45,7 @@ private slots:
     void fileErrorsNameTheFile_data();
     void fileErrorsNameTheFile();
     void manPageDescribesEveryCommandAndOption();
+    void publishesThePublishersControls();
 
 private:
     struct Run
@@ -157,6 +158,20 @@ void ReleaseToolTest::refusesWhatClientsWouldMisread_data()
         << "1.1.0" << QStringList { "--notes", "control" } << "would not read back";
     QTest::newRow("below an earlier release")
         << "1.0.5" << QStringList { "after", "1.1.0" } << "version 1.0.5 orders below version 1.1.0, published earlier";
+    QTest::newRow("a beta below an earlier stable release")
+        << "1.0.5" << QStringList { "after", "1.1.0", "--channel", "beta" } << "orders below version 1.1.0";
+    QTest::newRow("a page over plain http")
+        << "1.1.0" << QStringList { "--link", "http://example.org/download" } << "clients would not open the page";
+    QTest::newRow("a channel name with a space")
+        << "1.1.0" << QStringList { "--channel", "be ta" } << "be ta is not a channel name";
+    QTest::newRow("a rollout of no time")
+        << "1.1.0" << QStringList { "--phased-rollout", "0" } << "--phased-rollout must be a number of seconds";
+    QTest::newRow("a rollout of words") << "1.1.0" << QStringList { "--phased-rollout", "a day" }
+                                        << "--phased-rollout must be a number of seconds";
+    QTest::newRow("a rollout step over a year") << "1.1.0" << QStringList { "--phased-rollout", "40000000" }
+                                                << "--phased-rollout must be a number of seconds from 1 to";
+    QTest::newRow("a minimum autoupdate version of another form")
+        << "1.1.0" << QStringList { "--minimum-autoupdate-version", "1.0-beta" } << "is not a release version";
 }
 
 void ReleaseToolTest::refusesWhatClientsWouldMisread()
@@ -166,7 +181,7 @@ void ReleaseToolTest::refusesWhatClientsWouldMisread()
     QFETCH(QString, expected);
     if (extra.value(0) == u"after") {
         QCOMPARE(publish(extra.value(1)).exitCode, 0);
-        extra.clear();
+        extra = extra.mid(2);
     }
     if (extra.value(1) == u"control") {
         extra[1] = m_folder->filePath(QStringLiteral("control.html"));
@@ -505,17 +520,18 @@ void ReleaseToolTest::refusesCommandLinesItDoesNotUnderstand_data()
         << QStringList { "appcast does not take --from (an option of delta)" } << false;
     QTest::newRow("keygen given --appcast")
         << QStringList { "keygen", "--private-key", "{folder}/new.key", "--appcast", "{feed}" }
-        << QStringList { "keygen does not take --appcast (an option of appcast, refresh)" } << false;
+        << QStringList { "keygen does not take --appcast (an option of appcast, announce, refresh)" } << false;
     QTest::newRow("sign given --valid-for")
         << QStringList { "sign", "--private-key", "{key}", "--valid-for=3", "{archive}" }
-        << QStringList { "sign does not take --valid-for (an option of appcast, refresh)" } << false;
+        << QStringList { "sign does not take --valid-for (an option of appcast, announce, refresh)" } << false;
     QTest::newRow("refresh given --sign-unsigned-feed")
         << QStringList { "refresh", "--private-key", "{key}", "--appcast", "{feed}", "--sign-unsigned-feed" }
-        << QStringList { "refresh does not take --sign-unsigned-feed (an option of appcast)" } << false;
+        << QStringList { "refresh does not take --sign-unsigned-feed (an option of appcast, announce)" } << false;
     QTest::newRow("delta given --private-key")
         << QStringList { "delta", "--private-key", "{key}", "--from", "{archive}", "--to", "{archive}", "--output",
                "{folder}/x.delta" }
-        << QStringList { "delta does not take --private-key (an option of keygen, public-key, sign, appcast, refresh)" }
+        << QStringList { "delta does not take --private-key (an option of keygen, public-key, sign, appcast, announce, "
+                         "refresh)" }
         << false;
     QTest::newRow("appcast given --version, the old name of --release-version")
         << QStringList { "appcast", "--private-key", "{key}", "--appcast", "{feed}", "--version", "1.2.0", "--url",
@@ -569,8 +585,14 @@ void ReleaseToolTest::eachCommandHasItsOwnHelp_data()
     QTest::newRow("appcast") << "appcast"
                              << QStringList { "private-key", "appcast", "release-version", "url", "short-version",
                                     "title", "notes", "notes-link", "notes-link-file", "os", "critical", "delta",
-                                    "valid-for", "also-sign-feed-with", "sign-unsigned-feed" }
+                                    "valid-for", "also-sign-feed-with", "sign-unsigned-feed", "phased-rollout",
+                                    "minimum-autoupdate-version", "channel", "link" }
                              << "ARCHIVE";
+    QTest::newRow("announce") << "announce"
+                              << QStringList { "private-key", "appcast", "release-version", "short-version", "title",
+                                     "notes", "critical", "valid-for", "also-sign-feed-with", "sign-unsigned-feed",
+                                     "channel", "link" }
+                              << "";
     QTest::newRow("refresh") << "refresh"
                              << QStringList { "private-key", "appcast", "valid-for", "also-sign-feed-with" } << "";
     QTest::newRow("delta") << "delta" << QStringList { "from", "to", "output" } << "";
@@ -741,6 +763,52 @@ void ReleaseToolTest::manPageDescribesEveryCommandAndOption()
     for (const QString &heading : QStringList {
              "VERSIONS", "THE SIGNED FEED", "KEY ROTATION", "DELTA UPDATES", "EXIT STATUS", "FILES", "EXAMPLES" })
         QVERIFY2(page.contains(QStringLiteral("\n.SH ") + heading + QLatin1Char('\n')), qPrintable(heading));
+}
+
+// Every control reaches the signed feed as clients read it; a channel's releases order only
+// against what the same clients see; an announcement carries its page and no archive.
+void ReleaseToolTest::publishesThePublishersControls()
+{
+    const Run stable = publish(QStringLiteral("1.1.0"),
+        { QStringLiteral("--phased-rollout"), QStringLiteral("86400"), QStringLiteral("--minimum-autoupdate-version"),
+            QStringLiteral("1.0.2"), QStringLiteral("--link"), QStringLiteral("https://example.org/download/1.1.0") });
+    QVERIFY2(stable.exitCode == 0, qPrintable(stable.errors));
+    const Run beta = publish(QStringLiteral("1.2.0b1"), { QStringLiteral("--channel"), QStringLiteral("beta") });
+    QVERIFY2(beta.exitCode == 0, qPrintable(beta.errors));
+    // A fix for the stable channel after a newer beta: the stable clients never saw the beta.
+    const Run fix = publish(QStringLiteral("1.1.1"));
+    QVERIFY2(fix.exitCode == 0, qPrintable(fix.errors));
+    const Run announced = run({ QStringLiteral("announce"), QStringLiteral("--private-key"), m_key,
+        QStringLiteral("--appcast"), m_feed, QStringLiteral("--release-version"), QStringLiteral("2.0.0"),
+        QStringLiteral("--link"), QStringLiteral("https://example.org/download/2.0") });
+    QVERIFY2(announced.exitCode == 0, qPrintable(announced.errors));
+
+    const Appcast appcast = verifiedFeed(m_key);
+    QCOMPARE(appcast.items.size(), 4);
+    QCOMPARE(appcast.incompleteItems, 0);
+    QMap<QString, AppcastItem> byVersion;
+    for (const AppcastItem &item : appcast.items)
+        byVersion.insert(item.version, item);
+    const AppcastItem phased = byVersion.value(QStringLiteral("1.1.0"));
+    QCOMPARE(phased.phasedRolloutInterval, 86400);
+    QCOMPARE(phased.minimumAutoupdateVersion, QStringLiteral("1.0.2"));
+    QCOMPARE(phased.link, QUrl(QStringLiteral("https://example.org/download/1.1.0")));
+    QVERIFY(QDateTime::fromString(phased.pubDate, Qt::RFC2822Date).isValid()); // what phasing counts from
+    QVERIFY(phased.channel.isEmpty());
+    QCOMPARE(byVersion.value(QStringLiteral("1.2.0b1")).channel, QStringLiteral("beta"));
+    QCOMPARE(byVersion.value(QStringLiteral("1.1.1")).phasedRolloutInterval, 0);
+    const AppcastItem announcement = byVersion.value(QStringLiteral("2.0.0"));
+    QVERIFY(announcement.informationalUpdate);
+    QVERIFY(!announcement.enclosureUrl.isValid());
+    QCOMPARE(announcement.link, QUrl(QStringLiteral("https://example.org/download/2.0")));
+
+    // An announcement without its page is refused, and writes nothing.
+    const QByteArray before = feed();
+    const Run pageless = run({ QStringLiteral("announce"), QStringLiteral("--private-key"), m_key,
+        QStringLiteral("--appcast"), m_feed, QStringLiteral("--release-version"), QStringLiteral("2.1.0") });
+    QCOMPARE(pageless.exitCode, 2);
+    QVERIFY2(pageless.errors.contains(QStringLiteral("--link")), qPrintable(pageless.errors));
+    QCOMPARE(feed(), before);
 }
 
 QTEST_GUILESS_MAIN(ReleaseToolTest)

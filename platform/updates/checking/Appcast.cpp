@@ -2,6 +2,7 @@
 
 #include "UpdateError.h"
 
+#include <algorithm>
 #include <QXmlStreamReader>
 
 namespace {
@@ -121,6 +122,9 @@ AppcastItem readItem(QXmlStreamReader &reader)
         } else if (name == u"criticalUpdate") {
             item.criticalUpdate = true;
             skipElement(reader);
+        } else if (name == u"informationalUpdate") {
+            item.informationalUpdate = true;
+            skipElement(reader);
         } else {
             const QString text = readText(reader).trimmed();
             if (name == u"title")
@@ -143,6 +147,12 @@ AppcastItem readItem(QXmlStreamReader &reader)
                 item.minimumSystemVersion = text;
             else if (name == u"maximumSystemVersion")
                 item.maximumSystemVersion = text;
+            else if (name == u"channel")
+                item.channel = text;
+            else if (name == u"minimumAutoupdateVersion")
+                item.minimumAutoupdateVersion = text;
+            else if (name == u"phasedRolloutInterval")
+                item.phasedRolloutInterval = std::max<qint64>(0, text.toLongLong());
         }
     }
     return item;
@@ -197,7 +207,7 @@ Appcast parseAppcast(const QByteArray &document)
                 continue;
             }
             AppcastItem item = readItem(reader);
-            if (item.version.isEmpty() || !item.enclosureUrl.isValid())
+            if (item.version.isEmpty() || (!item.enclosureUrl.isValid() && !item.informationalUpdate))
                 ++appcast.incompleteItems;
             else
                 appcast.items.append(std::move(item));

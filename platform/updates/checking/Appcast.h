@@ -36,6 +36,14 @@ struct AppcastItem
     QString enclosureType;
     QString edSignature;
     QList<AppcastDelta> deltas; // from <deltas>, each an enclosure with deltaFrom
+    // Publisher controls: the channel the item is for (empty: everyone); a phased rollout, where
+    // each installation's group waits group × interval seconds after pubDate; the oldest version
+    // that may install it automatically (older ones are sent to its download page); and an
+    // announcement only, which has no archive of its own.
+    QString channel;
+    qint64 phasedRolloutInterval = 0;
+    QString minimumAutoupdateVersion;
+    bool informationalUpdate = false;
 
     QString displayVersion() const { return shortVersionString.isEmpty() ? version : shortVersionString; }
 };
@@ -46,7 +54,8 @@ struct Appcast
     // When a signed feed was signed and until when it is valid (invalid where it does not say).
     QDateTime signedAt;
     QDateTime validUntil;
-    // Items left out because they lack a version or a download address.
+    // Items left out because they lack a version, or a download address without being
+    // informational.
     int incompleteItems = 0;
 };
 

@@ -3,12 +3,30 @@
 #include "UpdateUrlPolicy.h"
 #include "VersionComparison.h"
 
+#include <algorithm>
+
 namespace {
 
-bool admits(const AppcastItem &item, const SystemIdentity &system)
+// A longer step per group is a publisher's slip, not seven years of waiting.
+constexpr qint64 kLongestRolloutStep = 366LL * 24 * 3600;
+
+bool reachedByRollout(const AppcastItem &item, const SelectionContext &context)
+{
+    if (item.phasedRolloutInterval <= 0 || item.criticalUpdate)
+        return true;
+    const QDateTime published = QDateTime::fromString(item.pubDate, Qt::RFC2822Date);
+    if (!published.isValid() || !context.now.isValid())
+        return true; // without a usable date there is nothing to phase from
+    const qint64 step = std::min(item.phasedRolloutInterval, kLongestRolloutStep);
+    return published.addSecs(step * std::clamp(context.rolloutGroup, 1, 7)) <= context.now;
+}
+
+bool admits(const AppcastItem &item, const SystemIdentity &system, const SelectionContext &context)
 {
     // A version of another form could order differently from what its publisher meant.
     if (!isReleaseVersion(item.version))
+        return false;
+    if (!item.channel.isEmpty() && !context.channels.contains(item.channel))
         return false;
     if (!item.os.isEmpty() && item.os.compare(system.os, Qt::CaseInsensitive) != 0)
         return false;
@@ -16,20 +34,29 @@ bool admits(const AppcastItem &item, const SystemIdentity &system)
         return false;
     if (!item.maximumSystemVersion.isEmpty() && compareVersions(system.version, item.maximumSystemVersion) > 0)
         return false;
-    return whyUpdateUrlIsRefused(item.enclosureUrl).isEmpty();
+    if (!reachedByRollout(item, context))
+        return false;
+    return item.informationalUpdate || whyUpdateUrlIsRefused(item.enclosureUrl).isEmpty();
 }
 
 } // namespace
 
-std::optional<AppcastItem> selectUpdate(
-    const QList<AppcastItem> &items, const QString &runningVersion, const SystemIdentity &system)
+std::optional<AppcastItem> selectUpdate(const QList<AppcastItem> &items, const QString &runningVersion,
+    const SystemIdentity &system, const SelectionContext &context)
 {
     const AppcastItem *newest = nullptr;
     for (const AppcastItem &item : items) {
-        if (admits(item, system) && (!newest || compareVersions(item.version, newest->version) > 0))
+        if (admits(item, system, context) && (!newest || compareVersions(item.version, newest->version) > 0))
             newest = &item;
     }
     if (!newest || compareVersions(newest->version, runningVersion) <= 0)
         return std::nullopt;
     return *newest;
+}
+
+bool needsManualInstall(const AppcastItem &item, const QString &runningVersion)
+{
+    return item.informationalUpdate
+        || (!item.minimumAutoupdateVersion.isEmpty()
+            && compareVersions(runningVersion, item.minimumAutoupdateVersion) < 0);
 }

@@ -31,6 +31,19 @@ void UpdatePrompt::showUpdateAvailable(const QString &newVersion, const QString 
     m_newVersion = newVersion;
     m_releaseNotes = releaseNotes;
     m_critical = critical;
+    m_manualInstall = false;
+    m_downloadPage = QUrl();
+    setStage(UpdateAvailable);
+}
+
+void UpdatePrompt::showManualUpdateAvailable(
+    const QString &newVersion, const QString &releaseNotes, bool critical, const QUrl &downloadPage)
+{
+    m_newVersion = newVersion;
+    m_releaseNotes = releaseNotes;
+    m_critical = critical;
+    m_manualInstall = true;
+    m_downloadPage = downloadPage;
     setStage(UpdateAvailable);
 }
 
@@ -82,7 +95,9 @@ QString UpdatePrompt::progressText() const
 
 void UpdatePrompt::openDownloadPage()
 {
-    if (m_downloadPage.isValid())
+    // Only while a page is offered: after a failed install, or for a version installed by hand.
+    const bool offered = m_stage == InstallFailed || (m_stage == UpdateAvailable && m_manualInstall);
+    if (offered && m_downloadPage.isValid())
         emit downloadPageRequested();
     hide();
 }
@@ -114,7 +129,7 @@ void UpdatePrompt::remindMeLater()
 void UpdatePrompt::installUpdate()
 {
     // The facility moves on to the download, or says why it cannot.
-    if (m_stage == UpdateAvailable)
+    if (m_stage == UpdateAvailable && !m_manualInstall)
         emit installRequested();
 }
 

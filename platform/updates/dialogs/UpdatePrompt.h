@@ -24,6 +24,8 @@ class UpdatePrompt : public QObject
     Q_PROPERTY(double progress READ progress NOTIFY changed)
     Q_PROPERTY(QString progressText READ progressText NOTIFY changed)
     Q_PROPERTY(bool canOpenDownloadPage READ canOpenDownloadPage NOTIFY changed)
+    // The offered version is installed by hand, from its download page, not by the facility.
+    Q_PROPERTY(bool manualInstall READ manualInstall NOTIFY changed)
     // What installing the offered version downloads, in words ("Download: 38 KB"), or empty.
     Q_PROPERTY(QString downloadSizeText READ downloadSizeText NOTIFY changed)
 
@@ -43,6 +45,7 @@ public:
     double progress() const;
     QString progressText() const;
     bool canOpenDownloadPage() const { return m_downloadPage.isValid(); }
+    bool manualInstall() const { return m_manualInstall; }
     QUrl downloadPage() const { return m_downloadPage; }
     QString downloadSizeText() const;
     // Bytes that installing the offered version will download; below 0 where nothing will be.
@@ -51,6 +54,9 @@ public:
     void showChecking();
     void showUpToDate(const QString &message);
     void showUpdateAvailable(const QString &newVersion, const QString &releaseNotes, bool critical);
+    // An offer to install by hand: downloadPage, where valid, is where.
+    void showManualUpdateAvailable(
+        const QString &newVersion, const QString &releaseNotes, bool critical, const QUrl &downloadPage);
     void setReleaseNotes(const QString &releaseNotes);
     void showCheckFailed(const QString &message);
     void showDownloading(qint64 received, qint64 total);
@@ -88,4 +94,5 @@ private:
     qint64 m_total = -1;
     QUrl m_downloadPage;
     qint64 m_downloadSize = -1;
+    bool m_manualInstall = false;
 };

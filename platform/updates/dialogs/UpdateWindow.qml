@@ -67,6 +67,9 @@ Window {
                   ? window.prompt.applicationName + " " + window.prompt.newVersion + " is available; you have "
                     + window.prompt.installedVersion + "." + (window.prompt.critical ? " This is a critical update." : "")
                     + (window.prompt.downloadSizeText.length > 0 ? " " + window.prompt.downloadSizeText + "." : "")
+                    + (window.prompt.manualInstall ? (window.prompt.canOpenDownloadPage
+                                                      ? " Install it by hand from its download page."
+                                                      : " Install it by hand from the publisher's site.") : "")
                   : window.stage === UpdatePrompt.Downloading ? window.prompt.progressText
                   : window.stage === UpdatePrompt.Checking || window.stage === UpdatePrompt.Installing ? ""
                   : window.prompt.message
@@ -131,7 +134,7 @@ Window {
             Button {
                 objectName: "installButton"
                 text: "Install Update"
-                visible: window.stage === UpdatePrompt.UpdateAvailable
+                visible: window.stage === UpdatePrompt.UpdateAvailable && !window.prompt.manualInstall
                 focus: visible
                 onClicked: window.prompt.installUpdate()
             }
@@ -146,7 +149,10 @@ Window {
                 objectName: "downloadPageButton"
                 variant: "text"
                 text: "Open Download Page"
-                visible: window.stage === UpdatePrompt.InstallFailed && window.prompt.canOpenDownloadPage
+                visible: (window.stage === UpdatePrompt.InstallFailed
+                          || (window.stage === UpdatePrompt.UpdateAvailable && window.prompt.manualInstall))
+                         && window.prompt.canOpenDownloadPage
+                focus: visible && window.stage === UpdatePrompt.UpdateAvailable
                 onClicked: window.prompt.openDownloadPage()
             }
             Button {

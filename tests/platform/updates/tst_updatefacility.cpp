@@ -81,6 +81,9 @@ private slots:
     void followsAKeyRotationThenRefusesTheOldKey();
     void offerSaysWhatTheInstallDownloads_data();
     void offerSaysWhatTheInstallDownloads();
+    void publisherControlsDecideWhatIsOffered_data();
+    void publisherControlsDecideWhatIsOffered();
+    void rolloutGroupIsDrawnOnceAndKept();
 
 private:
     std::unique_ptr<UpdateFacility> makeFacility(bool showDialogs = false);
@@ -97,6 +100,7 @@ private:
     std::unique_ptr<UpdateFacility> m_facility;
     std::unique_ptr<QSignalSpy> m_events;
     SigningKey m_key = SigningKey::generate();
+    QStringList m_channels; // followed by the facilities made next
 };
 
 void UpdateFacilityTest::init()
@@ -105,6 +109,7 @@ void UpdateFacilityTest::init()
     m_settings = std::make_unique<QSettings>(m_folder->filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     m_clock = std::make_unique<ManualClock>(QDateTime(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC));
     m_server = std::make_unique<LoopbackHttpServer>();
+    m_channels.clear();
     m_facility = makeFacility();
 }
 
@@ -132,6 +137,7 @@ std::unique_ptr<UpdateFacility> UpdateFacilityTest::makeFacility(
     options.showDialogs = showDialogs;
     options.installRoot = installRoot;
     options.publicKey = publicKey;
+    options.channels = m_channels;
     options.quitApplication = [] { QFAIL("nothing was installed, so nothing should quit"); };
     auto facility = std::make_unique<UpdateFacility>(*m_clock, *m_settings, options);
     m_events = std::make_unique<QSignalSpy>(facility.get(), &UpdateFacility::updateEvent);
@@ -907,14 +913,158 @@ void UpdateFacilityTest::offerSaysWhatTheInstallDownloads()
     QFETCH(QString, shown);
     m_facility = makeFacility(false, {}, withKey ? m_key.publicKeyBase64 : QByteArray());
     const QByteArray feed = appcast(release("2.0",
-        R"(<upd:deltas><enclosure url="https://updates.example.org/app.delta" length="2048" upd:deltaFrom=")"
-            + deltaFrom + R"(" upd:edSignature="AAAA"/></upd:deltas>)"));
+        "<upd:deltas><enclosure url=\"https://updates.example.org/app.delta\" length=\"2048\" upd:deltaFrom=\""
+            + deltaFrom + "\" upd:edSignature=\"AAAA\"/></upd:deltas>"));
     serveFeed(withKey ? signFeed(feed, { m_key }, m_clock->now(), m_clock->now().addDays(14)) : feed);
     awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
     awaitTask(m_facility->checkNow(false));
     waitForCheck();
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
     QCOMPARE(m_facility->prompt()->downloadSizeText(), shown);
+}
+
+// Items as publishers write them with solvane-release: published at the test clock's start.
+namespace {
+
+QByteArray controlled(const QByteArray &version, const QByteArray &controls,
+    const QByteArray &pubDate = "Tue, 15 Dec 2026 09:00:00 +0000")
+{
+    return release(version, "<pubDate>" + pubDate + "</pubDate>" + controls);
+}
+
+QByteArray announcement(const QByteArray &version, const QByteArray &link)
+{
+    return "<item><title>" + version + "</title><upd:version>" + version
+        + "</upd:version><upd:informationalUpdate/><link>" + link + "</link></item>";
+}
+
+} // namespace
+
+void UpdateFacilityTest::publisherControlsDecideWhatIsOffered_data()
+{
+    QTest::addColumn<QByteArray>("items");
+    QTest::addColumn<QStringList>("channels");
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("hoursLater");
+    QTest::addColumn<QString>("offered"); // empty: up to date
+    QTest::addColumn<bool>("manual");
+    QTest::addColumn<QString>("page");
+    const QStringList beta { QStringLiteral("beta") };
+    const QByteArray betaAndStable = controlled("2.0b1", "<upd:channel>beta</upd:channel>") + controlled("1.5", {});
+    QTest::newRow("channel: default build takes the stable item")
+        << betaAndStable << QStringList() << 1 << 0 << "1.5" << false << "";
+    QTest::newRow("channel: a beta build takes the beta item")
+        << betaAndStable << beta << 1 << 0 << "2.0b1" << false << "";
+    QTest::newRow("channel: another channel is never offered")
+        << controlled("2.0", "<upd:channel>nightly</upd:channel>") << beta << 1 << 0 << "" << false << "";
+    QTest::newRow("channel: in a namespace of its own")
+        << QByteArray("<item xmlns:x=\"urn:other\"><title>2.0</title><upd:version>2.0</upd:version>"
+                      "<x:channel>beta</x:channel>"
+                      "<enclosure url=\"https://updates.example.org/a.tar.gz\" length=\"10\"/></item>")
+        << QStringList() << 1 << 0 << "" << false << "";
+
+    const QByteArray phased = controlled("2.0", "<upd:phasedRolloutInterval>3600</upd:phasedRolloutInterval>");
+    QTest::newRow("phased: group 3 before its turn") << phased << QStringList() << 3 << 2 << "" << false << "";
+    QTest::newRow("phased: group 3 at its turn") << phased << QStringList() << 3 << 3 << "2.0" << false << "";
+    QTest::newRow("phased: group 1 after an hour") << phased << QStringList() << 1 << 1 << "2.0" << false << "";
+    QTest::newRow("phased: group 7 the same day") << phased << QStringList() << 7 << 6 << "" << false << "";
+    QTest::newRow("phased: a critical update is never held back")
+        << controlled("2.0", "<upd:phasedRolloutInterval>3600</upd:phasedRolloutInterval><upd:criticalUpdate/>")
+        << QStringList() << 7 << 0 << "2.0" << false << "";
+    QTest::newRow("phased: without a usable date, not phased")
+        << controlled("2.0", "<upd:phasedRolloutInterval>3600</upd:phasedRolloutInterval>", "last Tuesday")
+        << QStringList() << 7 << 0 << "2.0" << false << "";
+    QTest::newRow("phased: the release before it meanwhile")
+        << phased + controlled("1.5", {}) << QStringList() << 5 << 1 << "1.5" << false << "";
+    QTest::newRow("phased: an absurd interval waits a year a group, not forever")
+        << controlled("2.0", "<upd:phasedRolloutInterval>9223372036854775807</upd:phasedRolloutInterval>")
+        << QStringList() << 1 << 24 * 367 << "2.0" << false << "";
+
+    QTest::newRow("minimum autoupdate version above this one: by hand")
+        << controlled("2.0",
+               "<upd:minimumAutoupdateVersion>1.2</upd:minimumAutoupdateVersion>"
+               "<link>https://example.org/download/2.0</link>")
+        << QStringList() << 1 << 0 << "2.0" << true << "https://example.org/download/2.0";
+    QTest::newRow("minimum autoupdate version this one: installed")
+        << controlled("2.0", "<upd:minimumAutoupdateVersion>1.0.0</upd:minimumAutoupdateVersion>") << QStringList() << 1
+        << 0 << "2.0" << false << "";
+    QTest::newRow("informational, with its page")
+        << announcement("2.0", "https://example.org/download/2.0") << QStringList() << 1 << 0 << "2.0" << true
+        << "https://example.org/download/2.0";
+    QTest::newRow("informational, with a plain http page: no page offered")
+        << announcement("2.0", "http://example.org/download/2.0") << QStringList() << 1 << 0 << "2.0" << true << "";
+    QTest::newRow("informational, of a channel not followed") << QByteArray(
+        announcement("2.0", "https://example.org/")
+            .replace("<upd:informationalUpdate/>", "<upd:informationalUpdate/><upd:channel>beta</upd:channel>"))
+                                                              << QStringList() << 1 << 0 << "" << false << "";
+}
+
+// What a signed feed's publisher controls make the facility offer, on a real server, with the
+// installation's rollout group set and the clock moved.
+void UpdateFacilityTest::publisherControlsDecideWhatIsOffered()
+{
+    QFETCH(QByteArray, items);
+    QFETCH(QStringList, channels);
+    QFETCH(int, group);
+    QFETCH(int, hoursLater);
+    QFETCH(QString, offered);
+    QFETCH(bool, manual);
+    QFETCH(QString, page);
+    m_channels = channels;
+    m_settings->setValue(QStringLiteral("updates/phasedRolloutGroup"), group);
+    m_facility = makeFacility(false, {}, m_key.publicKeyBase64);
+    m_clock->advance(qint64(hoursLater) * 3600);
+    serveFeed(signFeed(appcast(items), { m_key }, m_clock->now(), m_clock->now().addDays(14)));
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    awaitTask(m_facility->checkNow(false));
+    waitForCheck();
+
+    UpdatePrompt *prompt = m_facility->prompt();
+    if (offered.isEmpty()) {
+        QCOMPARE(prompt->stage(), UpdatePrompt::UpToDate);
+        QCOMPARE(events().last(), QStringLiteral("update-not-available"));
+        return;
+    }
+    QCOMPARE(prompt->stage(), UpdatePrompt::UpdateAvailable);
+    QCOMPARE(prompt->newVersion(), offered);
+    QCOMPARE(prompt->manualInstall(), manual);
+    QCOMPARE(prompt->downloadPage().toString(), page);
+    QCOMPARE(m_settings->value(QStringLiteral("updates/phasedRolloutGroup")).toInt(), group);
+    if (manual) {
+        // Nothing is downloaded for a release installed by hand, whatever asks.
+        const qsizetype requests = m_server->requests().size();
+        prompt->installUpdate();
+        QTest::qWait(200);
+        QCOMPARE(prompt->stage(), UpdatePrompt::UpdateAvailable);
+        QCOMPARE(m_server->requests().size(), requests);
+    }
+}
+
+// Each installation draws its group once, keeps it across restarts, and draws again only when
+// what is stored is not a group.
+void UpdateFacilityTest::rolloutGroupIsDrawnOnceAndKept()
+{
+    const QString key = QStringLiteral("updates/phasedRolloutGroup");
+    serveFeed(appcast(release("0.9")));
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    awaitTask(m_facility->checkNow(true));
+    waitForCheck();
+    const int drawn = m_settings->value(key).toInt();
+    QVERIFY2(drawn >= 1 && drawn <= 7, qPrintable(QString::number(drawn)));
+    for (int restart = 0; restart < 3; ++restart) {
+        m_facility = makeFacility();
+        awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+        awaitTask(m_facility->checkNow(true));
+        waitForCheck();
+        QCOMPARE(m_settings->value(key).toInt(), drawn);
+    }
+    for (const QVariant &damaged : { QVariant(0), QVariant(8), QVariant(QStringLiteral("seven")) }) {
+        m_settings->setValue(key, damaged);
+        awaitTask(m_facility->checkNow(true));
+        waitForCheck();
+        const int redrawn = m_settings->value(key).toInt();
+        QVERIFY2(redrawn >= 1 && redrawn <= 7, qPrintable(damaged.toString()));
+    }
 }
 
 QTEST_MAIN(UpdateFacilityTest)
