@@ -17,7 +17,9 @@ T.Button {
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     // Qt 6.4 offers assistive technology a Press action on a templates button that does not click it.
-    Accessible.onPressAction: control.clicked()
+    // Hidden, it is not there for assistive technology either, and cannot be pressed through it.
+    Accessible.ignored: !control.visible
+    Accessible.onPressAction: if (control.visible && control.enabled) control.clicked()
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
 

@@ -23,6 +23,9 @@ const QString kSkippedVersionKey = QStringLiteral("updates/skippedVersion");
 // When the newest signed feed accepted here was signed: an older one is a replay.
 const QString kNewestFeedKey = QStringLiteral("updates/newestFeedSignedAt");
 const QString kRolloutGroupKey = QStringLiteral("updates/phasedRolloutGroup");
+const QString kAutomaticUpdatesKey = QStringLiteral("updates/automatic");
+// The version installed on quit, until a start of that version has said so once.
+const QString kUpdatedToKey = QStringLiteral("updates/updatedOnQuitTo");
 
 // What reading a feed came to, off the UI thread.
 struct FeedReading
@@ -57,13 +60,24 @@ UpdateFacility::UpdateFacility(Clock &clock, QSettings &settings, Options option
             m_settings.setValue(kSkippedVersionKey, m_offered->version);
     });
     connect(m_prompt, &UpdatePrompt::installRequested, this, [this] { installOffered(); });
+    connect(m_prompt, &UpdatePrompt::installOnQuitRequested, this, [this] { stageOffered(false); });
+    m_prompt->setAutomaticUpdates(m_settings.value(kAutomaticUpdatesKey, false).toBool());
+    connect(m_prompt, &UpdatePrompt::automaticUpdatesChanged, this,
+        [this] { m_settings.setValue(kAutomaticUpdatesKey, m_prompt->automaticUpdates()); });
+    // What was staged replaces this version once the application's windows are gone.
+    if (QCoreApplication::instance())
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { installStagedUpdate(); });
     connect(m_prompt, &UpdatePrompt::downloadPageRequested, this, [this] {
         if (m_prompt->downloadPage().isValid())
             QDesktopServices::openUrl(m_prompt->downloadPage());
     });
-    connect(m_installer, &Installer::downloadProgress, m_prompt, &UpdatePrompt::showDownloading);
+    // An automatic update works without a dialog.
+    connect(m_installer, &Installer::downloadProgress, this, [this](qint64 received, qint64 total) {
+        if (!m_quietInstall)
+            m_prompt->showDownloading(received, total);
+    });
     connect(m_installer, &Installer::stepReached, this, [this](Installer::Step step) {
-        if (step == Installer::Step::Unpacking)
+        if (step == Installer::Step::Unpacking && !m_quietInstall)
             m_prompt->showInstalling();
     });
     // Which way the new version came (a delta, or the full archive, perhaps after a delta that
@@ -203,11 +217,18 @@ QCoro::Task<> UpdateFacility::runCheck()
         co_return;
     }
     const bool skipped = update && !update->criticalUpdate && update->version == skippedVersion();
+    // Said once, by the first check shown after an update installed on quit.
+    const bool justUpdated = showOutcome && m_settings.value(kUpdatedToKey).toString() == m_options.runningVersion;
+    if (showOutcome)
+        m_settings.remove(kUpdatedToKey);
     if (!update || skipped) {
         report(QStringLiteral("update-not-available"));
         if (showOutcome) {
-            QString message = QStringLiteral("%1 %2 is the newest version available.")
-                                  .arg(m_options.applicationName, m_options.runningVersion);
+            QString message = justUpdated
+                ? QStringLiteral("%1 was updated to version %2, the newest version available.")
+                      .arg(m_options.applicationName, m_options.runningVersion)
+                : QStringLiteral("%1 %2 is the newest version available.")
+                      .arg(m_options.applicationName, m_options.runningVersion);
             if (skipped)
                 message += QStringLiteral(" You chose to skip version %1.").arg(update->displayVersion());
             m_prompt->showUpToDate(message);
@@ -216,9 +237,20 @@ QCoro::Task<> UpdateFacility::runCheck()
     }
     m_offered = update;
     report(QStringLiteral("update-available"));
+    const bool manual = needsManualInstall(*update, m_options.runningVersion);
+    // With automatic updates on, a new version is made ready for the next quit without a word;
+    // a critical one is still shown, and one that cannot be installed here is offered as usual.
+    if (m_prompt->automaticUpdates() && !manual && !update->criticalUpdate
+        && m_installer->whyInstallIsRefused().isEmpty()) {
+        if (showOutcome)
+            m_prompt->hide(); // the progress of a check that was shown
+        if (m_installer->stagedVersion() != update->version)
+            stageOffered(true);
+        co_return;
+    }
     // Announced only, or too far ahead to be installed over this version: told of, and sent to
     // its download page.
-    if (needsManualInstall(*update, m_options.runningVersion)) {
+    if (manual) {
         m_prompt->setDownloadSize(-1);
         m_prompt->showManualUpdateAvailable(
             update->displayVersion(), releaseNotes, update->criticalUpdate, downloadPage());
@@ -278,6 +310,69 @@ QCoro::Task<> UpdateFacility::loadReleaseNotes(QUrl link, QByteArray sha256)
             QStringLiteral("<p>%1</p>")
                 .arg(QStringLiteral("The release notes could not be loaded: %1").arg(error.message()).toHtmlEscaped()));
     }
+}
+
+QCoro::Task<> UpdateFacility::stageOffered(bool quietly)
+{
+    if (!m_offered || m_cancelInstall)
+        co_return;
+    if (const QString why = m_installer->whyInstallIsRefused(); !why.isEmpty()) {
+        if (!quietly)
+            m_prompt->showInstallFailed(why, downloadPage());
+        co_return;
+    }
+    const AppcastItem item = *m_offered;
+    auto *cancelToken = new QObject(this);
+    m_cancelInstall = cancelToken;
+    m_quietInstall = quietly;
+    if (!quietly)
+        m_prompt->showDownloading(0, item.enclosureLength);
+    QString failure;
+    try {
+        auto staging = m_installer->stage(item, cancelToken);
+        co_await std::move(staging);
+    } catch (const UpdateError &error) {
+        failure = error.message();
+    }
+    m_quietInstall = false;
+    const bool cancelled = m_cancelInstall.isNull();
+    delete m_cancelInstall.data();
+    if (cancelled) {
+        m_prompt->hide();
+        co_return;
+    }
+    if (!failure.isEmpty()) {
+        report(QStringLiteral("error"));
+        if (!quietly)
+            m_prompt->showInstallFailed(failure, {});
+        co_return;
+    }
+    if (!quietly)
+        m_prompt->hide();
+}
+
+QString UpdateFacility::stagedVersion() const
+{
+    return m_installer->stagedVersion();
+}
+
+bool UpdateFacility::installStagedUpdate()
+{
+    const QString version = m_installer->stagedVersion();
+    if (version.isEmpty())
+        return false;
+    try {
+        m_installer->installStaged();
+    } catch (const UpdateError &error) {
+        // The application is on its way out: nobody is left to show this to.
+        qWarning("The update to %s was not installed: %s", qPrintable(version), qPrintable(error.message()));
+        report(QStringLiteral("error"));
+        return false;
+    }
+    report(QStringLiteral("before-quit-for-update"));
+    m_settings.setValue(kUpdatedToKey, version);
+    m_settings.sync();
+    return true;
 }
 
 QUrl UpdateFacility::downloadPage() const

@@ -66,6 +66,12 @@ public:
     QCoro::Task<> setCheckInterval(qint64 seconds);
 
     UpdatePrompt *prompt() const { return m_prompt; }
+    // The version made ready to replace this one at quit ("Install on Quit", or an automatic
+    // update), or empty.
+    QString stagedVersion() const;
+    // Swaps the staged version in; done when the application quits. The next start runs it.
+    // False when nothing was staged or it could not be installed (nothing is then changed).
+    bool installStagedUpdate();
     bool isChecking() const { return m_checking; }
     QString skippedVersion() const;
 
@@ -79,6 +85,7 @@ private:
     QDateTime newestAcceptedFeed() const;
     int rolloutGroup();
     QCoro::Task<> installOffered();
+    QCoro::Task<> stageOffered(bool quietly);
     QUrl downloadPage() const;
     void report(const QString &event);
 
@@ -96,4 +103,5 @@ private:
     bool m_showProgress = false;
     QPointer<QObject> m_cancelCheck;
     std::optional<AppcastItem> m_offered;
+    bool m_quietInstall = false;
 };

@@ -133,6 +133,20 @@ void UpdatePrompt::installUpdate()
         emit installRequested();
 }
 
+void UpdatePrompt::installOnQuit()
+{
+    if (m_stage == UpdateAvailable && !m_manualInstall)
+        emit installOnQuitRequested();
+}
+
+void UpdatePrompt::setAutomaticUpdates(bool on)
+{
+    if (on == m_automaticUpdates)
+        return;
+    m_automaticUpdates = on;
+    emit automaticUpdatesChanged();
+}
+
 void UpdatePrompt::dismiss()
 {
     if (m_stage == Checking || m_stage == Downloading)

@@ -26,6 +26,9 @@ class UpdatePrompt : public QObject
     Q_PROPERTY(bool canOpenDownloadPage READ canOpenDownloadPage NOTIFY changed)
     // The offered version is installed by hand, from its download page, not by the facility.
     Q_PROPERTY(bool manualInstall READ manualInstall NOTIFY changed)
+    // The person's standing answer: new versions are downloaded, verified and installed on quit
+    // without asking (a critical one still asks).
+    Q_PROPERTY(bool automaticUpdates READ automaticUpdates WRITE setAutomaticUpdates NOTIFY automaticUpdatesChanged)
     // What installing the offered version downloads, in words ("Download: 38 KB"), or empty.
     Q_PROPERTY(QString downloadSizeText READ downloadSizeText NOTIFY changed)
 
@@ -46,6 +49,8 @@ public:
     QString progressText() const;
     bool canOpenDownloadPage() const { return m_downloadPage.isValid(); }
     bool manualInstall() const { return m_manualInstall; }
+    bool automaticUpdates() const { return m_automaticUpdates; }
+    void setAutomaticUpdates(bool on);
     QUrl downloadPage() const { return m_downloadPage; }
     QString downloadSizeText() const;
     // Bytes that installing the offered version will download; below 0 where nothing will be.
@@ -70,6 +75,8 @@ public:
     Q_INVOKABLE void skipThisVersion();
     Q_INVOKABLE void remindMeLater();
     Q_INVOKABLE void installUpdate();
+    // Downloads and verifies the offered version now; it replaces this one when the application quits.
+    Q_INVOKABLE void installOnQuit();
     Q_INVOKABLE void dismiss();
     Q_INVOKABLE void openDownloadPage();
 
@@ -78,6 +85,8 @@ signals:
     void cancelRequested();
     void skipRequested();
     void installRequested();
+    void installOnQuitRequested();
+    void automaticUpdatesChanged();
     void downloadPageRequested();
 
 private:
@@ -95,4 +104,5 @@ private:
     QUrl m_downloadPage;
     qint64 m_downloadSize = -1;
     bool m_manualInstall = false;
+    bool m_automaticUpdates = false;
 };

@@ -12,7 +12,7 @@ Window {
 
     title: "Software Update"
     flags: Qt.Dialog
-    width: 520
+    width: 600
     height: stage === UpdatePrompt.UpdateAvailable ? 440 : 220
     minimumWidth: 360
     minimumHeight: 180
@@ -86,7 +86,7 @@ Window {
         Rectangle {
             id: notesFrame
             visible: window.stage === UpdatePrompt.UpdateAvailable
-            anchors { left: parent.left; right: parent.right; top: supporting.bottom; topMargin: 16; bottom: buttons.top; bottomMargin: 16 }
+            anchors { left: parent.left; right: parent.right; top: supporting.bottom; topMargin: 16; bottom: automatic.top; bottomMargin: 8 }
             radius: 12
             color: Material.scheme.surfaceContainerLowest
             border.color: Material.scheme.outlineVariant
@@ -112,6 +112,16 @@ Window {
             }
         }
 
+        Checkbox {
+            id: automatic
+            objectName: "automaticUpdatesBox"
+            anchors { left: parent.left; bottom: buttons.top; bottomMargin: 8 }
+            text: "Automatically download and install updates"
+            visible: window.stage === UpdatePrompt.UpdateAvailable && !window.prompt.manualInstall
+            checked: window.prompt.automaticUpdates
+            onToggled: window.prompt.automaticUpdates = checked
+        }
+
         Row {
             id: buttons
             anchors { right: parent.right; bottom: parent.bottom }
@@ -130,6 +140,13 @@ Window {
                 text: "Remind Me Later"
                 visible: window.stage === UpdatePrompt.UpdateAvailable
                 onClicked: window.prompt.remindMeLater()
+            }
+            Button {
+                objectName: "installOnQuitButton"
+                variant: "text"
+                text: "Install on Quit"
+                visible: window.stage === UpdatePrompt.UpdateAvailable && !window.prompt.manualInstall
+                onClicked: window.prompt.installOnQuit()
             }
             Button {
                 objectName: "installButton"

@@ -135,10 +135,107 @@ QCoro::Task<> Installer::downloadAndUnpack(QUrl url, qint64 length, QByteArray s
     QFile::remove(downloaded);
 }
 
+// What a download left ready beside the folder: the verified new version, in a work folder that
+// stays locked (so no clean-up takes it) for as long as this lives.
+struct Installer::Prepared
+{
+    std::unique_ptr<WorkFolder> work;
+    QString unpacked;
+    QString executable; // inside `unpacked`
+    QString version;
+    QString replacesVersion; // the installed version it was made for
+};
+
+Installer::~Installer() = default;
+
 QCoro::Task<QString> Installer::install(AppcastItem item, QObject *cancelToken)
+{
+    // One install of a folder at a time, across every running copy of the application.
+    const std::unique_ptr<FolderLock> lock = lockForInstall();
+    auto preparing = prepare(item, cancelToken);
+    std::unique_ptr<Prepared> prepared = co_await std::move(preparing);
+    co_return swapIn(*prepared);
+}
+
+QCoro::Task<> Installer::stage(AppcastItem item, QObject *cancelToken)
+{
+    m_staged.reset(); // a newer offer replaces what was staged before
+    std::unique_ptr<Prepared> prepared;
+    {
+        const std::unique_ptr<FolderLock> lock = lockForInstall();
+        auto preparing = prepare(item, cancelToken);
+        prepared = co_await std::move(preparing);
+    }
+    m_staged = std::move(prepared);
+}
+
+QString Installer::stagedVersion() const
+{
+    return m_staged ? m_staged->version : QString();
+}
+
+QString Installer::installStaged()
+{
+    if (!m_staged)
+        return {};
+    const std::unique_ptr<Prepared> staged = std::move(m_staged);
+    const std::unique_ptr<FolderLock> lock = lockForInstall();
+    // Another copy may have installed a version meanwhile; what was staged was made for the one
+    // before, and goes.
+    const InstallManifest installed = InstallManifest::readFrom(m_installRoot);
+    if (installed.version != staged->replacesVersion)
+        throw UpdateError(QStringLiteral("Version %1 was installed meanwhile, so the update to %2 was not")
+                              .arg(installed.version, staged->version));
+    checkPrepared(*staged, installed.name);
+    return swapIn(*staged);
+}
+
+std::unique_ptr<FolderLock> Installer::lockForInstall() const
 {
     if (const QString why = whyInstallIsRefused(); !why.isEmpty())
         throw UpdateError(why);
+    auto lock = std::make_unique<FolderLock>(m_installRoot);
+    if (!lock->isHeld())
+        throw UpdateError(QStringLiteral("Another copy of this application is installing an update into %1 right "
+                                         "now; try again once it has finished")
+                              .arg(QDir::toNativeSeparators(m_installRoot)));
+    return lock;
+}
+
+// The unpacked folder must be a whole application of the installed one's name, of the offered
+// version, with its program inside it.
+void Installer::checkPrepared(const Prepared &prepared, const QString &installedName) const
+{
+    const InstallManifest incoming = InstallManifest::readFrom(prepared.unpacked);
+    if (incoming.name != installedName)
+        throw UpdateError(
+            QStringLiteral("The update is for %1, not %2; it was not installed").arg(incoming.name, installedName));
+    if (incoming.version != prepared.version)
+        throw UpdateError(
+            QStringLiteral("The update holds version %1, not the %2 the feed offered; it was not installed")
+                .arg(incoming.version, prepared.version));
+    const QFileInfo executable(QDir(prepared.unpacked).filePath(incoming.executable));
+    if (!executable.isFile() || executable.isSymLink() || !executable.isExecutable()
+        || !executable.canonicalFilePath().startsWith(
+            QFileInfo(prepared.unpacked).canonicalFilePath() + QLatin1Char('/')))
+        throw UpdateError(QStringLiteral("The update does not hold the application's program; it was not installed"));
+}
+
+QString Installer::swapIn(const Prepared &prepared)
+{
+    QFile::setPermissions(prepared.unpacked, QFile::permissions(m_installRoot));
+    // After the swap the application's path names the new folder: it is locked before, so that
+    // the lock on the path holds until this install has ended.
+    const FolderLock incomingLock(prepared.unpacked);
+    emit stepReached(Step::Swapping);
+    exchangeFolders(prepared.unpacked, m_installRoot);
+    emit stepReached(Step::CleaningUp);
+    // The work folder now holds the previous version; it goes with the prepared install.
+    return QDir(m_installRoot).filePath(prepared.executable);
+}
+
+QCoro::Task<std::unique_ptr<Installer::Prepared>> Installer::prepare(AppcastItem item, QObject *cancelToken)
+{
     // Refused before anything is downloaded: without a length there is nothing to hold the
     // download to.
     if (item.enclosureLength <= 0)
@@ -148,20 +245,19 @@ QCoro::Task<QString> Installer::install(AppcastItem item, QObject *cancelToken)
                                          "downloaded")
                               .arg(item.enclosureLength / (1024 * 1024))
                               .arg(kLargestDownload / (1024 * 1024)));
-    // One install of a folder at a time, across every running copy of the application.
-    const FolderLock lock(m_installRoot);
-    if (!lock.isHeld())
-        throw UpdateError(QStringLiteral("Another copy of this application is installing an update into %1 right "
-                                         "now; try again once it has finished")
-                              .arg(QDir::toNativeSeparators(m_installRoot)));
     const InstallManifest installed = InstallManifest::readFrom(m_installRoot);
     WorkFolder::removeAbandoned(installParent(), workFolderPrefix());
 
     // Everything of this install lives in one folder beside the application's, so the final
     // swap stays on one file system and one removal takes it all away.
-    const WorkFolder work(installParent(), workFolderPrefix());
+    auto prepared = std::make_unique<Prepared>();
+    prepared->work = std::make_unique<WorkFolder>(installParent(), workFolderPrefix());
+    const WorkFolder &work = *prepared->work;
+    prepared->version = item.version;
+    prepared->replacesVersion = installed.version;
 
     const QString unpacked = work.filePath(QStringLiteral("unpacked"));
+    prepared->unpacked = unpacked;
     // A delta from the installed version downloads far less. Whatever goes wrong with it (a
     // changed installed file, a damaged or forged delta, a failed download) the full archive is
     // taken instead, and checked as always; a cancel ends both.
@@ -194,27 +290,7 @@ QCoro::Task<QString> Installer::install(AppcastItem item, QObject *cancelToken)
     emit pathTaken(rebuilt ? Path::Delta : Path::Full);
 
     emit stepReached(Step::Checking);
-    const InstallManifest incoming = InstallManifest::readFrom(unpacked);
-    if (incoming.name != installed.name)
-        throw UpdateError(
-            QStringLiteral("The update is for %1, not %2; it was not installed").arg(incoming.name, installed.name));
-    if (incoming.version != item.version)
-        throw UpdateError(
-            QStringLiteral("The update holds version %1, not the %2 the feed offered; it was not installed")
-                .arg(incoming.version, item.version));
-    const QFileInfo executable(QDir(unpacked).filePath(incoming.executable));
-    if (!executable.isFile() || executable.isSymLink() || !executable.isExecutable()
-        || !executable.canonicalFilePath().startsWith(QFileInfo(unpacked).canonicalFilePath() + QLatin1Char('/')))
-        throw UpdateError(QStringLiteral("The update does not hold the application's program; it was not installed"));
-    QFile::setPermissions(unpacked, QFile::permissions(m_installRoot));
-
-    // After the swap the application's path names the new folder: it is locked before, so that
-    // the lock on the path holds until this install has ended.
-    const FolderLock incomingLock(unpacked);
-    emit stepReached(Step::Swapping);
-    exchangeFolders(unpacked, m_installRoot);
-
-    emit stepReached(Step::CleaningUp);
-    // The work folder now holds the previous version; it goes with `work`.
-    co_return QDir(m_installRoot).filePath(incoming.executable);
+    checkPrepared(*prepared, installed.name);
+    prepared->executable = InstallManifest::readFrom(unpacked).executable;
+    co_return prepared;
 }

@@ -5,9 +5,11 @@
 #include "FeedClient.h"
 
 #include <functional>
+#include <memory>
 #include <QCoroTask>
 #include <QObject>
 
+class FolderLock;
 class QNetworkAccessManager;
 
 // Installs a release into the application's own folder: downloads the archive beside the
@@ -31,12 +33,22 @@ public:
 
     Installer(
         QNetworkAccessManager &network, QString installRoot, QByteArray publicKeyBase64, QObject *parent = nullptr);
+    ~Installer() override;
 
     QString installRoot() const { return m_installRoot; }
     // Empty when the folder may be replaced; else why not, in words for the person.
     QString whyInstallIsRefused() const;
     // Returns the new version's executable. Throws UpdateError. Destroying cancelToken cancels.
     QCoro::Task<QString> install(AppcastItem item, QObject *cancelToken = nullptr);
+    // Downloads, verifies and unpacks the release as install() does, and keeps it ready beside
+    // the folder, locked against clean-ups, until installStaged() or until this object goes (a
+    // killed process leaves it to the next clean-up). Throws UpdateError.
+    QCoro::Task<> stage(AppcastItem item, QObject *cancelToken = nullptr);
+    // The staged version, or empty.
+    QString stagedVersion() const;
+    // Swaps the staged release in (checked again first) and returns its executable; empty when
+    // nothing is staged. Throws UpdateError, and then the staged release is gone.
+    QString installStaged();
     // Removes what installs that were killed left beside the folder; never a live install's.
     void removeLeftovers() const;
 
@@ -51,6 +63,11 @@ signals:
     void pathTaken(Installer::Path path);
 
 private:
+    struct Prepared;
+    QCoro::Task<std::unique_ptr<Prepared>> prepare(AppcastItem item, QObject *cancelToken);
+    void checkPrepared(const Prepared &prepared, const QString &installedName) const;
+    QString swapIn(const Prepared &prepared);
+    std::unique_ptr<FolderLock> lockForInstall() const;
     const AppcastDelta *deltaFrom(const AppcastItem &item, const QString &installedVersion) const;
     // Downloads `url` to `downloaded`, checks its length and signature, then makes the new folder
     // `unpacked` with `unpack` off the UI thread.
@@ -62,4 +79,5 @@ private:
     QNetworkAccessManager &m_network;
     QString m_installRoot;
     QByteArray m_publicKey;
+    std::unique_ptr<Prepared> m_staged;
 };

@@ -12,6 +12,8 @@
 // run it as another user:
 //   install_probe ROOT URL LENGTH SIGNATURE PUBLIC_KEY VERSION [KILL_AT_STEP [stop]]
 // With "stop" the process stops (SIGSTOP) at the step instead of dying, for the test to look at.
+// KILL_AT_STEP "Staged" stages the release (as "Install on Quit" does) and dies before a quit
+// could install it.
 // With SOLVANE_PROBE_DELTA="URL LENGTH SIGNATURE" in the environment the item offers that delta
 // from 1.0.0 too.
 // Exits 0 when installed, 3 with the message on stderr when the install was refused.
@@ -39,6 +41,11 @@ int main(int argc, char *argv[])
     int result = 0;
     auto run = [&]() -> QCoro::Task<> {
         try {
+            if (killAt == u"Staged") {
+                auto staging = installer.stage(item);
+                co_await std::move(staging);
+                std::raise(SIGKILL);
+            }
             co_await installer.install(item);
         } catch (const UpdateError &error) {
             std::fprintf(stderr, "%s\n", qPrintable(error.message()));

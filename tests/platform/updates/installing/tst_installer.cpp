@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <QDir>
+#include <QDirIterator>
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -43,6 +44,8 @@ private slots:
     void asAUserWithoutPrivileges();
     void prefersADeltaAndFallsBackToTheArchive_data();
     void prefersADeltaAndFallsBackToTheArchive();
+    void installsWhatWasStagedOnlyWhenAsked_data();
+    void installsWhatWasStagedOnlyWhenAsked();
 
 private:
     struct Release
@@ -353,6 +356,8 @@ void InstallerTest::killedAtAnyStepLeavesARunnableVersion_data()
             QTest::addRow("%s%s", step, withDelta ? ", delta" : "") << step << withDelta << "solvane-demo 1.0.0";
         QTest::addRow("CleaningUp%s", withDelta ? ", delta" : "")
             << "CleaningUp" << withDelta << "solvane-demo 1.1.0"; // the swap was done
+        // Downloaded and verified for "Install on Quit", then killed before the quit.
+        QTest::addRow("Staged%s", withDelta ? ", delta" : "") << "Staged" << withDelta << "solvane-demo 1.0.0";
     }
 }
 
@@ -662,6 +667,64 @@ void InstallerTest::prefersADeltaAndFallsBackToTheArchive()
     QCOMPARE(server.requests().contains(QStringLiteral("/app.delta")), fault != u"other version");
     QCOMPARE(installer.lastDeltaFailure.isEmpty(), deltaUsed || fault == u"other version");
     QCOMPARE(leftovers(), QStringList());
+}
+
+void InstallerTest::installsWhatWasStagedOnlyWhenAsked_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QString>("runningAfter");
+    QTest::newRow("installed at quit") << "install"
+                                       << "solvane-demo 1.1.0";
+    QTest::newRow("the application ends without installing") << "drop"
+                                                             << "solvane-demo 1.0.0";
+    QTest::newRow("another copy installed a version meanwhile") << "replaced"
+                                                                << "solvane-demo 1.0.5";
+    QTest::newRow("the staged folder was changed meanwhile") << "tampered"
+                                                             << "solvane-demo 1.0.0";
+}
+
+// "Install on Quit": the release is downloaded and verified at once, the installed folder stays
+// as it is until the quit, and then the staged release is checked again before the swap.
+void InstallerTest::installsWhatWasStagedOnlyWhenAsked()
+{
+    QFETCH(QString, then);
+    QFETCH(QString, runningAfter);
+    LoopbackHttpServer server;
+    const Release next = release(applicationFolder(QStringLiteral("1.1.0")), m_key);
+    server.serve(QStringLiteral("/app.tar.gz"), { .body = next.archive });
+    auto installer = std::make_unique<Installer>(m_network, m_root, m_key.publicKeyBase64);
+    const AppcastItem item = offer(server, next);
+    awaitTask(installer->stage(item));
+    QCOMPARE(installer->stagedVersion(), QStringLiteral("1.1.0"));
+    QCOMPARE(folderDigest(m_root), m_installedDigest);
+    QCOMPARE(leftovers().size(), 1);
+    // Staged and locked: another copy's clean-up leaves it alone.
+    Installer(m_network, m_root, m_key.publicKeyBase64).removeLeftovers();
+    QCOMPARE(leftovers().size(), 1);
+
+    QString executable;
+    if (then == u"install") {
+        executable = installer->installStaged();
+        QCOMPARE(runProgram(executable), runningAfter);
+    } else if (then == u"replaced") {
+        writeFolder(m_root, applicationFolder(QStringLiteral("1.0.5")));
+        QVERIFY_THROWS_EXCEPTION(UpdateError, installer->installStaged());
+    } else if (then == u"tampered") {
+        const QString staged = QDir(m_folder->path()).filePath(leftovers().constFirst());
+        QDirIterator manifests(
+            staged, { QStringLiteral("solvane-manifest.json") }, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY(manifests.hasNext());
+        QFile manifest(manifests.next());
+        QVERIFY(manifest.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        manifest.write(R"({"name": "other-app", "version": "1.1.0", "executable": "solvane-demo"})");
+        manifest.close();
+        QVERIFY_THROWS_EXCEPTION(UpdateError, installer->installStaged());
+    }
+    if (then != u"drop") // installed or refused, it is staged no more
+        QCOMPARE(installer->stagedVersion(), QString());
+    installer.reset();
+    QCOMPARE(runProgram(QDir(m_root).filePath(QStringLiteral("solvane-demo"))), runningAfter);
+    QCOMPARE(leftovers(), QStringList()); // the staged release, or the version it replaced, is gone
 }
 
 QTEST_GUILESS_MAIN(InstallerTest)
