@@ -26,6 +26,7 @@ class UpdateEndToEndTest : public QObject
     Q_OBJECT
 
 private slots:
+    void installsTheNewerBuildThroughTheDialog_data();
     void installsTheNewerBuildThroughTheDialog();
     void cleanup();
 
@@ -33,6 +34,14 @@ private:
     static qint64 processRunning(const QString &executable);
     QString m_program;
 };
+
+void UpdateEndToEndTest::installsTheNewerBuildThroughTheDialog_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Install Update: installed and relaunched now") << "installButton";
+    QTest::newRow("Install on Quit: installed when the application quits, run at the next start")
+        << "installOnQuitButton";
+}
 
 void UpdateEndToEndTest::cleanup()
 {
@@ -53,6 +62,8 @@ qint64 UpdateEndToEndTest::processRunning(const QString &executable)
 
 void UpdateEndToEndTest::installsTheNewerBuildThroughTheDialog()
 {
+    QFETCH(QString, button);
+    const bool onQuit = button == u"installOnQuitButton";
     QTemporaryDir folder;
     const QString prefix = folder.filePath(QStringLiteral("solvane-demo"));
     m_program = QDir(prefix).filePath(QStringLiteral("solvane-demo"));
@@ -114,12 +125,25 @@ void UpdateEndToEndTest::installsTheNewerBuildThroughTheDialog()
     }
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QQuickItem *installButton = window->findChild<QQuickItem *>(QStringLiteral("installButton"));
+    QQuickItem *installButton = window->findChild<QQuickItem *>(button);
     QVERIFY(installButton && installButton->isVisible());
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
         installButton->mapToScene({ installButton->width() / 2, installButton->height() / 2 }).toPoint());
 
-    QTRY_VERIFY_WITH_TIMEOUT(quitAsked, 30000);
+    if (onQuit) {
+        QTRY_COMPARE_WITH_TIMEOUT(facility.stagedVersion(), QStringLiteral(NEXT_VERSION), 30000);
+        QVERIFY(!window->isVisible());
+        QFile untouched(m_program), newer(QStringLiteral(NEXT_EXECUTABLE));
+        QVERIFY(untouched.open(QIODevice::ReadOnly) && newer.open(QIODevice::ReadOnly));
+        QVERIFY2(untouched.readAll() != newer.readAll(), "nothing is installed before the quit");
+        // The application quits: its windows are gone, then the staged build is swapped in.
+        QVERIFY(facility.installStagedUpdate());
+        QVERIFY(!quitAsked); // it was quitting anyway; nothing is relaunched
+        // The user's next start.
+        QVERIFY(QProcess::startDetached(m_program, {}, prefix));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(quitAsked, 30000);
+    }
     QStringList names;
     for (const QList<QVariant> &event : events)
         names.append(event.constFirst().toString());

@@ -84,6 +84,8 @@ private slots:
     void publisherControlsDecideWhatIsOffered_data();
     void publisherControlsDecideWhatIsOffered();
     void rolloutGroupIsDrawnOnceAndKept();
+    void installsOnQuit_data();
+    void installsOnQuit();
 
 private:
     std::unique_ptr<UpdateFacility> makeFacility(bool showDialogs = false);
@@ -1064,6 +1066,87 @@ void UpdateFacilityTest::rolloutGroupIsDrawnOnceAndKept()
         waitForCheck();
         const int redrawn = m_settings->value(key).toInt();
         QVERIFY2(redrawn >= 1 && redrawn <= 7, qPrintable(damaged.toString()));
+    }
+}
+
+void UpdateFacilityTest::installsOnQuit_data()
+{
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<bool>("background");
+    QTest::addColumn<bool>("critical");
+    QTest::addColumn<bool>("dialogShown"); // the offer, or only the download's progress
+    QTest::newRow("Install on Quit, from the offer") << false << false << false << true;
+    QTest::newRow("automatic, on the schedule: no dialog") << true << true << false << false;
+    QTest::newRow("automatic, the start-up check: no dialog") << true << false << false << false;
+    QTest::newRow("automatic, a critical update: its dialog, then Install on Quit") << true << true << true << true;
+}
+
+// The update is downloaded and verified when asked (or found, with automatic updates), swapped in
+// only when the application quits, and the next start says once what it was updated to.
+void UpdateFacilityTest::installsOnQuit()
+{
+    QFETCH(bool, automatic);
+    QFETCH(bool, background);
+    QFETCH(bool, critical);
+    QFETCH(bool, dialogShown);
+    const QString root = m_folder->filePath(QStringLiteral("solvane-demo"));
+    writeFolder(root, applicationFolder(QStringLiteral("1.0.0")));
+    const QByteArray installed = folderDigest(root);
+    const QByteArray archive = makeTarGz(applicationFolder(QStringLiteral("2.0")));
+    m_server->serve(QStringLiteral("/app-2.0.tar.gz"), { .body = archive, .contentType = "application/gzip" });
+    const QByteArray feed = signFeed(
+        appcast("<item><upd:version>2.0</upd:version>" + QByteArray(critical ? "<upd:criticalUpdate/>" : "")
+            + "<enclosure url=\"" + m_server->url(QStringLiteral("/app-2.0.tar.gz")).toEncoded() + "\" length=\""
+            + QByteArray::number(archive.size()) + "\" upd:edSignature=\"" + m_key.signBase64(archive) + "\"/></item>"),
+        { m_key }, m_clock->now(), m_clock->now().addDays(14));
+    serveFeed(feed);
+
+    // The answer is kept with the settings, as the dialog's check box sets it.
+    m_facility = makeFacility(false, root, m_key.publicKeyBase64);
+    m_facility->prompt()->setAutomaticUpdates(automatic);
+    m_facility = makeFacility(false, root, m_key.publicKeyBase64);
+    QCOMPARE(m_facility->prompt()->automaticUpdates(), automatic);
+    QList<UpdatePrompt::Stage> stages;
+    connect(m_facility->prompt(), &UpdatePrompt::changed, this, [&] { stages.append(m_facility->prompt()->stage()); });
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    awaitTask(m_facility->checkNow(background));
+    waitForCheck();
+    if (dialogShown) {
+        QTRY_COMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+        m_facility->prompt()->installOnQuit();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_facility->stagedVersion(), QStringLiteral("2.0"), 15000);
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
+    if (!dialogShown) {
+        for (const UpdatePrompt::Stage stage : std::as_const(stages))
+            QVERIFY2(stage == UpdatePrompt::Hidden || stage == UpdatePrompt::Checking, "a dialog was shown");
+    }
+    QVERIFY(events().contains(QStringLiteral("update-downloaded")));
+    QCOMPARE(folderDigest(root), installed); // nothing changes before the quit
+
+    // The quit.
+    QVERIFY(m_facility->installStagedUpdate());
+    QCOMPARE(events().last(), QStringLiteral("before-quit-for-update"));
+    QCOMPARE(runProgram(QDir(root).filePath(QStringLiteral("solvane-demo"))), QStringLiteral("solvane-demo 2.0"));
+    QVERIFY(!m_facility->installStagedUpdate()); // once
+
+    // The user's next start, of the new version: its start-up check says so, once.
+    for (const QString &expected : { QStringLiteral("Solvane Demo was updated to version 2.0, the newest version "
+                                                    "available."),
+             QStringLiteral("Solvane Demo 2.0 is the newest version available.") }) {
+        m_events.reset();
+        m_facility.reset();
+        UpdateFacility::Options options { QStringLiteral("Solvane Demo"), QStringLiteral("2.0"),
+            SystemIdentity { QStringLiteral("linux"), QStringLiteral("6.1.0") } };
+        options.publicKey = m_key.publicKeyBase64;
+        options.installRoot = root;
+        m_facility = std::make_unique<UpdateFacility>(*m_clock, *m_settings, options);
+        m_events = std::make_unique<QSignalSpy>(m_facility.get(), &UpdateFacility::updateEvent);
+        awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+        awaitTask(m_facility->checkNow(false));
+        waitForCheck();
+        QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpToDate);
+        QCOMPARE(m_facility->prompt()->message(), expected);
     }
 }
 
