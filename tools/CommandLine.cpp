@@ -4,7 +4,9 @@
 #include "Commands.h"
 #include "UpdateError.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <QCommandLineParser>
 
 namespace {
@@ -98,6 +100,13 @@ ExitStatus runCommand(const Command &command, const QStringList &rest)
     }
     if (!parsed)
         return usageErrorOf(command, QStringLiteral("%1: %2").arg(command.name, parser.errorText()));
+    // Given twice, an option would silently mean its last value; only these may be repeated.
+    static const QStringList repeatable { QStringLiteral("delta"), QStringLiteral("also-sign-feed-with") };
+    for (const QCommandLineOption &option : command.options) {
+        const QString name = option.names().constFirst();
+        if (!repeatable.contains(name) && parser.values(name).size() > 1)
+            return usageErrorOf(command, QStringLiteral("%1 takes --%2 once").arg(command.name, name));
+    }
 
     const QStringList arguments = parser.positionalArguments();
     const qsizetype expected = command.arguments.size();
@@ -126,11 +135,18 @@ ExitStatus runCommand(const Command &command, const QStringList &rest)
 
     try {
         command.run(parser, arguments);
-        return ExitStatus::Done;
     } catch (const UpdateError &error) {
         printError(error.message());
         return ExitStatus::Failed;
     }
+    // What was printed (a public key, a signature) is the result: one that did not get out is a
+    // failure, not a success.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        printError(QStringLiteral("the result could not be written to standard output: %1")
+                       .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return ExitStatus::Failed;
+    }
+    return ExitStatus::Done;
 }
 
 } // namespace

@@ -140,6 +140,9 @@ void runAppcast(const QCommandLineParser &options, const QStringList &arguments)
     for (const QString &delta : options.values(QStringLiteral("delta")))
         item.deltas.append(publishedDelta(delta, item, keyPath));
     const bool hasLink = options.isSet(QStringLiteral("notes-link"));
+    if (hasLink && options.isSet(QStringLiteral("notes")))
+        throw UpdateError(QStringLiteral("--notes and --notes-link go one or the other: clients show the notes "
+                                         "carried in the feed and would never fetch the link"));
     if (hasLink != options.isSet(QStringLiteral("notes-link-file")))
         throw UpdateError(QStringLiteral("--notes-link and --notes-link-file go together: clients show linked notes "
                                          "only when the signed item fixes what the link holds"));

@@ -166,6 +166,11 @@ def check_update_dialog(application):
     message = one(messages, "message under the dialog's heading", nodes)
     print("update dialog:", describe(heading), ";", describe(message))
 
+    # The buttons of other stages are hidden, and so not there to be pressed through the bus.
+    hidden = [n for n in descendants(frame) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and not showing(n)]
+    if hidden:
+        raise Failure("hidden buttons are on the bus: " + ", ".join(describe(n) for n in hidden))
+
     # Its default answer (OK after a check, "Remind Me Later" when offering an update) closes it.
     buttons = [n for n in nodes if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name in ("OK", "Remind Me Later")]
     press(one(buttons, "button that closes the dialog", nodes))

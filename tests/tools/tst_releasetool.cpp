@@ -46,6 +46,7 @@ private slots:
     void fileErrorsNameTheFile();
     void manPageDescribesEveryCommandAndOption();
     void publishesThePublishersControls();
+    void aResultThatCannotBeWrittenIsAFailure();
 
 private:
     struct Run
@@ -94,8 +95,10 @@ ReleaseToolTest::Run ReleaseToolTest::run(QStringList arguments) const
 ReleaseToolTest::Run ReleaseToolTest::publish(const QString &version, QStringList extra) const
 {
     QStringList arguments { QStringLiteral("appcast"), QStringLiteral("--private-key"), m_key,
-        QStringLiteral("--appcast"), m_feed, QStringLiteral("--release-version"), version, QStringLiteral("--url"),
-        QStringLiteral("https://updates.example.org/app-%1.tar.gz").arg(version) };
+        QStringLiteral("--appcast"), m_feed, QStringLiteral("--release-version"), version };
+    if (!extra.contains(QStringLiteral("--url"))) // an option is given once
+        arguments << QStringLiteral("--url")
+                  << QStringLiteral("https://updates.example.org/app-%1.tar.gz").arg(version);
     return run(arguments + extra + QStringList { m_archive });
 }
 
@@ -158,6 +161,11 @@ void ReleaseToolTest::refusesWhatClientsWouldMisread_data()
         << "1.1.0" << QStringList { "--notes", "control" } << "would not read back";
     QTest::newRow("below an earlier release")
         << "1.0.5" << QStringList { "after", "1.1.0" } << "version 1.0.5 orders below version 1.1.0, published earlier";
+    QTest::newRow("notes carried and linked at once")
+        << "1.1.0"
+        << QStringList { "--notes", "control", "--notes-link", "https://example.org/notes.html", "--notes-link-file",
+               "notes.html" }
+        << "--notes and --notes-link go one or the other";
     QTest::newRow("a beta below an earlier stable release")
         << "1.0.5" << QStringList { "after", "1.1.0", "--channel", "beta" } << "orders below version 1.1.0";
     QTest::newRow("a page over plain http")
@@ -189,7 +197,6 @@ void ReleaseToolTest::refusesWhatClientsWouldMisread()
         QVERIFY(notes.open(QIODevice::WriteOnly));
         notes.write("<p>bell \x07 here</p>");
     }
-    // An option given in `extra` comes after the one publish() gives, and the later one counts.
     const QByteArray before = feed();
     const Run result = publish(version, extra);
     QCOMPARE(result.exitCode, 1);
@@ -527,6 +534,13 @@ void ReleaseToolTest::refusesCommandLinesItDoesNotUnderstand_data()
     QTest::newRow("refresh given --sign-unsigned-feed")
         << QStringList { "refresh", "--private-key", "{key}", "--appcast", "{feed}", "--sign-unsigned-feed" }
         << QStringList { "refresh does not take --sign-unsigned-feed (an option of appcast, announce)" } << false;
+    QTest::newRow("an option given twice")
+        << QStringList { "keygen", "--private-key", "{folder}/a.key", "--private-key", "{folder}/b.key" }
+        << QStringList { "keygen takes --private-key once" } << false;
+    QTest::newRow("a release version given twice")
+        << QStringList { "appcast", "--private-key", "{key}", "--appcast", "{feed}", "--release-version", "1.2.0",
+               "--release-version", "1.3.0", "--url", "https://updates.example.org/a.tar.gz", "{archive}" }
+        << QStringList { "appcast takes --release-version once" } << false;
     QTest::newRow("delta given --private-key")
         << QStringList { "delta", "--private-key", "{key}", "--from", "{archive}", "--to", "{archive}", "--output",
                "{folder}/x.delta" }
@@ -809,6 +823,23 @@ void ReleaseToolTest::publishesThePublishersControls()
     QCOMPARE(pageless.exitCode, 2);
     QVERIFY2(pageless.errors.contains(QStringLiteral("--link")), qPrintable(pageless.errors));
     QCOMPARE(feed(), before);
+}
+
+// A public key or a signature that did not reach standard output (a full disk, a closed pipe) is
+// a failure, whatever was done before.
+void ReleaseToolTest::aResultThatCannotBeWrittenIsAFailure()
+{
+    for (const QStringList &arguments :
+        { QStringList { QStringLiteral("public-key"), QStringLiteral("--private-key"), m_key },
+            QStringList { QStringLiteral("sign"), QStringLiteral("--private-key"), m_key, m_archive } }) {
+        QProcess tool;
+        tool.setStandardOutputFile(QStringLiteral("/dev/full"));
+        tool.start(QStringLiteral(RELEASE_TOOL), arguments);
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY2(tool.readAllStandardError().contains("could not be written to standard output"),
+            qPrintable(arguments.constFirst()));
+    }
 }
 
 QTEST_GUILESS_MAIN(ReleaseToolTest)
