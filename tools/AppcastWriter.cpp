@@ -297,7 +297,8 @@ private:
 
 // The feed at `path` as a document (a new one when there is none), after checking that an
 // existing one is this user's own file (not a link), and is what this key last signed there:
-// signed by it, not expired, and, where this key signed it here before, unchanged since.
+// signed by it, and unchanged since this key signed it here (or, with no record of that, not
+// expired).
 QDomDocument loadAppcast(const QString &path, const QString &channelTitle, const FeedSigning &signing)
 {
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -340,7 +341,10 @@ QDomDocument loadAppcast(const QString &path, const QString &channelTitle, const
         try {
             const Appcast signedFeed
                 = parseAppcast(verifiedFeedBytes(text, ReleaseKeys::publicKeyOf(signing.privateKeyPaths.constFirst())));
-            if (signedFeed.validUntil.isValid() && QDateTime::currentDateTimeUtc() > signedFeed.validUntil)
+            // An expired feed is signed again only when the record shows it is exactly what this key
+            // last wrote there: otherwise it could be an older copy put back.
+            if (lastWritten.isEmpty() && signedFeed.validUntil.isValid()
+                && QDateTime::currentDateTimeUtc() > signedFeed.validUntil)
                 throw UpdateError(QStringLiteral("it expired on %1, so it may be an old copy put back")
                                       .arg(signedFeed.validUntil.toString(Qt::ISODate)));
         } catch (const UpdateError &error) {

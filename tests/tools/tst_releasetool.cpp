@@ -9,6 +9,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -31,6 +33,7 @@ private slots:
     void refusesAKeyOwnedByAnotherUser();
     void signsTheFeedItWrites();
     void refreshSignsAnUnchangedFeedAgain();
+    void refreshRevivesAnExpiredFeedOnlyWithTheRecord();
     void signsOnlyAFeedItsKeySigned_data();
     void signsOnlyAFeedItsKeySigned();
     void adoptsAnUnsignedFeedOnlyWhenTold();
@@ -279,6 +282,59 @@ void ReleaseToolTest::refreshSignsAnUnchangedFeedAgain()
     QCOMPARE(after.items.size(), 1);
     QCOMPARE(after.items[0].edSignature, before.items[0].edSignature);
     QCOMPARE(after.items[0].enclosureUrl, before.items[0].enclosureUrl);
+}
+
+// A publisher who missed a refresh can sign the expired feed again when the record beside the key
+// shows it is exactly what the key last wrote; an expired copy the record does not know is refused.
+void ReleaseToolTest::refreshRevivesAnExpiredFeedOnlyWithTheRecord()
+{
+    QCOMPARE(publish(QStringLiteral("1.1.0")).exitCode, 0);
+    // The same feed as it stands a month later: stamped as signed 20 days ago for 14 days, signed
+    // with the release key, and (as the tool would have) recorded beside the key.
+    QFile keyFile(m_key);
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    const SigningKey key { publicKey(m_key), QByteArray::fromBase64(keyFile.readAll().trimmed()) };
+    const Appcast current = verifiedFeed(m_key);
+    QByteArray stamped = splitSignedFeed(feed()).signedBytes;
+    const QDateTime signedAt = QDateTime::currentDateTimeUtc().addDays(-20);
+    stamped.replace(current.signedAt.toString(Qt::ISODate).toLatin1(), signedAt.toString(Qt::ISODate).toLatin1());
+    stamped.replace(
+        current.validUntil.toString(Qt::ISODate).toLatin1(), signedAt.addDays(14).toString(Qt::ISODate).toLatin1());
+    const QByteArray expired = stamped + feedSignatureTrailer(key.signBase64(feedSignedMessage(stamped)));
+    const auto writeFeed = [this](const QByteArray &bytes) {
+        QFile file(m_feed);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    const auto refresh = [this] {
+        return run(
+            { QStringLiteral("refresh"), QStringLiteral("--private-key"), m_key, QStringLiteral("--appcast"), m_feed });
+    };
+
+    // Without a record that knows it: refused, and left as it is.
+    writeFeed(expired);
+    Run refused = refresh();
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.errors.contains(QStringLiteral("is not the feed this key last signed there")),
+        qPrintable(refused.errors));
+    QCOMPARE(feed(), expired);
+
+    // With it: signed again, fresh.
+    QFile record(m_key + QStringLiteral(".feeds"));
+    QVERIFY(record.open(QIODevice::ReadWrite));
+    QJsonObject feeds = QJsonDocument::fromJson(record.readAll()).object();
+    QJsonObject entry = feeds.value(QFileInfo(m_feed).absoluteFilePath()).toObject();
+    entry.insert(QStringLiteral("sha256"),
+        QString::fromLatin1(QCryptographicHash::hash(expired, QCryptographicHash::Sha256).toHex()));
+    feeds.insert(QFileInfo(m_feed).absoluteFilePath(), entry);
+    QVERIFY(record.resize(0));
+    record.write(QJsonDocument(feeds).toJson());
+    record.close();
+    const Run revived = refresh();
+    QVERIFY2(revived.exitCode == 0, qPrintable(revived.errors));
+    const Appcast fresh = verifiedFeed(m_key);
+    QVERIFY(fresh.validUntil > QDateTime::currentDateTimeUtc());
+    QCOMPARE(fresh.items.size(), 1);
 }
 
 void ReleaseToolTest::signsOnlyAFeedItsKeySigned_data()
