@@ -159,6 +159,14 @@ void refuseWhatClientsWouldMisread(const ReleaseItem &release)
     if (!release.minimumAutoupdateVersion.isEmpty() && !isReleaseVersion(release.minimumAutoupdateVersion))
         throw UpdateError(QStringLiteral("--minimum-autoupdate-version %1 is not a release version")
                               .arg(release.minimumAutoupdateVersion));
+    if (!release.minimumAutoupdateVersion.isEmpty() && !release.link.isValid())
+        throw UpdateError(QStringLiteral("--minimum-autoupdate-version sends older installations to the release's page: "
+                                         "give it with --link"));
+    if (!release.minimumAutoupdateVersion.isEmpty()
+        && compareVersions(release.minimumAutoupdateVersion, release.version) > 0)
+        throw UpdateError(QStringLiteral("--minimum-autoupdate-version %1 is above the release's own version %2, so no "
+                                         "installation could take it automatically")
+                              .arg(release.minimumAutoupdateVersion, release.version));
     if (release.phasedRolloutInterval < 0 || release.phasedRolloutInterval > 366LL * 24 * 3600)
         throw UpdateError(QStringLiteral("--phased-rollout must be a number of seconds from 1 to 31622400 (a year): "
                                          "each of the seven groups waits that long after the one before"));

@@ -11,6 +11,7 @@
 #include "UpdateUrlPolicy.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -188,6 +189,14 @@ QCoro::Task<> UpdateFacility::runCheck()
                 if (!key.isEmpty())
                     checkFeedFreshness(appcast, now, newestAccepted);
                 FeedReading result { selectUpdate(appcast.items, running, system, context), {}, appcast.signedAt };
+                // A critical fix that installs here goes before news of a release installed by hand.
+                if (result.update && needsManualInstall(*result.update, running)) {
+                    SelectionContext installable = context;
+                    installable.installableOnly = true;
+                    if (auto fix = selectUpdate(appcast.items, running, system, installable);
+                        fix && fix->criticalUpdate)
+                        result.update = fix;
+                }
                 if (result.update && !result.update->description.isEmpty())
                     result.releaseNotes = sanitizeReleaseNotes(result.update->description);
                 return result;
@@ -238,13 +247,20 @@ QCoro::Task<> UpdateFacility::runCheck()
     m_offered = update;
     report(QStringLiteral("update-available"));
     const bool manual = needsManualInstall(*update, m_options.runningVersion);
+    // Made ready already ("Install on Quit", or automatically): it replaces this version at quit.
+    if (!manual && m_installer->stagedVersion() == update->version) {
+        if (showOutcome)
+            m_prompt->showUpToDate(QStringLiteral("%1 %2 is ready and will be installed when you quit.")
+                                       .arg(m_options.applicationName, update->displayVersion()));
+        co_return;
+    }
     // With automatic updates on, a new version is made ready for the next quit without a word;
     // a critical one is still shown, and one that cannot be installed here is offered as usual.
-    if (m_prompt->automaticUpdates() && !manual && !update->criticalUpdate
+    if (m_prompt->automaticUpdates() && !manual && !update->criticalUpdate && update->version != m_quietFailedVersion
         && m_installer->whyInstallIsRefused().isEmpty()) {
         if (showOutcome)
             m_prompt->hide(); // the progress of a check that was shown
-        if (m_installer->stagedVersion() != update->version)
+        if (!m_quietInstall)
             stageOffered(true);
         co_return;
     }
@@ -312,9 +328,23 @@ QCoro::Task<> UpdateFacility::loadReleaseNotes(QUrl link, QByteArray sha256)
     }
 }
 
+// A person's answer goes before an automatic staging: that one is cancelled, and awaited.
+QCoro::Task<> UpdateFacility::endQuietStaging()
+{
+    if (!m_quietInstall)
+        co_return;
+    delete m_cancelQuietStaging.data();
+    if (m_quietInstall)
+        co_await qCoro(this, &UpdateFacility::quietStagingEnded);
+}
+
 QCoro::Task<> UpdateFacility::stageOffered(bool quietly)
 {
-    if (!m_offered || m_cancelInstall)
+    if (!quietly) {
+        auto ending = endQuietStaging();
+        co_await std::move(ending);
+    }
+    if (!m_offered || m_cancelInstall || m_quietInstall)
         co_return;
     if (const QString why = m_installer->whyInstallIsRefused(); !why.isEmpty()) {
         if (!quietly)
@@ -323,7 +353,8 @@ QCoro::Task<> UpdateFacility::stageOffered(bool quietly)
     }
     const AppcastItem item = *m_offered;
     auto *cancelToken = new QObject(this);
-    m_cancelInstall = cancelToken;
+    QPointer<QObject> &token = quietly ? m_cancelQuietStaging : m_cancelInstall;
+    token = cancelToken;
     m_quietInstall = quietly;
     if (!quietly)
         m_prompt->showDownloading(0, item.enclosureLength);
@@ -334,21 +365,28 @@ QCoro::Task<> UpdateFacility::stageOffered(bool quietly)
     } catch (const UpdateError &error) {
         failure = error.message();
     }
-    m_quietInstall = false;
-    const bool cancelled = m_cancelInstall.isNull();
-    delete m_cancelInstall.data();
+    const bool cancelled = token.isNull();
+    delete token.data();
+    if (quietly) {
+        m_quietInstall = false;
+        // One that failed is offered in its dialog from then on, where the failure can be seen.
+        if (!cancelled && !failure.isEmpty())
+            m_quietFailedVersion = item.version;
+        if (!failure.isEmpty())
+            report(QStringLiteral("error"));
+        emit quietStagingEnded();
+        co_return;
+    }
     if (cancelled) {
         m_prompt->hide();
         co_return;
     }
     if (!failure.isEmpty()) {
         report(QStringLiteral("error"));
-        if (!quietly)
-            m_prompt->showInstallFailed(failure, {});
+        m_prompt->showInstallFailed(failure, {});
         co_return;
     }
-    if (!quietly)
-        m_prompt->hide();
+    m_prompt->hide();
 }
 
 QString UpdateFacility::stagedVersion() const
@@ -386,6 +424,8 @@ QUrl UpdateFacility::downloadPage() const
 
 QCoro::Task<> UpdateFacility::installOffered()
 {
+    auto ending = endQuietStaging();
+    co_await std::move(ending);
     if (!m_offered || m_cancelInstall)
         co_return;
     if (const QString why = m_installer->whyInstallIsRefused(); !why.isEmpty()) {

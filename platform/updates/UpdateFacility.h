@@ -77,6 +77,8 @@ public:
 
 signals:
     void updateEvent(const QString &name);
+    // An automatic staging has ended, however it ended.
+    void quietStagingEnded();
 
 private:
     void startCheck();
@@ -86,6 +88,7 @@ private:
     int rolloutGroup();
     QCoro::Task<> installOffered();
     QCoro::Task<> stageOffered(bool quietly);
+    QCoro::Task<> endQuietStaging();
     QUrl downloadPage() const;
     void report(const QString &event);
 
@@ -103,5 +106,7 @@ private:
     bool m_showProgress = false;
     QPointer<QObject> m_cancelCheck;
     std::optional<AppcastItem> m_offered;
-    bool m_quietInstall = false;
+    bool m_quietInstall = false; // an automatic staging runs
+    QPointer<QObject> m_cancelQuietStaging;
+    QString m_quietFailedVersion;
 };

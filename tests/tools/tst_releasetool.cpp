@@ -164,6 +164,11 @@ void ReleaseToolTest::refusesWhatClientsWouldMisread_data()
         << "1.1.0" << QStringList { "--notes", "control" } << "would not read back";
     QTest::newRow("below an earlier release")
         << "1.0.5" << QStringList { "after", "1.1.0" } << "version 1.0.5 orders below version 1.1.0, published earlier";
+    QTest::newRow("a minimum autoupdate version without the page to send people to")
+        << "1.1.0" << QStringList { "--minimum-autoupdate-version", "1.0.5" } << "give it with --link";
+    QTest::newRow("a minimum autoupdate version above the release itself")
+        << "1.1.0" << QStringList { "--minimum-autoupdate-version", "1.2.0", "--link", "https://example.org/download" }
+        << "is above the release's own version 1.1.0";
     QTest::newRow("notes carried and linked at once")
         << "1.1.0"
         << QStringList { "--notes", "control", "--notes-link", "https://example.org/notes.html", "--notes-link-file",

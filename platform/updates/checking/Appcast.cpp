@@ -3,6 +3,7 @@
 #include "UpdateError.h"
 
 #include <algorithm>
+#include <limits>
 #include <QXmlStreamReader>
 
 namespace {
@@ -151,8 +152,12 @@ AppcastItem readItem(QXmlStreamReader &reader)
                 item.channel = text;
             else if (name == u"minimumAutoupdateVersion")
                 item.minimumAutoupdateVersion = text;
-            else if (name == u"phasedRolloutInterval")
-                item.phasedRolloutInterval = std::max<qint64>(0, text.toLongLong());
+            else if (name == u"phasedRolloutInterval") {
+                // What cannot be read as seconds phases as slowly as can be, rather than not at all.
+                bool valid = false;
+                const qint64 seconds = text.toLongLong(&valid);
+                item.phasedRolloutInterval = valid && seconds >= 0 ? seconds : std::numeric_limits<qint64>::max();
+            }
         }
     }
     return item;

@@ -4,17 +4,22 @@
 #include "VersionComparison.h"
 
 #include <algorithm>
+#include <QRegularExpression>
 
 namespace {
 
-// A longer step per group is a publisher's slip, not seven years of waiting.
+// A longer step per group (or one that cannot be read) is taken as a year: a publisher's slip
+// holds the release back, never lets it out to everyone at once.
 constexpr qint64 kLongestRolloutStep = 366LL * 24 * 3600;
 
 bool reachedByRollout(const AppcastItem &item, const SelectionContext &context)
 {
     if (item.phasedRolloutInterval <= 0 || item.criticalUpdate)
         return true;
-    const QDateTime published = QDateTime::fromString(item.pubDate, Qt::RFC2822Date);
+    // Qt reads numeric zones only; feeds also say GMT, UT or Z for UTC.
+    static const QRegularExpression utcName(QStringLiteral("\\s(GMT|UTC|UT|Z)$"));
+    const QDateTime published
+        = QDateTime::fromString(QString(item.pubDate).replace(utcName, QStringLiteral(" +0000")), Qt::RFC2822Date);
     if (!published.isValid() || !context.now.isValid())
         return true; // without a usable date there is nothing to phase from
     const qint64 step = std::min(item.phasedRolloutInterval, kLongestRolloutStep);
@@ -46,6 +51,8 @@ std::optional<AppcastItem> selectUpdate(const QList<AppcastItem> &items, const Q
 {
     const AppcastItem *newest = nullptr;
     for (const AppcastItem &item : items) {
+        if (context.installableOnly && needsManualInstall(item, runningVersion))
+            continue;
         if (admits(item, system, context) && (!newest || compareVersions(item.version, newest->version) > 0))
             newest = &item;
     }

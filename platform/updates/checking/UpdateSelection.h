@@ -15,6 +15,8 @@ struct SelectionContext
     QStringList channels;
     int rolloutGroup = 1;
     QDateTime now;
+    // Only items this version may install itself (not announcements, nor those it is too old for).
+    bool installableOnly = false;
 };
 
 // The newest item that this system can install, whatever the order of the feed: its os is this

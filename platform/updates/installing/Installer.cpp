@@ -10,6 +10,7 @@
 #include "SignatureCheck.h"
 #include "UpdateError.h"
 #include "UpdateUrlPolicy.h"
+#include "VersionComparison.h"
 #include "WorkFolder.h"
 
 #include <QDir>
@@ -159,7 +160,7 @@ QCoro::Task<QString> Installer::install(AppcastItem item, QObject *cancelToken)
 
 QCoro::Task<> Installer::stage(AppcastItem item, QObject *cancelToken)
 {
-    m_staged.reset(); // a newer offer replaces what was staged before
+    // What was staged before stays until this one is ready in its place.
     std::unique_ptr<Prepared> prepared;
     {
         const std::unique_ptr<FolderLock> lock = lockForInstall();
@@ -246,6 +247,11 @@ QCoro::Task<std::unique_ptr<Installer::Prepared>> Installer::prepare(AppcastItem
                               .arg(item.enclosureLength / (1024 * 1024))
                               .arg(kLargestDownload / (1024 * 1024)));
     const InstallManifest installed = InstallManifest::readFrom(m_installRoot);
+    // Another copy may have installed this version, or a newer one, since this copy started.
+    if (compareVersions(item.version, installed.version) <= 0)
+        throw UpdateError(QStringLiteral("Version %1 is installed already, which is not older than %2; nothing was "
+                                         "installed")
+                              .arg(installed.version, item.version));
     WorkFolder::removeAbandoned(installParent(), workFolderPrefix());
 
     // Everything of this install lives in one folder beside the application's, so the final

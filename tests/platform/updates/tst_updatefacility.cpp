@@ -86,6 +86,7 @@ private slots:
     void rolloutGroupIsDrawnOnceAndKept();
     void installsOnQuit_data();
     void installsOnQuit();
+    void aPersonsAnswerGoesBeforeAnAutomaticUpdate();
 
 private:
     std::unique_ptr<UpdateFacility> makeFacility(bool showDialogs = false);
@@ -103,6 +104,7 @@ private:
     std::unique_ptr<QSignalSpy> m_events;
     SigningKey m_key = SigningKey::generate();
     QStringList m_channels; // followed by the facilities made next
+    bool m_relaunch = true; // whether those start an installed version
 };
 
 void UpdateFacilityTest::init()
@@ -112,6 +114,7 @@ void UpdateFacilityTest::init()
     m_clock = std::make_unique<ManualClock>(QDateTime(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC));
     m_server = std::make_unique<LoopbackHttpServer>();
     m_channels.clear();
+    m_relaunch = true;
     m_facility = makeFacility();
 }
 
@@ -140,6 +143,7 @@ std::unique_ptr<UpdateFacility> UpdateFacilityTest::makeFacility(
     options.installRoot = installRoot;
     options.publicKey = publicKey;
     options.channels = m_channels;
+    options.relaunch = m_relaunch;
     options.quitApplication = [] { QFAIL("nothing was installed, so nothing should quit"); };
     auto facility = std::make_unique<UpdateFacility>(*m_clock, *m_settings, options);
     m_events = std::make_unique<QSignalSpy>(facility.get(), &UpdateFacility::updateEvent);
@@ -982,6 +986,18 @@ void UpdateFacilityTest::publisherControlsDecideWhatIsOffered_data()
         << controlled("2.0", "<upd:phasedRolloutInterval>9223372036854775807</upd:phasedRolloutInterval>")
         << QStringList() << 1 << 24 * 367 << "2.0" << false << "";
 
+    QTest::newRow("phased: a GMT date is read as UTC") << controlled(
+        "2.0", "<upd:phasedRolloutInterval>3600</upd:phasedRolloutInterval>", "Tue, 15 Dec 2026 09:00:00 GMT")
+                                                       << QStringList() << 3 << 2 << "" << false << "";
+    QTest::newRow("phased: an interval that cannot be read holds the release back")
+        << controlled("2.0", "<upd:phasedRolloutInterval>99999999999999999999</upd:phasedRolloutInterval>")
+        << QStringList() << 1 << 24 * 30 << "" << false << "";
+    QTest::newRow("a critical fix goes before news of a release installed by hand")
+        << controlled("3.0",
+               "<upd:minimumAutoupdateVersion>2.0</upd:minimumAutoupdateVersion>"
+               "<link>https://example.org/download/3.0</link>")
+            + controlled("1.1", "<upd:criticalUpdate/>")
+        << QStringList() << 1 << 0 << "1.1" << false << "";
     QTest::newRow("minimum autoupdate version above this one: by hand")
         << controlled("2.0",
                "<upd:minimumAutoupdateVersion>1.2</upd:minimumAutoupdateVersion>"
@@ -1123,6 +1139,14 @@ void UpdateFacilityTest::installsOnQuit()
     }
     QVERIFY(events().contains(QStringLiteral("update-downloaded")));
     QCOMPARE(folderDigest(root), installed); // nothing changes before the quit
+    // A later check does not offer it again: it is ready.
+    awaitTask(m_facility->checkNow(false));
+    waitForCheck();
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpToDate);
+    QCOMPARE(m_facility->prompt()->message(),
+        QStringLiteral("Solvane Demo 2.0 is ready and will be installed when you quit."));
+    QCOMPARE(m_facility->stagedVersion(), QStringLiteral("2.0"));
+    m_facility->prompt()->dismiss();
 
     // The quit.
     QVERIFY(m_facility->installStagedUpdate());
@@ -1148,6 +1172,66 @@ void UpdateFacilityTest::installsOnQuit()
         QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpToDate);
         QCOMPARE(m_facility->prompt()->message(), expected);
     }
+}
+
+// With automatic updates on, a staging that fails is shown from then on, a check's Cancel leaves a
+// running staging alone, and a critical update's "Install Update" goes before it.
+void UpdateFacilityTest::aPersonsAnswerGoesBeforeAnAutomaticUpdate()
+{
+    const QString root = m_folder->filePath(QStringLiteral("solvane-demo"));
+    writeFolder(root, applicationFolder(QStringLiteral("1.0.0")));
+    const auto serveRelease = [this](const QString &version, bool critical, bool forged, int trickleMs) {
+        const QByteArray archive = makeTarGz(applicationFolder(version));
+        const QString path = QStringLiteral("/app-%1.tar.gz").arg(version);
+        m_server->serve(path, { .body = archive, .contentType = "application/gzip", .trickleMs = trickleMs });
+        const QByteArray signature = m_key.signBase64(forged ? archive + "x" : archive);
+        serveFeed(signFeed(appcast("<item><upd:version>" + version.toUtf8() + "</upd:version>"
+                               + QByteArray(critical ? "<upd:criticalUpdate/>" : "") + "<enclosure url=\""
+                               + m_server->url(path).toEncoded() + "\" length=\"" + QByteArray::number(archive.size())
+                               + "\" upd:edSignature=\"" + signature + "\"/></item>"),
+            { m_key }, m_clock->now(), m_clock->now().addDays(14)));
+    };
+    m_relaunch = false;
+    m_facility = makeFacility(false, root, m_key.publicKeyBase64);
+    m_facility->prompt()->setAutomaticUpdates(true);
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+
+    // A forged archive: the quiet staging fails; the next check shows the offer instead of trying
+    // again without a word.
+    serveRelease(QStringLiteral("2.0"), false, true, 0);
+    awaitTask(m_facility->checkNow(true));
+    waitForCheck();
+    QTRY_VERIFY(events().contains(QStringLiteral("error")));
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
+    QCOMPARE(m_facility->stagedVersion(), QString());
+    awaitTask(m_facility->checkNow(true));
+    waitForCheck();
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    m_facility->prompt()->remindMeLater();
+
+    // A slow, genuine 2.1: a check asked for meanwhile, and cancelled, leaves its staging running.
+    serveRelease(QStringLiteral("2.1"), false, false, 2);
+    awaitTask(m_facility->checkNow(true));
+    waitForCheck();
+    QTRY_VERIFY(m_server->requests().contains(QStringLiteral("/app-2.1.tar.gz")));
+    awaitTask(m_facility->checkNow(false));
+    m_facility->prompt()->dismiss(); // Cancel on the check's progress
+    waitForCheck();
+    QTRY_COMPARE_WITH_TIMEOUT(m_facility->stagedVersion(), QStringLiteral("2.1"), 30000);
+
+    // A critical 2.2 while a slow 2.3 stages quietly: "Install Update" ends that staging and installs.
+    serveRelease(QStringLiteral("2.3"), false, false, 5);
+    awaitTask(m_facility->checkNow(true));
+    waitForCheck();
+    QTRY_VERIFY(m_server->requests().contains(QStringLiteral("/app-2.3.tar.gz")));
+    serveRelease(QStringLiteral("2.2"), true, false, 0);
+    awaitTask(m_facility->checkNow(true));
+    waitForCheck();
+    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    QVERIFY(m_facility->prompt()->critical());
+    m_facility->prompt()->installUpdate();
+    QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral("before-quit-for-update")), 30000);
+    QCOMPARE(runProgram(QDir(root).filePath(QStringLiteral("solvane-demo"))), QStringLiteral("solvane-demo 2.2"));
 }
 
 QTEST_MAIN(UpdateFacilityTest)

@@ -44,6 +44,8 @@ private slots:
     void asAUserWithoutPrivileges();
     void prefersADeltaAndFallsBackToTheArchive_data();
     void prefersADeltaAndFallsBackToTheArchive();
+    void refusesAVersionThatIsNotNewer_data();
+    void refusesAVersionThatIsNotNewer();
     void installsWhatWasStagedOnlyWhenAsked_data();
     void installsWhatWasStagedOnlyWhenAsked();
 
@@ -725,6 +727,39 @@ void InstallerTest::installsWhatWasStagedOnlyWhenAsked()
     installer.reset();
     QCOMPARE(runProgram(QDir(m_root).filePath(QStringLiteral("solvane-demo"))), runningAfter);
     QCOMPARE(leftovers(), QStringList()); // the staged release, or the version it replaced, is gone
+}
+
+void InstallerTest::refusesAVersionThatIsNotNewer_data()
+{
+    QTest::addColumn<QString>("installed");
+    QTest::addColumn<bool>("staged");
+    for (const bool staged : { false, true }) {
+        QTest::addRow("the same version installed meanwhile%s", staged ? ", staged" : "") << "1.1.0" << staged;
+        QTest::addRow("a newer version installed meanwhile%s", staged ? ", staged" : "") << "1.2.0" << staged;
+    }
+}
+
+// Another copy, or the person, may have installed the offered version or a newer one since this
+// copy read its feed: nothing is downloaded, nothing is swapped back.
+void InstallerTest::refusesAVersionThatIsNotNewer()
+{
+    QFETCH(QString, installed);
+    QFETCH(bool, staged);
+    writeFolder(m_root, applicationFolder(installed));
+    const QByteArray before = folderDigest(m_root);
+    LoopbackHttpServer server;
+    const Release next = release(applicationFolder(QStringLiteral("1.1.0")), m_key);
+    server.serve(QStringLiteral("/app.tar.gz"), { .body = next.archive });
+    Installer installer(m_network, m_root, m_key.publicKeyBase64);
+    const AppcastItem item = offer(server, next);
+    if (staged)
+        QVERIFY_THROWS_EXCEPTION(UpdateError, awaitTask(installer.stage(item)));
+    else
+        QVERIFY_THROWS_EXCEPTION(UpdateError, awaitTask(installer.install(item)));
+    QCOMPARE(server.requests(), QStringList());
+    QCOMPARE(folderDigest(m_root), before);
+    QCOMPARE(installer.stagedVersion(), QString());
+    QCOMPARE(leftovers(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(InstallerTest)
