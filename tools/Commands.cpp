@@ -31,6 +31,20 @@ QCommandLineOption alsoSignFeedWith()
         QStringLiteral("FILE"));
 }
 
+// How an item describes its release to people, for appcast and announce alike.
+QList<QCommandLineOption> itemDescription()
+{
+    return {
+        QCommandLineOption(QStringLiteral("short-version"),
+            QStringLiteral("The version as people read it (such as \"1.1 beta\"); shown in place of VERSION."),
+            QStringLiteral("TEXT")),
+        QCommandLineOption(QStringLiteral("title"),
+            QStringLiteral("The item's title; \"Version VERSION\" when not given."), QStringLiteral("TEXT")),
+        QCommandLineOption(QStringLiteral("notes"),
+            QStringLiteral("A file of HTML release notes, carried in the signed feed."), QStringLiteral("FILE")),
+    };
+}
+
 // The publisher's controls an item can carry, for appcast and announce alike.
 QList<QCommandLineOption> publisherControls()
 {
@@ -89,14 +103,6 @@ QList<Command> makeCommands()
                     QStringLiteral(
                         "Where ARCHIVE will be downloaded from: https, or plain http to this computer only."),
                     QStringLiteral("URL")),
-                QCommandLineOption(QStringLiteral("short-version"),
-                    QStringLiteral("The version as people read it (such as \"1.1 beta\"); shown in place of VERSION."),
-                    QStringLiteral("TEXT")),
-                QCommandLineOption(QStringLiteral("title"),
-                    QStringLiteral("The item's title; \"Version VERSION\" when not given."), QStringLiteral("TEXT")),
-                QCommandLineOption(QStringLiteral("notes"),
-                    QStringLiteral("A file of HTML release notes, carried in the signed feed."),
-                    QStringLiteral("FILE")),
                 QCommandLineOption(QStringLiteral("notes-link"),
                     QStringLiteral("The address of release notes to link to in place of --notes; needs "
                                    "--notes-link-file."),
@@ -125,7 +131,7 @@ QList<Command> makeCommands()
                 QCommandLineOption(QStringLiteral("sign-unsigned-feed"),
                     QStringLiteral("Signs an existing FEED that has no signature yet, once, when moving to signed "
                                    "feeds; check what it holds first.")) }
-                + publisherControls(),
+                + itemDescription() + publisherControls(),
             { QStringLiteral("private-key"), QStringLiteral("appcast"), QStringLiteral("release-version"),
                 QStringLiteral("url") },
             { { QStringLiteral("ARCHIVE"), QStringLiteral("The release archive, exactly as it is published.") } },
@@ -142,20 +148,12 @@ QList<Command> makeCommands()
                 feedOption(QStringLiteral("The appcast file to write; made when missing.")),
                 QCommandLineOption(QStringLiteral("release-version"),
                     QStringLiteral("The release's version, as installations compare it."), QStringLiteral("VERSION")),
-                QCommandLineOption(QStringLiteral("short-version"),
-                    QStringLiteral("The version as people read it; shown in place of VERSION."),
-                    QStringLiteral("TEXT")),
-                QCommandLineOption(QStringLiteral("title"),
-                    QStringLiteral("The item's title; \"Version VERSION\" when not given."), QStringLiteral("TEXT")),
-                QCommandLineOption(QStringLiteral("notes"),
-                    QStringLiteral("A file of HTML release notes, carried in the signed feed."),
-                    QStringLiteral("FILE")),
                 QCommandLineOption(QStringLiteral("critical"), QStringLiteral("Marks the release critical.")),
                 validFor(), alsoSignFeedWith(),
                 QCommandLineOption(QStringLiteral("sign-unsigned-feed"),
                     QStringLiteral("Signs an existing FEED that has no signature yet, once; check what it holds "
                                    "first.")) }
-                + publisherControls(),
+                + itemDescription() + publisherControls(),
             { QStringLiteral("private-key"), QStringLiteral("appcast"), QStringLiteral("release-version"),
                 QStringLiteral("link") },
             {},

@@ -377,16 +377,24 @@ QCoro::Task<> UpdateFacility::stageOffered(bool quietly)
         emit quietStagingEnded();
         co_return;
     }
+    if (concludeDownload(cancelled, failure))
+        m_prompt->hide();
+}
+
+bool UpdateFacility::concludeDownload(bool cancelled, const QString &failure)
+{
     if (cancelled) {
         m_prompt->hide();
-        co_return;
+        return false;
     }
     if (!failure.isEmpty()) {
         report(QStringLiteral("error"));
+        // Once a download has begun, a failure may be a forged release (a verification that did
+        // not pass, say): nothing from the feed that offered it is offered any more.
         m_prompt->showInstallFailed(failure, {});
-        co_return;
+        return false;
     }
-    m_prompt->hide();
+    return true;
 }
 
 QString UpdateFacility::stagedVersion() const
@@ -445,17 +453,8 @@ QCoro::Task<> UpdateFacility::installOffered()
     }
     const bool cancelled = m_cancelInstall.isNull();
     delete m_cancelInstall.data();
-    if (cancelled) {
-        m_prompt->hide();
+    if (!concludeDownload(cancelled, failure))
         co_return;
-    }
-    if (!failure.isEmpty()) {
-        report(QStringLiteral("error"));
-        // Once a download has begun, a failure may be a forged release (a verification that did
-        // not pass, say): nothing from the feed that offered it is offered any more.
-        m_prompt->showInstallFailed(failure, {});
-        co_return;
-    }
     report(QStringLiteral("before-quit-for-update"));
     m_prompt->hide();
     if (!m_options.relaunch)

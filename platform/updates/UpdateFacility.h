@@ -89,6 +89,8 @@ private:
     QCoro::Task<> installOffered();
     QCoro::Task<> stageOffered(bool quietly);
     QCoro::Task<> endQuietStaging();
+    // After a download a person asked for: false when it was cancelled or failed (and shown so).
+    bool concludeDownload(bool cancelled, const QString &failure);
     QUrl downloadPage() const;
     void report(const QString &event);
 
