@@ -94,8 +94,16 @@ void runSign(const QCommandLineParser &options, const QStringList &arguments)
 
 namespace {
 
-void readPublisherControls(const QCommandLineParser &options, ReleaseItem &item)
+// What appcast and announce alike say of a release: its version and texts, and the controls.
+ReleaseItem describedRelease(const QCommandLineParser &options)
 {
+    ReleaseItem item;
+    item.version = options.value(QStringLiteral("release-version"));
+    item.shortVersion = options.value(QStringLiteral("short-version"));
+    item.title = options.value(QStringLiteral("title"));
+    item.critical = options.isSet(QStringLiteral("critical"));
+    if (options.isSet(QStringLiteral("notes")))
+        item.releaseNotesHtml = QString::fromUtf8(readWholeFile(options.value(QStringLiteral("notes"))));
     item.channel = options.value(QStringLiteral("channel"));
     if (options.isSet(QStringLiteral("link"))) {
         item.link = QUrl(options.value(QStringLiteral("link")), QUrl::StrictMode);
@@ -103,6 +111,7 @@ void readPublisherControls(const QCommandLineParser &options, ReleaseItem &item)
             throw UpdateError(
                 QStringLiteral("--link must be a whole https address, such as https://example.org/download"));
     }
+    return item;
 }
 
 void writeItem(const QString &feed, const ReleaseItem &item, const FeedSigning &signing)
@@ -124,19 +133,13 @@ void runAppcast(const QCommandLineParser &options, const QStringList &arguments)
     QFile archiveFile(archive);
     openToRead(archiveFile);
 
-    ReleaseItem item;
-    item.version = options.value(QStringLiteral("release-version"));
-    item.shortVersion = options.value(QStringLiteral("short-version"));
-    item.title = options.value(QStringLiteral("title"));
+    ReleaseItem item = describedRelease(options);
     item.url = QUrl(options.value(QStringLiteral("url")), QUrl::StrictMode);
     if (!item.url.isValid() || item.url.isRelative())
         throw UpdateError(QStringLiteral("--url must be a whole address, such as https://example.org/app.tar.gz"));
     item.length = archiveFile.size();
     item.signature = QString::fromLatin1(ReleaseKeys::signFile(keyPath, archive));
     item.os = options.value(QStringLiteral("os"));
-    item.critical = options.isSet(QStringLiteral("critical"));
-    if (options.isSet(QStringLiteral("notes")))
-        item.releaseNotesHtml = QString::fromUtf8(readWholeFile(options.value(QStringLiteral("notes"))));
     for (const QString &delta : options.values(QStringLiteral("delta")))
         item.deltas.append(publishedDelta(delta, item, keyPath));
     const bool hasLink = options.isSet(QStringLiteral("notes-link"));
@@ -155,7 +158,6 @@ void runAppcast(const QCommandLineParser &options, const QStringList &arguments)
             readWholeFile(options.value(QStringLiteral("notes-link-file"))), QCryptographicHash::Sha256)
                                       .toHex();
     }
-    readPublisherControls(options, item);
     if (options.isSet(QStringLiteral("phased-rollout"))) {
         bool valid = false;
         item.phasedRolloutInterval = options.value(QStringLiteral("phased-rollout")).toLongLong(&valid);
@@ -168,15 +170,8 @@ void runAppcast(const QCommandLineParser &options, const QStringList &arguments)
 
 void runAnnounce(const QCommandLineParser &options, const QStringList &)
 {
-    ReleaseItem item;
+    ReleaseItem item = describedRelease(options);
     item.informational = true;
-    item.version = options.value(QStringLiteral("release-version"));
-    item.shortVersion = options.value(QStringLiteral("short-version"));
-    item.title = options.value(QStringLiteral("title"));
-    item.critical = options.isSet(QStringLiteral("critical"));
-    if (options.isSet(QStringLiteral("notes")))
-        item.releaseNotesHtml = QString::fromUtf8(readWholeFile(options.value(QStringLiteral("notes"))));
-    readPublisherControls(options, item);
     writeItem(options.value(QStringLiteral("appcast")), item,
         feedSigning(options, options.isSet(QStringLiteral("sign-unsigned-feed"))));
 }

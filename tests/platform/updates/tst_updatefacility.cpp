@@ -93,6 +93,10 @@ private:
     std::unique_ptr<UpdateFacility> makeFacility(
         bool showDialogs, const QString &installRoot, const QByteArray &publicKey);
     void serveFeed(const QByteArray &body) { m_server->serve(kFeedPath, { .body = body }); }
+    // Serves the archive of the application at `version`, signed with `archiveKey` (a signature of
+    // other bytes when forged), and returns its feed item with `extra` in it.
+    QByteArray servedRelease(const QString &version, const SigningKey &archiveKey, const QByteArray &extra = {},
+        int trickleMs = 0, bool forged = false);
     void waitForCheck();
     QStringList events() const;
 
@@ -105,6 +109,7 @@ private:
     SigningKey m_key = SigningKey::generate();
     QStringList m_channels; // followed by the facilities made next
     bool m_relaunch = true; // whether those start an installed version
+    QString m_runningVersion; // the version those run
 };
 
 void UpdateFacilityTest::init()
@@ -115,6 +120,7 @@ void UpdateFacilityTest::init()
     m_server = std::make_unique<LoopbackHttpServer>();
     m_channels.clear();
     m_relaunch = true;
+    m_runningVersion = QStringLiteral("1.0.0");
     m_facility = makeFacility();
 }
 
@@ -135,7 +141,7 @@ std::unique_ptr<UpdateFacility> UpdateFacilityTest::makeFacility(bool showDialog
 std::unique_ptr<UpdateFacility> UpdateFacilityTest::makeFacility(
     bool showDialogs, const QString &installRoot, const QByteArray &publicKey)
 {
-    UpdateFacility::Options options { QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0"),
+    UpdateFacility::Options options { QStringLiteral("Solvane Demo"), m_runningVersion,
         SystemIdentity { QStringLiteral("linux"), QStringLiteral("6.1.0") } };
     options.limits.stall = 2000ms;
     options.limits.total = 5000ms;
@@ -148,6 +154,17 @@ std::unique_ptr<UpdateFacility> UpdateFacilityTest::makeFacility(
     auto facility = std::make_unique<UpdateFacility>(*m_clock, *m_settings, options);
     m_events = std::make_unique<QSignalSpy>(facility.get(), &UpdateFacility::updateEvent);
     return facility;
+}
+
+QByteArray UpdateFacilityTest::servedRelease(
+    const QString &version, const SigningKey &archiveKey, const QByteArray &extra, int trickleMs, bool forged)
+{
+    const QByteArray archive = makeTarGz(applicationFolder(version));
+    const QString path = QStringLiteral("/app-%1.tar.gz").arg(version);
+    m_server->serve(path, { .body = archive, .contentType = "application/gzip", .trickleMs = trickleMs });
+    return "<item><upd:version>" + version.toUtf8() + "</upd:version>" + extra + "<enclosure url=\""
+        + m_server->url(path).toEncoded() + "\" length=\"" + QByteArray::number(archive.size())
+        + "\" upd:edSignature=\"" + archiveKey.signBase64(forged ? archive + "x" : archive) + "\"/></item>";
 }
 
 void UpdateFacilityTest::waitForCheck()
@@ -854,13 +871,7 @@ void UpdateFacilityTest::followsAKeyRotationThenRefusesTheOldKey()
     writeFolder(root, applicationFolder(QStringLiteral("1.0.0")));
     const QDateTime now = m_clock->now();
     const auto offer = [&](const QString &version, const SigningKey &archiveKey, const QList<SigningKey> &feedKeys) {
-        const QByteArray archive = makeTarGz(applicationFolder(version));
-        const QString path = QStringLiteral("/app-%1.tar.gz").arg(version);
-        m_server->serve(path, { .body = archive, .contentType = "application/gzip" });
-        serveFeed(signFeed(appcast("<item><upd:version>" + version.toUtf8() + "</upd:version><enclosure url=\""
-                               + m_server->url(path).toEncoded() + "\" length=\"" + QByteArray::number(archive.size())
-                               + "\" upd:edSignature=\"" + archiveKey.signBase64(archive) + "\"/></item>"),
-            feedKeys, now, now.addDays(14)));
+        serveFeed(signFeed(appcast(servedRelease(version, archiveKey)), feedKeys, now, now.addDays(14)));
     };
 
     // An installation of `version` whose build trusts `key`.
@@ -1108,14 +1119,9 @@ void UpdateFacilityTest::installsOnQuit()
     const QString root = m_folder->filePath(QStringLiteral("solvane-demo"));
     writeFolder(root, applicationFolder(QStringLiteral("1.0.0")));
     const QByteArray installed = folderDigest(root);
-    const QByteArray archive = makeTarGz(applicationFolder(QStringLiteral("2.0")));
-    m_server->serve(QStringLiteral("/app-2.0.tar.gz"), { .body = archive, .contentType = "application/gzip" });
-    const QByteArray feed = signFeed(
-        appcast("<item><upd:version>2.0</upd:version>" + QByteArray(critical ? "<upd:criticalUpdate/>" : "")
-            + "<enclosure url=\"" + m_server->url(QStringLiteral("/app-2.0.tar.gz")).toEncoded() + "\" length=\""
-            + QByteArray::number(archive.size()) + "\" upd:edSignature=\"" + m_key.signBase64(archive) + "\"/></item>"),
-        { m_key }, m_clock->now(), m_clock->now().addDays(14));
-    serveFeed(feed);
+    serveFeed(signFeed(
+        appcast(servedRelease(QStringLiteral("2.0"), m_key, critical ? "<upd:criticalUpdate/>" : QByteArray())),
+        { m_key }, m_clock->now(), m_clock->now().addDays(14)));
 
     // The answer is kept with the settings, as the dialog's check box sets it.
     m_facility = makeFacility(false, root, m_key.publicKeyBase64);
@@ -1160,12 +1166,8 @@ void UpdateFacilityTest::installsOnQuit()
              QStringLiteral("Solvane Demo 2.0 is the newest version available.") }) {
         m_events.reset();
         m_facility.reset();
-        UpdateFacility::Options options { QStringLiteral("Solvane Demo"), QStringLiteral("2.0"),
-            SystemIdentity { QStringLiteral("linux"), QStringLiteral("6.1.0") } };
-        options.publicKey = m_key.publicKeyBase64;
-        options.installRoot = root;
-        m_facility = std::make_unique<UpdateFacility>(*m_clock, *m_settings, options);
-        m_events = std::make_unique<QSignalSpy>(m_facility.get(), &UpdateFacility::updateEvent);
+        m_runningVersion = QStringLiteral("2.0");
+        m_facility = makeFacility(false, root, m_key.publicKeyBase64);
         awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
         awaitTask(m_facility->checkNow(false));
         waitForCheck();
@@ -1181,14 +1183,8 @@ void UpdateFacilityTest::aPersonsAnswerGoesBeforeAnAutomaticUpdate()
     const QString root = m_folder->filePath(QStringLiteral("solvane-demo"));
     writeFolder(root, applicationFolder(QStringLiteral("1.0.0")));
     const auto serveRelease = [this](const QString &version, bool critical, bool forged, int trickleMs) {
-        const QByteArray archive = makeTarGz(applicationFolder(version));
-        const QString path = QStringLiteral("/app-%1.tar.gz").arg(version);
-        m_server->serve(path, { .body = archive, .contentType = "application/gzip", .trickleMs = trickleMs });
-        const QByteArray signature = m_key.signBase64(forged ? archive + "x" : archive);
-        serveFeed(signFeed(appcast("<item><upd:version>" + version.toUtf8() + "</upd:version>"
-                               + QByteArray(critical ? "<upd:criticalUpdate/>" : "") + "<enclosure url=\""
-                               + m_server->url(path).toEncoded() + "\" length=\"" + QByteArray::number(archive.size())
-                               + "\" upd:edSignature=\"" + signature + "\"/></item>"),
+        serveFeed(signFeed(appcast(servedRelease(
+                               version, m_key, critical ? "<upd:criticalUpdate/>" : QByteArray(), trickleMs, forged)),
             { m_key }, m_clock->now(), m_clock->now().addDays(14)));
     };
     m_relaunch = false;
