@@ -2,6 +2,7 @@
 
 #include "Appcast.h"
 #include "FeedSignature.h"
+#include "FileReplacement.h"
 #include "ReleaseKeys.h"
 #include "UpdateError.h"
 #include "UpdateUrlPolicy.h"
@@ -19,7 +20,6 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,8 +160,9 @@ void refuseWhatClientsWouldMisread(const ReleaseItem &release)
         throw UpdateError(QStringLiteral("--minimum-autoupdate-version %1 is not a release version")
                               .arg(release.minimumAutoupdateVersion));
     if (!release.minimumAutoupdateVersion.isEmpty() && !release.link.isValid())
-        throw UpdateError(QStringLiteral("--minimum-autoupdate-version sends older installations to the release's page: "
-                                         "give it with --link"));
+        throw UpdateError(
+            QStringLiteral("--minimum-autoupdate-version sends older installations to the release's page: "
+                           "give it with --link"));
     if (!release.minimumAutoupdateVersion.isEmpty()
         && compareVersions(release.minimumAutoupdateVersion, release.version) > 0)
         throw UpdateError(QStringLiteral("--minimum-autoupdate-version %1 is above the release's own version %2, so no "
@@ -251,6 +252,15 @@ void checkReadBack(const QByteArray &bytes, const QDomElement &channel, const Re
                                          "title may hold markup that changes it); nothing was written"));
 }
 
+// Where a feed is, with every link in the folders on its way resolved: one feed has one entry in
+// the record however its path is spelled (the file itself is never a link; it is refused).
+QString resolvedFeedPath(const QString &feed)
+{
+    const QFileInfo info(feed);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
+}
+
 // What this key last signed, per feed: beside the private key (the publisher's own, guarded
 // place), so that a feed put back to an older signed copy, or swapped for another feed the key
 // signed, is not signed again as if it were current.
@@ -282,20 +292,22 @@ public:
     // The SHA-256 (hex) of what was last written to the feed, or empty when this key has not.
     QString lastWritten(const QString &feed) const
     {
-        return m_feeds.value(QFileInfo(feed).absoluteFilePath()).toObject().value(QLatin1String("sha256")).toString();
+        return m_feeds.value(resolvedFeedPath(feed)).toObject().value(QLatin1String("sha256")).toString();
     }
     void record(const QString &feed, const QByteArray &document, const QDateTime &signedAt)
     {
-        m_feeds.insert(QFileInfo(feed).absoluteFilePath(),
+        m_feeds.insert(resolvedFeedPath(feed),
             QJsonObject {
                 { QStringLiteral("sha256"),
                     QString::fromLatin1(QCryptographicHash::hash(document, QCryptographicHash::Sha256).toHex()) },
-                { QStringLiteral("signedAt"), signedAt.toString(Qt::ISODate) } });
-        QSaveFile file(m_path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(m_feeds).toJson()) < 0
-            || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) || !file.commit())
-            throw UpdateError(
-                QStringLiteral("%1 was signed, but %2 cannot be written: %3").arg(feed, m_path, file.errorString()));
+                { QStringLiteral("signedAt"), signedAt.toString(Qt::ISODateWithMs) } });
+        try {
+            FileReplacement file(m_path, 0600);
+            file.write(QJsonDocument(m_feeds).toJson());
+            file.commit();
+        } catch (const UpdateError &error) {
+            throw UpdateError(QStringLiteral("%1 was signed, but %2").arg(feed, error.message()));
+        }
     }
 
 private:
@@ -305,8 +317,8 @@ private:
 
 // The feed at `path` as a document (a new one when there is none), after checking that an
 // existing one is this user's own file (not a link), and is what this key last signed there:
-// signed by it, and unchanged since this key signed it here (or, with no record of that, not
-// expired).
+// signed by it, and unchanged since this key signed it here (or, with no record of that, moved
+// there by the publisher, who says so).
 QDomDocument loadAppcast(const QString &path, const QString &channelTitle, const FeedSigning &signing)
 {
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -347,19 +359,20 @@ QDomDocument loadAppcast(const QString &path, const QString &channelTitle, const
                               .arg(path));
     if (!feed.signaturesBase64.isEmpty()) {
         try {
-            const Appcast signedFeed
-                = parseAppcast(verifiedFeedBytes(text, ReleaseKeys::publicKeyOf(signing.privateKeyPaths.constFirst())));
-            // An expired feed is signed again only when the record shows it is exactly what this key
-            // last wrote there: otherwise it could be an older copy put back.
-            if (lastWritten.isEmpty() && signedFeed.validUntil.isValid()
-                && QDateTime::currentDateTimeUtc() > signedFeed.validUntil)
-                throw UpdateError(QStringLiteral("it expired on %1, so it may be an old copy put back")
-                                      .arg(signedFeed.validUntil.toString(Qt::ISODate)));
+            parseAppcast(verifiedFeedBytes(text, ReleaseKeys::publicKeyOf(signing.privateKeyPaths.constFirst())));
         } catch (const UpdateError &error) {
-            throw UpdateError(QStringLiteral("%1 is signed, but not (or no longer) by %2, or not current, so it may "
-                                             "have been changed by someone else; nothing was written (%3)")
+            throw UpdateError(QStringLiteral("%1 is signed, but not (or no longer) by %2, so it may have been changed "
+                                             "by someone else; nothing was written (%3)")
                                   .arg(path, signing.privateKeyPaths.constFirst(), error.message()));
         }
+        // Signed by this key, but not here as far as its record knows: it could be an older copy
+        // put back, which signing would make current again.
+        if (lastWritten.isEmpty() && !signing.feedMoved)
+            throw UpdateError(
+                QStringLiteral("%1 is signed by %2, but %3 has no record of signing it at %4, so it may be "
+                               "an older copy put back; nothing was written. If you moved the feed "
+                               "there, check that it is the current one and run again with --feed-moved")
+                    .arg(path, signing.privateKeyPaths.constFirst(), record.path(), resolvedFeedPath(path)));
     }
     if (feed.signedBytes.contains("<!DOCTYPE"))
         throw UpdateError(QStringLiteral("%1 declares a document type; appcasts must not").arg(path));
@@ -390,10 +403,10 @@ void stampValidity(QDomDocument &document, const QDateTime &signedAt, const Feed
         child = next;
     }
     channel.insertBefore(textElement(document, QStringLiteral("validUntil"),
-                             signedAt.addSecs(signing.validForSeconds).toString(Qt::ISODate), true),
+                             signedAt.addSecs(signing.validForSeconds).toString(Qt::ISODateWithMs), true),
         QDomNode());
     channel.insertBefore(
-        textElement(document, QStringLiteral("signedAt"), signedAt.toString(Qt::ISODate), true), QDomNode());
+        textElement(document, QStringLiteral("signedAt"), signedAt.toString(Qt::ISODateWithMs), true), QDomNode());
 }
 
 // Signs the bytes with every key and writes them in one step, after checking that clients of
@@ -414,17 +427,16 @@ void signAndSave(const QString &path, const QByteArray &bytes, const QDateTime &
     }
     // Read before the feed is written, so that a record that cannot be read stops the write.
     SigningRecord record(signing);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(document) < 0 || !file.commit())
-        throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
+    FileReplacement file(path);
+    file.write(document);
+    file.commit();
     record.record(path, document, signedAt);
 }
 
 QDateTime signingTime()
 {
-    // Whole seconds, as the feed writes them.
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    return now.addMSecs(-now.time().msec());
+    // To the millisecond, as the feed says it: two feeds signed within a second still order.
+    return QDateTime::currentDateTimeUtc();
 }
 
 } // namespace

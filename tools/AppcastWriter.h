@@ -49,6 +49,9 @@ struct FeedSigning
     // An existing feed without a signature is signed only when the publisher says so (once, when
     // moving to signed feeds): anyone who could change the file could have stripped one.
     bool adoptUnsignedFeed = false;
+    // A feed this key signed that its record does not place where it is now is signed only when
+    // the publisher says it was moved there: otherwise it could be an older copy put back.
+    bool feedMoved = false;
 };
 
 // What writing an item did.

@@ -31,6 +31,14 @@ QCommandLineOption alsoSignFeedWith()
         QStringLiteral("FILE"));
 }
 
+QCommandLineOption feedMoved()
+{
+    return QCommandLineOption(QStringLiteral("feed-moved"),
+        QStringLiteral("FEED was signed with this key at another place and moved here: sign it although the key's "
+                       "record of signed feeds does not place it here. Check first that it is the current feed, not "
+                       "an older copy."));
+}
+
 // How an item describes its release to people, for appcast and announce alike.
 QList<QCommandLineOption> itemDescription()
 {
@@ -127,7 +135,7 @@ QList<Command> makeCommands()
                     QStringLiteral("Installations older than VERSION are told of the release and sent to its page "
                                    "(--link) instead of installing it."),
                     QStringLiteral("VERSION")),
-                validFor(), alsoSignFeedWith(),
+                validFor(), alsoSignFeedWith(), feedMoved(),
                 QCommandLineOption(QStringLiteral("sign-unsigned-feed"),
                     QStringLiteral("Signs an existing FEED that has no signature yet, once, when moving to signed "
                                    "feeds; check what it holds first.")) }
@@ -149,7 +157,7 @@ QList<Command> makeCommands()
                 QCommandLineOption(QStringLiteral("release-version"),
                     QStringLiteral("The release's version, as installations compare it."), QStringLiteral("VERSION")),
                 QCommandLineOption(QStringLiteral("critical"), QStringLiteral("Marks the release critical.")),
-                validFor(), alsoSignFeedWith(),
+                validFor(), alsoSignFeedWith(), feedMoved(),
                 QCommandLineOption(QStringLiteral("sign-unsigned-feed"),
                     QStringLiteral("Signs an existing FEED that has no signature yet, once; check what it holds "
                                    "first.")) }
@@ -161,11 +169,13 @@ QList<Command> makeCommands()
                            "--release-version 2.0.0 --link https://example.org/download/2.0"),
             runAnnounce },
         { QStringLiteral("refresh"), QStringLiteral("sign the unchanged feed again before it expires"),
-            QStringLiteral("Signs FEED again, unchanged, valid for --valid-for days from now. Installations refuse an "
-                           "expired feed, so run refresh from a scheduled job well before the feed's validity runs "
-                           "out. FEED must be signed by this key already, and be what this key last signed there."),
+            QStringLiteral(
+                "Signs FEED again, unchanged, valid for --valid-for days from now. Installations refuse an "
+                "expired feed, so run refresh from a scheduled job well before the feed's validity runs "
+                "out. FEED must be signed by this key already, and be what this key last signed there (or moved there, "
+                "with --feed-moved)."),
             { signingKeyOption(), feedOption(QStringLiteral("The signed appcast file to sign again.")), validFor(),
-                alsoSignFeedWith() },
+                alsoSignFeedWith(), feedMoved() },
             { QStringLiteral("private-key"), QStringLiteral("appcast") }, {},
             QStringLiteral(
                 "solvane-release refresh --private-key release.key --appcast dist/appcast.xml --valid-for 14"),
@@ -183,7 +193,9 @@ QList<Command> makeCommands()
                 QCommandLineOption(
                     QStringLiteral("to"), QStringLiteral("The archive of the new release."), QStringLiteral("ARCHIVE")),
                 QCommandLineOption(QStringLiteral("output"),
-                    QStringLiteral("The delta file to write (replaced if it exists)."), QStringLiteral("FILE")) },
+                    QStringLiteral("The delta file to write (replaced in one step if it exists; a link there is "
+                                   "replaced, never followed)."),
+                    QStringLiteral("FILE")) },
             { QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("output") }, {},
             QStringLiteral("solvane-release delta --from solvane-demo-1.0.0-linux.tar.xz --to "
                            "solvane-demo-1.1.0-linux.tar.xz --output solvane-demo-1.0.0-to-1.1.0.delta"),

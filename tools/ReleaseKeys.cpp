@@ -1,5 +1,6 @@
 #include "ReleaseKeys.h"
 
+#include "FileReplacement.h"
 #include "SignatureCheck.h"
 #include "UpdateError.h"
 
@@ -63,16 +64,16 @@ QByteArray ReleaseKeys::generate(const QString &privateKeyPath)
     unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
     crypto_sign_keypair(publicKey, secret.data());
 
-    QFile file(privateKeyPath);
-    if (file.exists())
+    const QFileInfo existing(privateKeyPath);
+    if (existing.exists() || existing.isSymLink())
         throw UpdateError(QStringLiteral("%1 exists already; keygen never overwrites a key").arg(privateKeyPath));
-    // Created with mode 0600 from the start, so the key is never readable by others.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
-        throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(privateKeyPath, file.errorString()));
+    // Made with mode 0600 from the start, so the key is never readable by others, and put in place
+    // only where nothing is (a link planted meanwhile included).
     const QByteArray encoded
         = QByteArray(reinterpret_cast<const char *>(secret.data()), crypto_sign_SECRETKEYBYTES).toBase64();
-    if (file.write(encoded + '\n') < 0 || !file.flush())
-        throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(privateKeyPath, file.errorString()));
+    FileReplacement file(privateKeyPath, 0600, FileReplacement::Existing::Refuse);
+    file.write(encoded + '\n');
+    file.commit();
     return QByteArray(reinterpret_cast<const char *>(publicKey), sizeof publicKey).toBase64();
 }
 

@@ -39,7 +39,7 @@ QByteArray readWholeFile(const QString &path)
     return bytes;
 }
 
-FeedSigning feedSigning(const QCommandLineParser &options, bool adoptUnsignedFeed)
+FeedSigning feedSigning(const QCommandLineParser &options, bool adoptUnsignedFeed = false)
 {
     bool validDays = false;
     const qint64 days = options.value(QStringLiteral("valid-for")).toLongLong(&validDays);
@@ -47,7 +47,7 @@ FeedSigning feedSigning(const QCommandLineParser &options, bool adoptUnsignedFee
         throw UpdateError(QStringLiteral("--valid-for must be a number of days from 1 to 366"));
     return { QStringList { options.value(QStringLiteral("private-key")) }
             + options.values(QStringLiteral("also-sign-feed-with")),
-        days * 24 * 3600, adoptUnsignedFeed };
+        days * 24 * 3600, adoptUnsignedFeed, options.isSet(QStringLiteral("feed-moved")) };
 }
 
 // A delta named to appcast, checked to make the version being published.
@@ -178,7 +178,7 @@ void runAnnounce(const QCommandLineParser &options, const QStringList &)
 
 void runRefresh(const QCommandLineParser &options, const QStringList &)
 {
-    refreshAppcast(options.value(QStringLiteral("appcast")), feedSigning(options, false));
+    refreshAppcast(options.value(QStringLiteral("appcast")), feedSigning(options));
 }
 
 void runDelta(const QCommandLineParser &options, const QStringList &)

@@ -34,6 +34,8 @@ struct FeedReading
     std::optional<AppcastItem> update;
     QString releaseNotes; // the offered item's, sanitised
     QDateTime signedAt; // of a signed feed
+    QDateTime validUntil; // of a signed feed
+    QList<AppcastItem> items;
 };
 constexpr qint64 kReleaseNotesLimit = 1024 * 1024;
 } // namespace
@@ -188,7 +190,8 @@ QCoro::Task<> UpdateFacility::runCheck()
                     = key.isEmpty() ? parseAppcast(document) : parseAppcast(verifiedFeedBytes(document, key));
                 if (!key.isEmpty())
                     checkFeedFreshness(appcast, now, newestAccepted);
-                FeedReading result { selectUpdate(appcast.items, running, system, context), {}, appcast.signedAt };
+                FeedReading result { selectUpdate(appcast.items, running, system, context), {}, appcast.signedAt,
+                    appcast.validUntil, appcast.items };
                 // A critical fix that installs here goes before news of a release installed by hand.
                 if (result.update && needsManualInstall(*result.update, running)) {
                     SelectionContext installable = context;
@@ -207,7 +210,11 @@ QCoro::Task<> UpdateFacility::runCheck()
         releaseNotes = read.releaseNotes;
         // Never moved back, even by another running copy that accepted an older feed meanwhile.
         if (!m_options.publicKey.isEmpty() && read.signedAt > newestAcceptedFeed())
-            m_settings.setValue(kNewestFeedKey, read.signedAt.toUTC().toString(Qt::ISODate));
+            m_settings.setValue(kNewestFeedKey, read.signedAt.toUTC().toString(Qt::ISODateWithMs));
+        // The verdict on what is staged: a failed check (above) gives none.
+        m_verifiedItems = read.items;
+        m_verifiedUntil = read.validUntil;
+        dropWithdrawnStaging();
     } catch (const UpdateError &error) {
         failure = error.message();
     }
@@ -305,7 +312,8 @@ int UpdateFacility::rolloutGroup()
 
 QDateTime UpdateFacility::newestAcceptedFeed() const
 {
-    return QDateTime::fromString(m_settings.value(kNewestFeedKey).toString(), Qt::ISODate);
+    // Kept to the millisecond (as feeds are signed); a stamp kept before then has whole seconds.
+    return QDateTime::fromString(m_settings.value(kNewestFeedKey).toString(), Qt::ISODateWithMs);
 }
 
 QCoro::Task<> UpdateFacility::loadReleaseNotes(QUrl link, QByteArray sha256)
@@ -367,6 +375,8 @@ QCoro::Task<> UpdateFacility::stageOffered(bool quietly)
     }
     const bool cancelled = token.isNull();
     delete token.data();
+    // A feed read while it downloaded may have withdrawn it.
+    dropWithdrawnStaging();
     if (quietly) {
         m_quietInstall = false;
         // One that failed is offered in its dialog from then on, where the failure can be seen.
@@ -402,11 +412,37 @@ QString UpdateFacility::stagedVersion() const
     return m_installer->stagedVersion();
 }
 
+bool UpdateFacility::isOfferedByNewestFeed(const QString &version)
+{
+    QList<AppcastItem> items;
+    for (const AppcastItem &item : std::as_const(m_verifiedItems)) {
+        if (item.version == version)
+            items.append(item);
+    }
+    const SelectionContext installable { m_options.channels, rolloutGroup(), m_clock.now(), true };
+    return selectUpdate(items, m_options.runningVersion, m_options.system, installable).has_value();
+}
+
+void UpdateFacility::dropWithdrawnStaging()
+{
+    const QString staged = m_installer->stagedVersion();
+    if (!staged.isEmpty() && !isOfferedByNewestFeed(staged))
+        m_installer->discardStaged();
+}
+
 bool UpdateFacility::installStagedUpdate()
 {
+    dropWithdrawnStaging();
     const QString version = m_installer->stagedVersion();
     if (version.isEmpty())
         return false;
+    // Installed only on the word of a feed that is still valid: an expired one may since have been
+    // followed by one that withdrew it.
+    if (!m_verifiedUntil.isValid() || m_clock.now() > m_verifiedUntil) {
+        m_installer->discardStaged();
+        qWarning("The update to %s was not installed: the feed that offered it has expired", qPrintable(version));
+        return false;
+    }
     try {
         m_installer->installStaged();
     } catch (const UpdateError &error) {

@@ -70,7 +70,8 @@ public:
     // update), or empty.
     QString stagedVersion() const;
     // Swaps the staged version in; done when the application quits. The next start runs it.
-    // False when nothing was staged or it could not be installed (nothing is then changed).
+    // False when nothing was staged or it could not be installed (nothing is then changed), and
+    // when the newest verified feed no longer offers it or has expired (it is then dropped).
     bool installStagedUpdate();
     bool isChecking() const { return m_checking; }
     QString skippedVersion() const;
@@ -86,6 +87,11 @@ private:
     QCoro::Task<> loadReleaseNotes(QUrl link, QByteArray sha256);
     QDateTime newestAcceptedFeed() const;
     int rolloutGroup();
+    // Whether the newest verified feed offers `version` for this installation to install.
+    bool isOfferedByNewestFeed(const QString &version);
+    // A staged version that the newest verified feed no longer offers (withdrawn, or left only as
+    // an announcement) is dropped, and its folder goes.
+    void dropWithdrawnStaging();
     QCoro::Task<> installOffered();
     QCoro::Task<> stageOffered(bool quietly);
     QCoro::Task<> endQuietStaging();
@@ -111,4 +117,7 @@ private:
     bool m_quietInstall = false; // an automatic staging runs
     QPointer<QObject> m_cancelQuietStaging;
     QString m_quietFailedVersion;
+    // The items of the newest feed read and verified in this run, and until when it is valid.
+    QList<AppcastItem> m_verifiedItems;
+    QDateTime m_verifiedUntil;
 };

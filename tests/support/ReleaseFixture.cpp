@@ -152,8 +152,8 @@ QByteArray signFeed(
     QByteArray feed, const QList<SigningKey> &keys, const QDateTime &signedAt, const QDateTime &validUntil)
 {
     feed.replace("<channel>",
-        "<channel><upd:signedAt>" + signedAt.toUTC().toString(Qt::ISODate).toLatin1()
-            + "</upd:signedAt><upd:validUntil>" + validUntil.toUTC().toString(Qt::ISODate).toLatin1()
+        "<channel><upd:signedAt>" + signedAt.toUTC().toString(Qt::ISODateWithMs).toLatin1()
+            + "</upd:signedAt><upd:validUntil>" + validUntil.toUTC().toString(Qt::ISODateWithMs).toLatin1()
             + "</upd:validUntil>");
     QByteArray document = feed;
     for (const SigningKey &key : keys)

@@ -1,4 +1,5 @@
 #include "Appcast.h"
+#include "DeltaArchive.h"
 #include "FeedSignature.h"
 #include "ReleaseFixture.h"
 #include "SignatureCheck.h"
@@ -13,6 +14,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <unistd.h>
@@ -37,6 +39,10 @@ private slots:
     void signsOnlyAFeedItsKeySigned_data();
     void signsOnlyAFeedItsKeySigned();
     void adoptsAnUnsignedFeedOnlyWhenTold();
+    void signsAMovedFeedWhenThePublisherSaysSo();
+    void neverWritesThroughALinkAtItsOutput_data();
+    void neverWritesThroughALinkAtItsOutput();
+    void aRacingUserCannotRedirectTheFeedsWrite();
     void fixesTheHashOfLinkedNotes();
     void publishesDeltasBesideTheArchive();
     void refusesCommandLinesItDoesNotUnderstand_data();
@@ -277,7 +283,7 @@ void ReleaseToolTest::refreshSignsAnUnchangedFeedAgain()
 {
     QCOMPARE(publish(QStringLiteral("1.1.0"), { QStringLiteral("--valid-for"), QStringLiteral("1") }).exitCode, 0);
     const Appcast before = verifiedFeed(m_key);
-    QTest::qWait(1100); // signing times are whole seconds
+    QTest::qWait(20); // signing times are in milliseconds
     const Run refresh = run({ QStringLiteral("refresh"), QStringLiteral("--private-key"), m_key,
         QStringLiteral("--appcast"), m_feed, QStringLiteral("--valid-for"), QStringLiteral("30") });
     QVERIFY2(refresh.exitCode == 0, qPrintable(refresh.errors));
@@ -302,9 +308,10 @@ void ReleaseToolTest::refreshRevivesAnExpiredFeedOnlyWithTheRecord()
     const Appcast current = verifiedFeed(m_key);
     QByteArray stamped = splitSignedFeed(feed()).signedBytes;
     const QDateTime signedAt = QDateTime::currentDateTimeUtc().addDays(-20);
-    stamped.replace(current.signedAt.toString(Qt::ISODate).toLatin1(), signedAt.toString(Qt::ISODate).toLatin1());
     stamped.replace(
-        current.validUntil.toString(Qt::ISODate).toLatin1(), signedAt.addDays(14).toString(Qt::ISODate).toLatin1());
+        current.signedAt.toString(Qt::ISODateWithMs).toLatin1(), signedAt.toString(Qt::ISODateWithMs).toLatin1());
+    stamped.replace(current.validUntil.toString(Qt::ISODateWithMs).toLatin1(),
+        signedAt.addDays(14).toString(Qt::ISODateWithMs).toLatin1());
     const QByteArray expired = stamped + feedSignatureTrailer(key.signBase64(feedSignedMessage(stamped)));
     const auto writeFeed = [this](const QByteArray &bytes) {
         QFile file(m_feed);
@@ -328,10 +335,12 @@ void ReleaseToolTest::refreshRevivesAnExpiredFeedOnlyWithTheRecord()
     QFile record(m_key + QStringLiteral(".feeds"));
     QVERIFY(record.open(QIODevice::ReadWrite));
     QJsonObject feeds = QJsonDocument::fromJson(record.readAll()).object();
-    QJsonObject entry = feeds.value(QFileInfo(m_feed).absoluteFilePath()).toObject();
+    const QString recorded = QFileInfo(m_feed).canonicalFilePath();
+    QJsonObject entry = feeds.value(recorded).toObject();
+    QVERIFY(!entry.isEmpty());
     entry.insert(QStringLiteral("sha256"),
         QString::fromLatin1(QCryptographicHash::hash(expired, QCryptographicHash::Sha256).toHex()));
-    feeds.insert(QFileInfo(m_feed).absoluteFilePath(), entry);
+    feeds.insert(recorded, entry);
     QVERIFY(record.resize(0));
     record.write(QJsonDocument(feeds).toJson());
     record.close();
@@ -358,6 +367,17 @@ void ReleaseToolTest::signsOnlyAFeedItsKeySigned_data()
                                                << "changed" << true << notLast;
     QTest::newRow("refresh of an older signed copy put back") << "refresh"
                                                               << "older copy" << true << notLast;
+    // The record knows a feed by where it is, however the path to it is spelled.
+    QTest::newRow("refresh of an older copy, through a linked folder") << "refresh through a linked folder"
+                                                                       << "older copy" << true << notLast;
+    QTest::newRow("appcast over an older copy, through a linked folder") << "appcast through a linked folder"
+                                                                         << "older copy" << true << notLast;
+    // Signed by this key, intact and current, but not where the record last saw this key sign it.
+    const QString unrecorded = QStringLiteral("has no record of signing it at");
+    QTest::newRow("refresh of a feed the record does not place") << "refresh"
+                                                                 << "none" << false << unrecorded;
+    QTest::newRow("appcast over a feed the record does not place") << "appcast"
+                                                                   << "none" << false << unrecorded;
     QTest::newRow("appcast over a stripped signature, even told to adopt it") << "appcast adopting"
                                                                               << "unsigned" << true << notLast;
     QTest::newRow("changed feed, signed elsewhere before") << "appcast"
@@ -421,9 +441,19 @@ void ReleaseToolTest::signsOnlyAFeedItsKeySigned()
     QStringList extra;
     if (verb == u"appcast adopting")
         extra.append(QStringLiteral("--sign-unsigned-feed"));
-    const Run result = verb.startsWith(u"appcast") ? publish(QStringLiteral("1.3.0"), extra)
-                                                   : run({ QStringLiteral("refresh"), QStringLiteral("--private-key"),
-                                                       m_key, QStringLiteral("--appcast"), m_feed });
+    QString spelled = m_feed;
+    if (verb.endsWith(u"through a linked folder")) {
+        const QString linked = m_folder->filePath(QStringLiteral("linked"));
+        QVERIFY(QFile::link(m_folder->path(), linked));
+        spelled = linked + QStringLiteral("/appcast.xml");
+    }
+    const Run result = verb.startsWith(u"appcast")
+        ? run(QStringList { QStringLiteral("appcast"), QStringLiteral("--private-key"), m_key,
+                  QStringLiteral("--appcast"), spelled, QStringLiteral("--release-version"), QStringLiteral("1.3.0"),
+                  QStringLiteral("--url"), QStringLiteral("https://updates.example.org/app-1.3.0.tar.gz") }
+            + extra + QStringList { m_archive })
+        : run({ QStringLiteral("refresh"), QStringLiteral("--private-key"), m_key, QStringLiteral("--appcast"),
+            spelled });
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.errors.contains(expected), qPrintable(result.errors));
     QCOMPARE(feed(), before);
@@ -441,6 +471,133 @@ void ReleaseToolTest::adoptsAnUnsignedFeedOnlyWhenTold()
     const Run adopted = publish(QStringLiteral("1.1.0"), { QStringLiteral("--sign-unsigned-feed") });
     QVERIFY2(adopted.exitCode == 0, qPrintable(adopted.errors));
     QCOMPARE(verifiedFeed(m_key).items.size(), 2);
+}
+
+// A feed moved to another place is signed there once the publisher says so, and from then on as
+// usual.
+void ReleaseToolTest::signsAMovedFeedWhenThePublisherSaysSo()
+{
+    QCOMPARE(publish(QStringLiteral("1.1.0")).exitCode, 0);
+    QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("moved")));
+    const QString moved = m_folder->filePath(QStringLiteral("moved/appcast.xml"));
+    QVERIFY(QFile::rename(m_feed, moved));
+    const auto refresh = [this, &moved](QStringList extra) {
+        return run(QStringList { QStringLiteral("refresh"), QStringLiteral("--private-key"), m_key,
+                       QStringLiteral("--appcast"), moved }
+            + extra);
+    };
+    const Run refused = refresh({});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.errors.contains(QStringLiteral("run again with --feed-moved")), qPrintable(refused.errors));
+    const Run told = refresh({ QStringLiteral("--feed-moved") });
+    QVERIFY2(told.exitCode == 0, qPrintable(told.errors));
+    const Run again = refresh({});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.errors));
+}
+
+void ReleaseToolTest::neverWritesThroughALinkAtItsOutput_data()
+{
+    QTest::addColumn<QString>("verb");
+    // Someone who may write the release folder plants a link where the tool is about to write.
+    QTest::newRow("delta, its output a link to the private key") << "delta";
+    QTest::newRow("keygen, its key file a dangling link to a place someone else reads") << "keygen";
+}
+
+void ReleaseToolTest::neverWritesThroughALinkAtItsOutput()
+{
+    QFETCH(QString, verb);
+    QFile keyFile(m_key);
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    const QByteArray key = keyFile.readAll();
+    keyFile.close();
+    if (verb == u"delta") {
+        QList<QString> archives;
+        for (const QString &version : { QStringLiteral("1.0.0"), QStringLiteral("1.1.0") }) {
+            QFile file(m_folder->filePath(QStringLiteral("app-%1.tar.gz").arg(version)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(makeTarGz(applicationFolder(version)));
+            archives.append(file.fileName());
+        }
+        const QString output = m_folder->filePath(QStringLiteral("app.delta"));
+        QVERIFY(QFile::link(m_key, output));
+        const Run made = run({ QStringLiteral("delta"), QStringLiteral("--from"), archives[0], QStringLiteral("--to"),
+            archives[1], QStringLiteral("--output"), output });
+        QVERIFY2(made.exitCode == 0, qPrintable(made.errors));
+        QVERIFY(!QFileInfo(output).isSymLink());
+        QCOMPARE(readDeltaPlan(output).toVersion, QStringLiteral("1.1.0"));
+    } else {
+        const QString stolen = m_folder->filePath(QStringLiteral("readable-by-others.key"));
+        const QString planted = m_folder->filePath(QStringLiteral("new.key"));
+        QVERIFY(QFile::link(stolen, planted));
+        const Run made = run({ QStringLiteral("keygen"), QStringLiteral("--private-key"), planted });
+        QCOMPARE(made.exitCode, 1);
+        QVERIFY2(made.errors.contains(QStringLiteral("exists already")), qPrintable(made.errors));
+        QVERIFY(!QFileInfo::exists(stolen));
+    }
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    QCOMPARE(keyFile.readAll(), key);
+}
+
+// Another user who may write the release folder swaps the feed for a link to the private key
+// and back, again and again, while the publisher's job writes the feed: the key is never
+// written, whatever the timing.
+void ReleaseToolTest::aRacingUserCannotRedirectTheFeedsWrite()
+{
+    // The system's python, which another user can run (a root's own interpreter may not be).
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()
+        || !QFileInfo(python).isExecutable())
+        QSKIP("acting as another user needs root, setpriv and /usr/bin/python3");
+    const QString dist = m_folder->filePath(QStringLiteral("dist"));
+    QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("dist")));
+    QVERIFY(QFile::setPermissions(
+        m_folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(dist, QFileDevice::Permissions(0x7777))); // a shared upload folder
+    const QString feed = dist + QStringLiteral("/appcast.xml");
+    const auto publishTo = [&](const QString &version) {
+        return run({ QStringLiteral("appcast"), QStringLiteral("--private-key"), m_key, QStringLiteral("--appcast"),
+            feed, QStringLiteral("--release-version"), version, QStringLiteral("--url"),
+            QStringLiteral("https://updates.example.org/app-%1.tar.gz").arg(version), m_archive });
+    };
+    QCOMPARE(publishTo(QStringLiteral("1.0.0")).exitCode, 0);
+    QFile keyFile(m_key);
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    const QByteArray key = keyFile.readAll();
+    keyFile.close();
+
+    // The other user's loop: the feed and a link to the key exchanged in one step, again and again
+    // (a link the tool's write replaced is planted anew).
+    const QString racing = QStringLiteral(R"(
+import ctypes, os, sys, time
+libc = ctypes.CDLL(None, use_errno=True)
+end = time.monotonic() + 30
+while time.monotonic() < end:
+    if not os.path.islink("decoy") and not os.path.islink("appcast.xml"):
+        try:
+            os.unlink("decoy")
+        except OSError:
+            pass
+        os.symlink(sys.argv[1], "decoy")
+    libc.renameat2(-100, b"appcast.xml", -100, b"decoy", 2)  # AT_FDCWD, RENAME_EXCHANGE
+)");
+    QProcess racer;
+    racer.setWorkingDirectory(dist);
+    racer.start(QStringLiteral("setpriv"),
+        { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), python,
+            QStringLiteral("-c"), racing, m_key });
+    QVERIFY(racer.waitForStarted());
+    int published = 0;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        if (publishTo(QStringLiteral("1.%1.0").arg(attempt + 1)).exitCode == 0)
+            ++published;
+        QVERIFY(keyFile.open(QIODevice::ReadOnly));
+        QCOMPARE(keyFile.readAll(), key);
+        keyFile.close();
+        QVERIFY(!QFileInfo(m_key).isSymLink());
+    }
+    racer.kill();
+    racer.waitForFinished(5000);
+    qInfo("%d of 40 writes went through while the other user raced them", published);
 }
 
 void ReleaseToolTest::fixesTheHashOfLinkedNotes()
@@ -660,16 +817,18 @@ void ReleaseToolTest::eachCommandHasItsOwnHelp_data()
     QTest::newRow("appcast") << "appcast"
                              << QStringList { "private-key", "appcast", "release-version", "url", "short-version",
                                     "title", "notes", "notes-link", "notes-link-file", "os", "critical", "delta",
-                                    "valid-for", "also-sign-feed-with", "sign-unsigned-feed", "phased-rollout",
-                                    "minimum-autoupdate-version", "channel", "link" }
+                                    "valid-for", "also-sign-feed-with", "feed-moved", "sign-unsigned-feed",
+                                    "phased-rollout", "minimum-autoupdate-version", "channel", "link" }
                              << "ARCHIVE";
     QTest::newRow("announce") << "announce"
                               << QStringList { "private-key", "appcast", "release-version", "short-version", "title",
-                                     "notes", "critical", "valid-for", "also-sign-feed-with", "sign-unsigned-feed",
-                                     "channel", "link" }
+                                     "notes", "critical", "valid-for", "also-sign-feed-with", "feed-moved",
+                                     "sign-unsigned-feed", "channel", "link" }
                               << "";
     QTest::newRow("refresh") << "refresh"
-                             << QStringList { "private-key", "appcast", "valid-for", "also-sign-feed-with" } << "";
+                             << QStringList { "private-key", "appcast", "valid-for", "also-sign-feed-with",
+                                    "feed-moved" }
+                             << "";
     QTest::newRow("delta") << "delta" << QStringList { "from", "to", "output" } << "";
 }
 

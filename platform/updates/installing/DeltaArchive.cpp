@@ -1,5 +1,6 @@
 #include "DeltaArchive.h"
 
+#include "FileReplacement.h"
 #include "UpdateError.h"
 
 #include <algorithm>
@@ -454,15 +455,18 @@ DeltaPlan writeDelta(const QString &oldArchive, const QString &newArchive, const
         plan.entries.append(entry);
     }
 
+    // Written as a new file that replaces the output whole, never through a link at its name.
+    FileReplacement file(output);
     Writer writer(archive_write_new(), archive_write_free);
     archive_write_set_format_pax_restricted(writer.get());
-    if (archive_write_open_filename(writer.get(), QFile::encodeName(output).constData()) != ARCHIVE_OK)
+    if (archive_write_open_fd(writer.get(), file.handle()) != ARCHIVE_OK)
         throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(output, fileError(writer.get(), true)));
     writeTarEntry(writer.get(), output, QLatin1String(kPlanName), planJson(plan));
     for (const auto &[index, data] : blobs)
         writeTarEntry(writer.get(), output, blobName(index), data);
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
         throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(output, fileError(writer.get(), false)));
+    file.commit();
     return plan;
 }
 

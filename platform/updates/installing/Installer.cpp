@@ -175,6 +175,11 @@ QString Installer::stagedVersion() const
     return m_staged ? m_staged->version : QString();
 }
 
+void Installer::discardStaged()
+{
+    m_staged.reset();
+}
+
 QString Installer::installStaged()
 {
     if (!m_staged)

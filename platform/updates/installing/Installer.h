@@ -46,6 +46,8 @@ public:
     QCoro::Task<> stage(AppcastItem item, QObject *cancelToken = nullptr);
     // The staged version, or empty.
     QString stagedVersion() const;
+    // Drops what was staged; its folder goes.
+    void discardStaged();
     // Swaps the staged release in (checked again first) and returns its executable; empty when
     // nothing is staged. Throws UpdateError, and then the staged release is gone.
     QString installStaged();

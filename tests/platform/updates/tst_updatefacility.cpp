@@ -87,6 +87,8 @@ private slots:
     void installsOnQuit_data();
     void installsOnQuit();
     void aPersonsAnswerGoesBeforeAnAutomaticUpdate();
+    void aWithdrawnReleaseIsNotInstalledAtQuit_data();
+    void aWithdrawnReleaseIsNotInstalledAtQuit();
 
 private:
     std::unique_ptr<UpdateFacility> makeFacility(bool showDialogs = false);
@@ -719,6 +721,8 @@ void UpdateFacilityTest::signedFeedIsVerifiedAndFresh_data()
                                      "check this computer's clock";
     QTest::newRow("replayed older feed, after a restart")
         << "replayed" << refused << "before the feed already seen here";
+    QTest::newRow("replayed feed signed 800 ms before the one seen, after a restart")
+        << "replayed 800 ms older" << refused << "before the feed already seen here";
     QTest::newRow("signed far in the future") << "future" << refused << "which is still to come";
     QTest::newRow("validity said twice") << "twice" << refused << "says more than once when it was signed";
     QTest::newRow("valid for years") << "years" << refused << "more than a year after it was signed";
@@ -750,12 +754,13 @@ void UpdateFacilityTest::signedFeedIsVerifiedAndFresh()
     if (feed == u"refreshed") {
         check(signedAt(now.addDays(-2)));
         QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
-    } else if (feed == u"replayed") {
-        check(body);
+    } else if (feed.startsWith(u"replayed")) {
+        const bool close = feed != u"replayed";
+        check(close ? signedAt(now.addMSecs(800)) : body);
         QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
         m_facility = makeFacility(false, {}, m_key.publicKeyBase64); // a new run, same remembered state
         awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-        body = signedAt(now.addSecs(-3600));
+        body = signedAt(close ? now : now.addSecs(-3600));
     } else if (feed == u"no key" || feed == u"unsigned") {
         body = plain;
     } else if (feed == u"other key") {
@@ -1228,6 +1233,69 @@ void UpdateFacilityTest::aPersonsAnswerGoesBeforeAnAutomaticUpdate()
     m_facility->prompt()->installUpdate();
     QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral("before-quit-for-update")), 30000);
     QCOMPARE(runProgram(QDir(root).filePath(QStringLiteral("solvane-demo"))), QStringLiteral("solvane-demo 2.2"));
+}
+
+void UpdateFacilityTest::aWithdrawnReleaseIsNotInstalledAtQuit_data()
+{
+    QTest::addColumn<QString>("afterStaging");
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("a newer feed no longer lists it") << "withdrawn" << false;
+    QTest::newRow("a newer feed lists only an announcement in its place") << "announced" << false;
+    QTest::newRow("the feed that offered it has expired at the quit") << "expired" << false;
+    QTest::newRow("a newer feed lists it still") << "listed" << true;
+    QTest::newRow("a check that failed is no verdict") << "failed" << true;
+}
+
+// What "Install on Quit" staged is installed at the quit only while the newest verified feed
+// offers it, and that feed is valid.
+void UpdateFacilityTest::aWithdrawnReleaseIsNotInstalledAtQuit()
+{
+    QFETCH(QString, afterStaging);
+    QFETCH(bool, installed);
+    const QString root = m_folder->filePath(QStringLiteral("solvane-demo"));
+    writeFolder(root, applicationFolder(QStringLiteral("1.0.0")));
+    const QByteArray before = folderDigest(root);
+    const QByteArray offered = servedRelease(QStringLiteral("2.0"), m_key);
+    serveFeed(signFeed(appcast(offered), { m_key }, m_clock->now(), m_clock->now().addDays(14)));
+    m_facility = makeFacility(false, root, m_key.publicKeyBase64);
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    awaitTask(m_facility->checkNow(false));
+    waitForCheck();
+    QTRY_COMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    m_facility->prompt()->installOnQuit();
+    QTRY_COMPARE_WITH_TIMEOUT(m_facility->stagedVersion(), QStringLiteral("2.0"), 15000);
+
+    m_clock->advance(3600);
+    const auto serveSigned = [this](const QByteArray &items) {
+        serveFeed(signFeed(appcast(items), { m_key }, m_clock->now(), m_clock->now().addDays(14)));
+    };
+    if (afterStaging == u"withdrawn")
+        serveSigned(release("1.0.0"));
+    else if (afterStaging == u"announced")
+        serveSigned("<item><upd:version>2.0</upd:version><upd:informationalUpdate/>"
+                    "<link>https://updates.example.org/2.0</link></item>");
+    else if (afterStaging == u"listed")
+        serveSigned(offered);
+    else if (afterStaging == u"failed")
+        m_server->serve(kFeedPath, { .status = 503 });
+    if (afterStaging == u"expired") {
+        m_clock->advance(15 * 24 * 3600);
+    } else {
+        awaitTask(m_facility->checkNow(true));
+        waitForCheck();
+    }
+
+    QCOMPARE(m_facility->installStagedUpdate(), installed);
+    QCOMPARE(runProgram(QDir(root).filePath(QStringLiteral("solvane-demo"))),
+        installed ? QStringLiteral("solvane-demo 2.0") : QStringLiteral("solvane-demo 1.0.0"));
+    if (!installed) {
+        QCOMPARE(folderDigest(root), before);
+        QCOMPARE(m_facility->stagedVersion(), QString());
+        // The staged folder is gone with it.
+        QCOMPARE(QDir(m_folder->path())
+                     .entryList({ QStringLiteral(".solvane-demo.update-*") }, QDir::AllEntries | QDir::Hidden),
+            QStringList());
+    }
 }
 
 QTEST_MAIN(UpdateFacilityTest)

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+// Writes a file whole or not at all, and never through anything planted at its name. The content
+// goes to a new file in the target's folder, made relative to that folder's descriptor with
+// O_CREAT | O_EXCL | O_NOFOLLOW, so no link or file someone else put there is opened; commit()
+// then renames it over the target in one step (a rename replaces a link at the name, it never
+// writes through it), so readers see the old content or the new, never half. Uncommitted, the
+// new file goes with the object.
+class FileReplacement
+{
+public:
+    enum class Existing { Replace, Refuse };
+
+    // Throws UpdateError naming `target` when its folder cannot be opened or the new file made.
+    // `mode` is the new file's (the umask applies); with Existing::Refuse, commit() fails when
+    // something exists at the target's name by then.
+    explicit FileReplacement(const QString &target, int mode = 0644, Existing existing = Existing::Replace);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement &) = delete;
+    FileReplacement &operator=(const FileReplacement &) = delete;
+
+    // The new file's descriptor, for a writer that takes one (libarchive, say).
+    int handle() const { return m_file; }
+    QString target() const { return m_target; }
+    void write(QByteArrayView bytes);
+    // Flushes the new file to disk and puts it at the target's name. Throws UpdateError.
+    void commit();
+
+private:
+    [[noreturn]] void fail(const QString &why) const;
+
+    QString m_target;
+    QByteArray m_name; // the target's name inside its folder
+    QByteArray m_newName;
+    Existing m_existing;
+    int m_folder = -1;
+    int m_file = -1;
+    bool m_committed = false;
+};
