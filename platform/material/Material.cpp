@@ -7,6 +7,9 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#if defined(SOLVANE_FONTCONFIG)
+#include <fontconfig/fontconfig.h>
+#endif
 
 namespace {
 
@@ -38,6 +41,14 @@ void registerBundledFonts()
     if (registered)
         return;
     registered = true;
+#if defined(SOLVANE_FONTCONFIG)
+    // Qt makes fontconfig's set of application fonts, when it adds the first one, by adding a
+    // file named ":/non-existent": a path relative to the working folder, where whoever controls
+    // that folder could plant a font for FreeType to parse and the page to show. Made here first,
+    // from a path that is no one's to plant, Qt finds the set and names no such file.
+    if (!FcConfigGetFonts(nullptr, FcSetApplication))
+        FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8 *>("/dev/null"));
+#endif
     const QDir fonts(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fonts")));
     for (const QString &name : fonts.entryList({ QStringLiteral("*.ttf"), QStringLiteral("*.otf") }, QDir::Files))
         QFontDatabase::addApplicationFont(fonts.filePath(name));
