@@ -4,10 +4,13 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <climits>
 #include <memory>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,13 +22,51 @@ using Writer = std::unique_ptr<archive, decltype(&archive_write_free)>;
     throw UpdateError(QStringLiteral("The update archive is unsafe and was not installed: %1 %2").arg(entry, why));
 }
 
-// Whether `target`, read from the folder holding `entryPath`, stays inside the archive's root.
-bool linkStaysInside(const QString &entryPath, const QString &target)
+enum class Resolution { Inside, Outside, Missing, Loop };
+
+// Follows `relative`, a path inside the tree at `root`, as the system follows it (links in any
+// chain, ".." after a link to a folder), but with the tree taken as the whole file system: ".."
+// at its top and an absolute link target leave it. The tree's own folder name never comes into
+// it, so the answer is the same under the work folder's name and after the swap.
+Resolution resolveInsideTree(const QString &root, const QString &relative)
 {
-    if (target.isEmpty() || QDir::isAbsolutePath(target))
-        return false;
-    const QString joined = QDir::cleanPath(QStringLiteral("/root/") + entryPath + QStringLiteral("/../") + target);
-    return joined == QLatin1String("/root") || joined.startsWith(QLatin1String("/root/"));
+    constexpr int kMostLinksFollowed = 40; // the system's own bound
+    QStringList resolved;
+    QStringList pending = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    int linksFollowed = 0;
+    while (!pending.isEmpty()) {
+        const QString part = pending.takeFirst();
+        if (part == u".")
+            continue;
+        if (part == u"..") {
+            if (resolved.isEmpty())
+                return Resolution::Outside;
+            resolved.removeLast();
+            continue;
+        }
+        const QByteArray path
+            = QFile::encodeName(root + QLatin1Char('/') + (resolved + QStringList { part }).join(u'/'));
+        struct stat status;
+        if (::lstat(path.constData(), &status) != 0)
+            return Resolution::Missing;
+        if (S_ISLNK(status.st_mode)) {
+            if (++linksFollowed > kMostLinksFollowed)
+                return Resolution::Loop;
+            QByteArray target(PATH_MAX, Qt::Uninitialized);
+            const ssize_t length = ::readlink(path.constData(), target.data(), size_t(target.size()));
+            if (length <= 0 || length >= target.size())
+                return Resolution::Missing;
+            target.truncate(length);
+            if (target.startsWith('/'))
+                return Resolution::Outside;
+            pending = QFile::decodeName(target).split(QLatin1Char('/'), Qt::SkipEmptyParts) + pending;
+            continue;
+        }
+        if (!pending.isEmpty() && !S_ISDIR(status.st_mode))
+            return Resolution::Missing;
+        resolved.append(part);
+    }
+    return Resolution::Inside;
 }
 
 } // namespace
@@ -43,6 +84,14 @@ QString whyEntryPathIsRefused(const QString &path, const ExtractionLimits &limit
     return {};
 }
 
+bool linkTargetStaysInside(const QString &entryPath, const QString &target)
+{
+    if (target.isEmpty() || QDir::isAbsolutePath(target))
+        return false;
+    const QString joined = QDir::cleanPath(QStringLiteral("/root/") + entryPath + QStringLiteral("/../") + target);
+    return joined == QLatin1String("/root") || joined.startsWith(QLatin1String("/root/"));
+}
+
 // Every link, followed through the unpacked tree as the system would follow it (chains, links
 // to folders followed by ".."), must end at something inside the tree. The textual check on
 // each entry cannot see chains; this one resolves them against what was actually unpacked.
@@ -56,12 +105,16 @@ void checkLinksResolveInside(const QString &root)
         if (!entry.isSymLink())
             continue;
         const QString relative = entry.filePath().mid(inside.size());
-        const QString resolved = entry.canonicalFilePath();
-        if (resolved.isEmpty())
-            refuse(relative, QStringLiteral("is a link to %1, which is not in the update").arg(entry.symLinkTarget()));
-        if (resolved != root && !resolved.startsWith(inside))
-            refuse(
-                relative, QStringLiteral("is a link that leads to %1, outside the application's folder").arg(resolved));
+        switch (resolveInsideTree(root, relative)) {
+        case Resolution::Inside:
+            break;
+        case Resolution::Missing:
+            refuse(relative, QStringLiteral("is a link to something that is not in the update"));
+        case Resolution::Outside:
+            refuse(relative, QStringLiteral("is a link that leads outside the application's folder"));
+        case Resolution::Loop:
+            refuse(relative, QStringLiteral("is a link that leads round in a loop"));
+        }
     }
 }
 
@@ -108,7 +161,7 @@ void extractArchiveSecurely(const QString &archivePath, const QString &destinati
         const auto type = archive_entry_filetype(entry);
         if (type == AE_IFLNK) {
             const QString target = QString::fromUtf8(archive_entry_symlink(entry));
-            if (!linkStaysInside(path, target))
+            if (!linkTargetStaysInside(path, target))
                 refuse(path, QStringLiteral("is a link to %1, outside the application's folder").arg(target));
         } else if (type != AE_IFREG && type != AE_IFDIR) {
             refuse(path, QStringLiteral("is a device or other special file"));

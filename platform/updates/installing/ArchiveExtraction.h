@@ -25,6 +25,11 @@ void extractArchiveSecurely(const QString &archivePath, const QString &destinati
 // may.
 QString whyEntryPathIsRefused(const QString &path, const ExtractionLimits &limits);
 
-// Throws UpdateError when any link in the tree at `root`, followed as the system follows it,
-// ends outside the tree or nowhere.
+// Whether a link at `entryPath` to `target`, read as text from the link's folder, stays inside the
+// tree it is unpacked into (not absolute, never above the top).
+bool linkTargetStaysInside(const QString &entryPath, const QString &target);
+
+// Throws UpdateError when any link in the tree at `root`, followed as the system follows it with
+// the tree taken as the whole file system (so never through the name of `root` itself), ends
+// outside the tree, nowhere, or in a loop.
 void checkLinksResolveInside(const QString &root);

@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QtNumeric>
 #include <sys/stat.h>
 #if defined(Q_OS_LINUX)
 #include <linux/fs.h>
@@ -243,6 +244,18 @@ QString blobName(qsizetype index)
     return QStringLiteral("blobs/%1").arg(index);
 }
 
+// A count the list states: a whole number from 0 to `largest`, or -1 where it is anything else (a
+// fraction, a number past any integer, text).
+qint64 boundedCount(const QJsonValue &value, qint64 largest)
+{
+    if (!value.isDouble())
+        return -1;
+    const double number = value.toDouble();
+    if (!(number >= 0 && number <= double(largest)) || number != std::floor(number))
+        return -1;
+    return qint64(number);
+}
+
 DeltaPlan parsePlan(const QByteArray &json, const ExtractionLimits &limits)
 {
     QJsonParseError error;
@@ -275,7 +288,9 @@ DeltaPlan parsePlan(const QByteArray &json, const ExtractionLimits &limits)
             unusable(QStringLiteral("%1 is of no kind it knows").arg(entry.path));
         entry.mode = object.value(QLatin1String("mode")).toInt(0644) & 0755;
         if (entry.kind == DeltaEntry::File) {
-            entry.size = qint64(object.value(QLatin1String("size")).toDouble(-1));
+            entry.size = boundedCount(object.value(QLatin1String("size")), limits.maximumBytes);
+            if (entry.size < 0)
+                unusable(QStringLiteral("%1 has no size it could have").arg(entry.path));
             entry.sha256 = object.value(QLatin1String("sha256")).toString().toLatin1();
             const QString source = object.value(QLatin1String("source")).toString();
             entry.source = source == u"reuse" ? DeltaEntry::Reuse
@@ -286,13 +301,13 @@ DeltaPlan parsePlan(const QByteArray &json, const ExtractionLimits &limits)
                 unusable(QStringLiteral("the entry of %1 is incomplete").arg(entry.path));
             if (entry.source != DeltaEntry::New)
                 entry.reference = checkedPath(object.value(QLatin1String("reference")).toString());
-            total += entry.size;
-            if (total > limits.maximumBytes)
+            if (qAddOverflow(total, entry.size, &total) || total > limits.maximumBytes)
                 unusable(QStringLiteral("it makes more than %1 MiB").arg(limits.maximumBytes / (1024 * 1024)));
         } else if (entry.kind == DeltaEntry::Link) {
             entry.linkTarget = object.value(QLatin1String("target")).toString();
-            if (entry.linkTarget.isEmpty() || QDir::isAbsolutePath(entry.linkTarget))
-                unusable(QStringLiteral("the link %1 has no target inside the folder").arg(entry.path));
+            // The rule of full archives: read from the link's folder, it stays inside the tree.
+            if (!linkTargetStaysInside(entry.path, entry.linkTarget))
+                unusable(QStringLiteral("the link %1 leads outside the application's folder").arg(entry.path));
         }
         plan.entries.append(entry);
     }

@@ -8,7 +8,9 @@
 #include <functional>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -149,6 +151,17 @@ void DeltaArchiveTest::anyMismatchRefusesTheDelta_data()
                                       << "holds more than its list says";
     QTest::newRow("a link out of the folder") << "link out"
                                               << "outside the application's folder";
+    QTest::newRow("a link back in through the folder's own name") << "link through the name"
+                                                                  << "leads outside the application's folder";
+    // Sizes are whole numbers within the bounds, and what they add up to is checked as it grows.
+    QTest::newRow("a size past any integer") << "size 1e300"
+                                             << "has no size it could have";
+    QTest::newRow("a size with a fraction") << "size 0.5"
+                                            << "has no size it could have";
+    QTest::newRow("sizes that add up past 2^63") << "size 6e18 each"
+                                                 << "has no size it could have";
+    QTest::newRow("sizes that add up past the limit") << "size 600 MiB each"
+                                                      << "it makes more than 1024 MiB";
     QTest::newRow("list not first") << "list last"
                                     << "does not begin with its list of files";
     QTest::newRow("not a delta") << "garbage"
@@ -203,6 +216,28 @@ void DeltaArchiveTest::anyMismatchRefusesTheDelta()
         rewriteDelta([](QList<ArchiveEntry> &parts) { parts.append({ QStringLiteral("blobs/999"), "x" }); });
     } else if (fault == u"link out") {
         editPlan([](QByteArray &plan) { plan.replace("\"target\":\"libbig.so.1\"", "\"target\":\"../../../../..\""); });
+    } else if (fault == u"link through the name") {
+        editPlan([](QByteArray &plan) {
+            plan.replace("\"target\":\"libbig.so.1\"", "\"target\":\"../../rebuilt/lib/libbig.so.1\"");
+        });
+    } else if (fault.startsWith(u"size")) {
+        const double size = fault == u"size 1e300" ? 1e300
+            : fault == u"size 0.5"                 ? 0.5
+            : fault == u"size 6e18 each"           ? 6e18
+                                                   : 600.0 * 1024 * 1024;
+        editPlan([size](QByteArray &plan) {
+            QJsonObject root = QJsonDocument::fromJson(plan).object();
+            QJsonArray entries = root.value(QLatin1String("entries")).toArray();
+            for (qsizetype i = 0; i < entries.size(); ++i) {
+                QJsonObject entry = entries[i].toObject();
+                if (entry.value(QLatin1String("kind")) != QLatin1String("file"))
+                    continue;
+                entry.insert(QStringLiteral("size"), size);
+                entries[i] = entry;
+            }
+            root.insert(QStringLiteral("entries"), entries);
+            plan = QJsonDocument(root).toJson(QJsonDocument::Compact);
+        });
     } else if (fault == u"list last") {
         rewriteDelta([](QList<ArchiveEntry> &parts) { parts.move(0, parts.size() - 1); });
     } else if (fault == u"garbage") {

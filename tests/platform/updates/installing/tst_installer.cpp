@@ -175,13 +175,17 @@ void InstallerTest::faultsLeaveTheInstalledVersion_data()
     // Links that look inside one at a time but leave the folder when followed as the system
     // follows them: "up" is a link to the top, so "up/.." is above the application's folder.
     QTest::newRow("chained links climb out") << "chained links"
-                                             << "is a link that leads to";
+                                             << "is a link that leads outside";
+    // A chain that reaches the folder's parent and comes back in through the work folder's own
+    // name: inside while the folder has that name, outside once it is swapped in.
+    QTest::newRow("a chain back in through the work folder's name") << "link through the work folder"
+                                                                    << "is a link that leads outside";
     QTest::newRow("manifest is a chained link out") << "manifest link"
                                                     << "is a link";
     QTest::newRow("manifest is a link inside") << "manifest link inside"
                                                << "is a link or not a regular file";
     QTest::newRow("dangling link") << "dangling"
-                                   << "which is not in the update";
+                                   << "is not in the update";
     QTest::newRow("too many files") << "many files"
                                     << "takes the number of files past 100";
     QTest::newRow("path deeper than allowed") << "deep path"
@@ -234,6 +238,9 @@ void InstallerTest::faultsLeaveTheInstalledVersion()
     }
     if (fault == u"chained links")
         entries.append({ QStringLiteral("share/escape"), {}, ArchiveEntry::Symlink, climbOut });
+    else if (fault == u"link through the work folder")
+        entries.append({ QStringLiteral("share/program"), {}, ArchiveEntry::Symlink,
+            QStringLiteral("a/b/c/up/../unpacked/solvane-demo") });
     else if (fault == u"manifest link")
         entries[0] = { QStringLiteral("solvane-manifest.json"), {}, ArchiveEntry::Symlink,
             QStringLiteral("share/") + climbOut + QStringLiteral("/manifest.json") };
