@@ -1,6 +1,7 @@
 #include "AppcastWriter.h"
 
 #include "Appcast.h"
+#include "FeedDate.h"
 #include "FeedSignature.h"
 #include "FileReplacement.h"
 #include "ReleaseKeys.h"
@@ -26,6 +27,8 @@
 namespace {
 
 const QString kNamespace = QStringLiteral("urn:solvane:update");
+// The longest step of a phased rollout the tool writes, and clients take as given: a year.
+constexpr qint64 kLongestRolloutSeconds = 366LL * 24 * 3600;
 
 QString itemVersion(const QDomElement &item)
 {
@@ -168,7 +171,7 @@ void refuseWhatClientsWouldMisread(const ReleaseItem &release)
         throw UpdateError(QStringLiteral("--minimum-autoupdate-version %1 is above the release's own version %2, so no "
                                          "installation could take it automatically")
                               .arg(release.minimumAutoupdateVersion, release.version));
-    if (release.phasedRolloutInterval < 0 || release.phasedRolloutInterval > 366LL * 24 * 3600)
+    if (release.phasedRolloutInterval < 0 || release.phasedRolloutInterval > kLongestRolloutSeconds)
         throw UpdateError(QStringLiteral("--phased-rollout must be a number of seconds from 1 to 31622400 (a year): "
                                          "each of the seven groups waits that long after the one before"));
     for (const ReleaseItem::Delta &delta : release.deltas) {
@@ -195,7 +198,7 @@ void refuseOrderingBelowEarlierItems(const QDomElement &channel, const ReleaseIt
             continue;
         const QString version = itemVersion(other);
         const QString date = other.firstChildElement(QStringLiteral("pubDate")).text().trimmed();
-        const QDateTime published = QDateTime::fromString(date, Qt::RFC2822Date);
+        const QDateTime published = parseFeedDate(date);
         const bool earlier = !published.isValid() || published <= now;
         if (earlier && compareVersions(release.version, version) < 0)
             throw UpdateError(QStringLiteral("version %1 orders below version %2, published earlier in %3%4; clients "
@@ -250,6 +253,23 @@ void checkReadBack(const QByteArray &bytes, const QDomElement &channel, const Re
     if (appcast.items.size() + appcast.incompleteItems != written || mine.size() != 1 || !same(mine.constFirst()))
         throw UpdateError(QStringLiteral("the appcast as written would not read back as the item meant (its notes or "
                                          "title may hold markup that changes it); nothing was written"));
+    // Nor is a feed signed whose items clients would hold back for what they say of their rollout.
+    for (const AppcastItem &item : std::as_const(appcast.items)) {
+        if (!item.conflictingFields.isEmpty())
+            throw UpdateError(QStringLiteral("the item of version %1 says %2 more than once, differently, so clients "
+                                             "hold it back; correct it in the feed; nothing was written")
+                                  .arg(item.version, item.conflictingFields.join(QStringLiteral(", "))));
+        if (item.phasedRolloutInterval > kLongestRolloutSeconds)
+            throw UpdateError(
+                QStringLiteral("the item of version %1 has a phased rollout whose interval clients cannot "
+                               "read; correct it in the feed; nothing was written")
+                    .arg(item.version));
+        if (item.phasedRolloutInterval > 0 && !item.criticalUpdate && !parseFeedDate(item.pubDate).isValid())
+            throw UpdateError(QStringLiteral("the item of version %1 has a phased rollout but no date clients can read "
+                                             "(pubDate \"%2\"), so it would reach no one; correct it in the feed; "
+                                             "nothing was written")
+                                  .arg(item.version, item.pubDate));
+    }
 }
 
 // Where a feed is, with every link in the folders on its way resolved: one feed has one entry in

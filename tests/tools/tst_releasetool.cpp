@@ -40,6 +40,8 @@ private slots:
     void signsOnlyAFeedItsKeySigned();
     void adoptsAnUnsignedFeedOnlyWhenTold();
     void signsAMovedFeedWhenThePublisherSaysSo();
+    void signsNoItemClientsWouldHoldBack_data();
+    void signsNoItemClientsWouldHoldBack();
     void neverWritesThroughALinkAtItsOutput_data();
     void neverWritesThroughALinkAtItsOutput();
     void aRacingUserCannotRedirectTheFeedsWrite();
@@ -471,6 +473,41 @@ void ReleaseToolTest::adoptsAnUnsignedFeedOnlyWhenTold()
     const Run adopted = publish(QStringLiteral("1.1.0"), { QStringLiteral("--sign-unsigned-feed") });
     QVERIFY2(adopted.exitCode == 0, qPrintable(adopted.errors));
     QCOMPARE(verifiedFeed(m_key).items.size(), 2);
+}
+
+void ReleaseToolTest::signsNoItemClientsWouldHoldBack_data()
+{
+    QTest::addColumn<QByteArray>("fields"); // of an item already in the feed
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a date said twice, differently") << QByteArray(
+        "<pubDate>Tue, 15 Dec 2026 09:00:00 +0000</pubDate><x:pubDate xmlns:x=\"urn:x\">Wed, 16 Dec "
+        "2026 09:00:00 +0000</x:pubDate>") << "says pubDate more than once";
+    QTest::newRow("a phased rollout from a date that cannot be read")
+        << QByteArray("<pubDate>last Tuesday</pubDate><upd:phasedRolloutInterval>3600</upd:phasedRolloutInterval>")
+        << "no date clients can read";
+    QTest::newRow("a phased rollout of -0 seconds")
+        << QByteArray("<pubDate>Tue, 15 Dec 2026 09:00:00 GMT</pubDate>"
+                      "<upd:phasedRolloutInterval>-0</upd:phasedRolloutInterval>")
+        << "whose interval clients cannot read";
+}
+
+// Items already in a feed that clients would hold back for what they say of their rollout are
+// not signed along with a new one: the publisher corrects them first.
+void ReleaseToolTest::signsNoItemClientsWouldHoldBack()
+{
+    QFETCH(QByteArray, fields);
+    QFETCH(QString, expected);
+    QFile file(m_feed);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"(<?xml version="1.0"?><rss version="2.0" xmlns:upd="urn:solvane:update"><channel><item>)"
+               R"(<upd:version>1.0.0</upd:version>)"
+        + fields + R"(<enclosure url="https://updates.example.org/a.tar.gz" length="5"/></item></channel></rss>)");
+    file.close();
+    const QByteArray before = feed();
+    const Run refused = publish(QStringLiteral("1.1.0"), { QStringLiteral("--sign-unsigned-feed") });
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.errors.contains(expected), qPrintable(refused.errors));
+    QCOMPARE(feed(), before);
 }
 
 // A feed moved to another place is signed there once the publisher says so, and from then on as

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <QHash>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 namespace {
@@ -53,33 +55,60 @@ void skipElement(QXmlStreamReader &reader)
     readText(reader, false);
 }
 
-void readEnclosure(QXmlStreamReader &reader, AppcastItem &item)
+// What an item says, field by field, as first said. A field said again with another value makes the
+// item ambiguous: no reader can know which the publisher meant (one takes the first, another the
+// last), so the item is held back rather than read either way. Saying nothing (an empty value) is
+// no second value.
+class ItemFields
+{
+public:
+    void say(QStringView name, const QString &value)
+    {
+        if (value.isEmpty())
+            return;
+        const auto known = m_values.constFind(name.toString());
+        if (known == m_values.cend())
+            m_values.insert(name.toString(), value);
+        else if (*known != value && !m_conflicting.contains(name))
+            m_conflicting.append(name.toString());
+    }
+    bool has(const char *name) const { return m_values.contains(QLatin1String(name)); }
+    QString value(const char *name) const { return m_values.value(QLatin1String(name)); }
+    QStringList conflicting() const { return m_conflicting; }
+
+private:
+    QHash<QString, QString> m_values;
+    QStringList m_conflicting;
+};
+
+// The fields an item says as elements, and those its enclosure says as attributes; read by local
+// name in any namespace. Anything else is passed over.
+const QStringList kItemElements { QStringLiteral("title"), QStringLiteral("pubDate"), QStringLiteral("description"),
+    QStringLiteral("link"), QStringLiteral("version"), QStringLiteral("shortVersionString"),
+    QStringLiteral("releaseNotesLink"), QStringLiteral("releaseNotesSha256"), QStringLiteral("minimumSystemVersion"),
+    QStringLiteral("maximumSystemVersion"), QStringLiteral("channel"), QStringLiteral("minimumAutoupdateVersion"),
+    QStringLiteral("phasedRolloutInterval") };
+const QStringList kEnclosureAttributes { QStringLiteral("url"), QStringLiteral("length"), QStringLiteral("type"),
+    QStringLiteral("version"), QStringLiteral("shortVersionString"), QStringLiteral("os"),
+    QStringLiteral("edSignature"), QStringLiteral("minimumSystemVersion"), QStringLiteral("maximumSystemVersion") };
+
+void readEnclosure(QXmlStreamReader &reader, AppcastItem &item, ItemFields &fields)
 {
     for (const QXmlStreamAttribute &attribute : reader.attributes()) {
-        const QStringView name = attribute.name();
-        const QString value = attribute.value().toString().trimmed();
-        if (name == u"url")
-            item.enclosureUrl = QUrl(value, QUrl::StrictMode);
-        else if (name == u"length")
-            item.enclosureLength = value.toLongLong();
-        else if (name == u"type")
-            item.enclosureType = value;
-        else if (name == u"version")
-            item.version = value;
-        else if (name == u"shortVersionString")
-            item.shortVersionString = value;
-        else if (name == u"os")
-            item.os = value;
-        else if (name == u"edSignature")
-            item.edSignature = value;
-        else if (name == u"minimumSystemVersion")
-            item.minimumSystemVersion = value;
-        else if (name == u"maximumSystemVersion")
-            item.maximumSystemVersion = value;
-        else if (name == u"criticalUpdate")
+        if (attribute.name() == u"criticalUpdate")
             item.criticalUpdate = true;
+        else if (kEnclosureAttributes.contains(attribute.name()))
+            fields.say(attribute.name(), attribute.value().toString().trimmed());
     }
     skipElement(reader);
+}
+
+// Seconds as digits only; anything else (a sign, "-0", a number past any integer) is a rollout
+// that cannot be read, and phases as slowly as can be.
+qint64 rolloutInterval(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
+    return digits.match(text).hasMatch() ? text.toLongLong() : std::numeric_limits<qint64>::max();
 }
 
 // More deltas than any item needs (one per recent release) are not read.
@@ -114,52 +143,46 @@ void readDeltas(QXmlStreamReader &reader, AppcastItem &item)
 AppcastItem readItem(QXmlStreamReader &reader)
 {
     AppcastItem item;
+    ItemFields fields;
     while (reader.readNextStartElement()) {
         const QStringView name = reader.name();
         if (name == u"deltas") {
             readDeltas(reader, item);
         } else if (name == u"enclosure") {
-            readEnclosure(reader, item);
+            readEnclosure(reader, item, fields);
         } else if (name == u"criticalUpdate") {
             item.criticalUpdate = true;
             skipElement(reader);
         } else if (name == u"informationalUpdate") {
             item.informationalUpdate = true;
             skipElement(reader);
+        } else if (kItemElements.contains(name)) {
+            fields.say(name, readText(reader).trimmed());
         } else {
-            const QString text = readText(reader).trimmed();
-            if (name == u"title")
-                item.title = text;
-            else if (name == u"pubDate")
-                item.pubDate = text;
-            else if (name == u"description")
-                item.description = text;
-            else if (name == u"link")
-                item.link = QUrl(text, QUrl::StrictMode);
-            else if (name == u"version")
-                item.version = text;
-            else if (name == u"shortVersionString")
-                item.shortVersionString = text;
-            else if (name == u"releaseNotesLink")
-                item.releaseNotesLink = QUrl(text, QUrl::StrictMode);
-            else if (name == u"releaseNotesSha256")
-                item.releaseNotesSha256 = text.toLatin1().toLower();
-            else if (name == u"minimumSystemVersion")
-                item.minimumSystemVersion = text;
-            else if (name == u"maximumSystemVersion")
-                item.maximumSystemVersion = text;
-            else if (name == u"channel")
-                item.channel = text;
-            else if (name == u"minimumAutoupdateVersion")
-                item.minimumAutoupdateVersion = text;
-            else if (name == u"phasedRolloutInterval") {
-                // What cannot be read as seconds phases as slowly as can be, rather than not at all.
-                bool valid = false;
-                const qint64 seconds = text.toLongLong(&valid);
-                item.phasedRolloutInterval = valid && seconds >= 0 ? seconds : std::numeric_limits<qint64>::max();
-            }
+            skipElement(reader);
         }
     }
+    item.title = fields.value("title");
+    item.pubDate = fields.value("pubDate");
+    item.description = fields.value("description");
+    item.link = QUrl(fields.value("link"), QUrl::StrictMode);
+    item.version = fields.value("version");
+    item.shortVersionString = fields.value("shortVersionString");
+    item.releaseNotesLink = QUrl(fields.value("releaseNotesLink"), QUrl::StrictMode);
+    item.releaseNotesSha256 = fields.value("releaseNotesSha256").toLatin1().toLower();
+    item.minimumSystemVersion = fields.value("minimumSystemVersion");
+    item.maximumSystemVersion = fields.value("maximumSystemVersion");
+    item.channel = fields.value("channel");
+    item.minimumAutoupdateVersion = fields.value("minimumAutoupdateVersion");
+    if (fields.has("phasedRolloutInterval"))
+        item.phasedRolloutInterval = rolloutInterval(fields.value("phasedRolloutInterval"));
+    item.enclosureUrl = QUrl(fields.value("url"), QUrl::StrictMode);
+    if (fields.has("length"))
+        item.enclosureLength = fields.value("length").toLongLong();
+    item.enclosureType = fields.value("type");
+    item.os = fields.value("os");
+    item.edSignature = fields.value("edSignature");
+    item.conflictingFields = fields.conflicting();
     return item;
 }
 

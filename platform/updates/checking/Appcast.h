@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 // A delta update of a release: what turns the installation of `fromVersion` into the release.
@@ -44,6 +45,9 @@ struct AppcastItem
     qint64 phasedRolloutInterval = 0;
     QString minimumAutoupdateVersion;
     bool informationalUpdate = false;
+    // The fields the item says more than once, with different values; the first value is kept,
+    // and the item is held back as the longest rollout (a reader cannot know what was meant).
+    QStringList conflictingFields;
 
     QString displayVersion() const { return shortVersionString.isEmpty() ? version : shortVersionString; }
 };

@@ -1,10 +1,10 @@
 #include "UpdateSelection.h"
 
+#include "FeedDate.h"
 #include "UpdateUrlPolicy.h"
 #include "VersionComparison.h"
 
 #include <algorithm>
-#include <QRegularExpression>
 
 namespace {
 
@@ -14,15 +14,16 @@ constexpr qint64 kLongestRolloutStep = 366LL * 24 * 3600;
 
 bool reachedByRollout(const AppcastItem &item, const SelectionContext &context)
 {
-    if (item.phasedRolloutInterval <= 0 || item.criticalUpdate)
+    if (item.criticalUpdate || !context.now.isValid())
         return true;
-    // Qt reads numeric zones only; feeds also say GMT, UT or Z for UTC.
-    static const QRegularExpression utcName(QStringLiteral("\\s(GMT|UTC|UT|Z)$"));
-    const QDateTime published
-        = QDateTime::fromString(QString(item.pubDate).replace(utcName, QStringLiteral(" +0000")), Qt::RFC2822Date);
-    if (!published.isValid() || !context.now.isValid())
-        return true; // without a usable date there is nothing to phase from
-    const qint64 step = std::min(item.phasedRolloutInterval, kLongestRolloutStep);
+    // An item that says a field twice, differently, could mean either: it waits as long as any.
+    const bool ambiguous = !item.conflictingFields.isEmpty();
+    if (item.phasedRolloutInterval <= 0 && !ambiguous)
+        return true;
+    const QDateTime published = parseFeedDate(item.pubDate);
+    if (!published.isValid() || item.conflictingFields.contains(QStringLiteral("pubDate")))
+        return false; // a rollout with no time to start from has not reached anyone
+    const qint64 step = ambiguous ? kLongestRolloutStep : std::min(item.phasedRolloutInterval, kLongestRolloutStep);
     return published.addSecs(step * std::clamp(context.rolloutGroup, 1, 7)) <= context.now;
 }
 

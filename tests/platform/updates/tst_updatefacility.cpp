@@ -993,9 +993,36 @@ void UpdateFacilityTest::publisherControlsDecideWhatIsOffered_data()
     QTest::newRow("phased: a critical update is never held back")
         << controlled("2.0", "<upd:phasedRolloutInterval>3600</upd:phasedRolloutInterval><upd:criticalUpdate/>")
         << QStringList() << 7 << 0 << "2.0" << false << "";
-    QTest::newRow("phased: without a usable date, not phased")
-        << controlled("2.0", "<upd:phasedRolloutInterval>3600</upd:phasedRolloutInterval>", "last Tuesday")
-        << QStringList() << 7 << 0 << "2.0" << false << "";
+    // What the rollout's start or step cannot be read from holds the release back, never lets it out
+    // to every group at once.
+    const QByteArray hour = "<upd:phasedRolloutInterval>3600</upd:phasedRolloutInterval>";
+    QTest::newRow("phased: a date that cannot be read holds it back")
+        << controlled("2.0", hour, "last Tuesday") << QStringList() << 1 << 24 * 30 << "" << false << "";
+    QTest::newRow("phased: no date holds it back")
+        << release("2.0", hour) << QStringList() << 1 << 24 * 30 << "" << false << "";
+    QTest::newRow("phased: a wrong weekday holds it back") << controlled("2.0", hour, "Mon, 15 Dec 2026 09:00:00 +0000")
+                                                           << QStringList() << 1 << 24 * 30 << "" << false << "";
+    QTest::newRow("phased: an EST date is read in its zone")
+        << controlled("2.0", hour, "Tue, 15 Dec 2026 04:00:00 EST") << QStringList() << 3 << 2 << "" << false << "";
+    QTest::newRow("phased: an ISO 8601 date is read")
+        << controlled("2.0", hour, "2026-12-15T09:00:00Z") << QStringList() << 3 << 2 << "" << false << "";
+    QTest::newRow("phased: an interval of -0 cannot be read")
+        << controlled("2.0", "<upd:phasedRolloutInterval>-0</upd:phasedRolloutInterval>") << QStringList() << 1
+        << 24 * 30 << "" << false << "";
+    QTest::newRow("phased: a second interval in another namespace")
+        << controlled("2.0", hour + "<x:phasedRolloutInterval xmlns:x=\"urn:x\">0</x:phasedRolloutInterval>")
+        << QStringList() << 1 << 24 * 30 << "" << false << "";
+    QTest::newRow("phased: a second, later pubDate")
+        << controlled("2.0", hour + "<x:pubDate xmlns:x=\"urn:x\">Tue, 15 Dec 2026 01:00:00 +0000</x:pubDate>")
+        << QStringList() << 1 << 24 * 30 << "" << false << "";
+    QTest::newRow("not phased, a field said twice: held back as the longest rollout") << controlled("2.0",
+        "<upd:minimumSystemVersion>5.0</upd:minimumSystemVersion>"
+        "<upd:minimumSystemVersion>7.0</upd:minimumSystemVersion>") << QStringList() << 1
+                                                                                      << 24 * 30 << "" << false << "";
+    QTest::newRow("not phased, a field said twice alike: offered") << controlled("2.0",
+        "<upd:channel></upd:channel><upd:minimumSystemVersion>5.0</upd:minimumSystemVersion>"
+        "<upd:minimumSystemVersion>5.0</upd:minimumSystemVersion>") << QStringList()
+                                                                   << 1 << 0 << "2.0" << false << "";
     QTest::newRow("phased: the release before it meanwhile")
         << phased + controlled("1.5", {}) << QStringList() << 5 << 1 << "1.5" << false << "";
     QTest::newRow("phased: an absurd interval waits a year a group, not forever")
