@@ -2,14 +2,23 @@
 # machine (any local user can bind that port first and serve their own feed) or one without an
 # update key (it would never install an update). The demo and the tests say so explicitly with
 # -DSOLVANE_DEMO_BUILD=ON.
-# Reads CPACK_SOLVANE_UPDATE_SERVER, CPACK_SOLVANE_UPDATE_PUBLIC_KEY and CPACK_SOLVANE_DEMO_BUILD.
+# Reads CPACK_SOLVANE_UPDATE_SERVER, CPACK_SOLVANE_UPDATE_PUBLIC_KEY, CPACK_SOLVANE_DEMO_BUILD and
+# CPACK_SOLVANE_SERVER_CHECK (the program that decides whether an address is this machine).
 if(NOT CPACK_SOLVANE_DEMO_BUILD)
   set(_reasons "")
-  # Any name or form of this machine: 127/8, localhost, 0.0.0.0, IPv6 loopback or unspecified
-  # (also IPv4-mapped), and a bare number (an address written as one integer).
-  string(TOLOWER "${CPACK_SOLVANE_UPDATE_SERVER}" _server)
-  if(_server MATCHES "^https?://(127\\.[0-9.]+|localhost\\.?|0+(\\.0+)*|[0-9]+|\\[(0*:)*:?0*1?\\]|\\[::ffff:(127\\.[0-9.]+|7f[0-9a-f]*:[0-9a-f]+)\\])(:[0-9]+)?$")
+  # Any name or spelling of this machine (127/8, localhost, 0.0.0.0, ::1, ::, IPv4-mapped, and
+  # numeric forms such as 0x7f000001 or 0177.0.0.1): decided by the program built from the
+  # application's own address parsing, so the check reads an address as clients will.
+  if(NOT EXISTS "${CPACK_SOLVANE_SERVER_CHECK}")
+    message(FATAL_ERROR "The packaging check needs the build's solvane-update-server-check "
+                        "('${CPACK_SOLVANE_SERVER_CHECK}'); build the project before packaging it.")
+  endif()
+  execute_process(COMMAND "${CPACK_SOLVANE_SERVER_CHECK}" "${CPACK_SOLVANE_UPDATE_SERVER}"
+                  RESULT_VARIABLE _server_check OUTPUT_QUIET ERROR_VARIABLE _server_error)
+  if(_server_check EQUAL 3)
     list(APPEND _reasons "its update server ${CPACK_SOLVANE_UPDATE_SERVER} is on the user's own machine")
+  elseif(NOT _server_check EQUAL 0)
+    list(APPEND _reasons "its update server ${CPACK_SOLVANE_UPDATE_SERVER} is not an address (${_server_error})")
   endif()
   if(CPACK_SOLVANE_UPDATE_PUBLIC_KEY STREQUAL "")
     list(APPEND _reasons "it has no SOLVANE_UPDATE_PUBLIC_KEY, so it could never install an update")

@@ -1,5 +1,5 @@
 cmake_minimum_required(VERSION 3.25)
-# Runs the packaging check (CHECK) for each row: server, key, demo flag, and whether it may be
+# Runs the packaging check (CHECK, with the address check program SERVER_CHECK) for each row: server, key, demo flag, and whether it may be
 # packaged; fails on the first row whose verdict differs.
 set(key "MCowBQYDK2VwAyEAGb9ECWmEzf6FQbrBZ9w7lshQhqowtrbLDFw4rXAxZuE=")
 set(rows
@@ -16,7 +16,19 @@ set(rows
   "https://[::ffff:7f00:1]|${key}|OFF|refused:is on the user's own machine"
   "https://[::ffff:127.0.0.1]:8443|${key}|OFF|refused:is on the user's own machine"
   "https://[::]|${key}|OFF|refused:is on the user's own machine"
+  "https://0x7f000001|${key}|OFF|refused:is on the user's own machine"
+  "https://0x7f.0.0.1|${key}|OFF|refused:is on the user's own machine"
+  "https://0177.0.0.1|${key}|OFF|refused:is on the user's own machine"
+  "https://127.1|${key}|OFF|refused:is on the user's own machine"
+  "https://0x0|${key}|OFF|refused:is on the user's own machine"
+  "https://0|${key}|OFF|refused:is on the user's own machine"
+  "https://[0:0:0:0:0:ffff:7f00:1]|${key}|OFF|refused:is on the user's own machine"
+  "https://[0::ffff:7f00:1]|${key}|OFF|refused:is on the user's own machine"
+  "https://[::ffff:0.0.0.0]|${key}|OFF|refused:is on the user's own machine"
+  "https://[0:0:0:0:0:0:0:1]|${key}|OFF|refused:is on the user's own machine"
+  "https://localhost.|${key}|OFF|refused:is on the user's own machine"
   "https://[2001:db8::1]|${key}|OFF|packaged"
+  "https://0x7f000001.example.org|${key}|OFF|packaged"
   "https://127updates.example.org|${key}|OFF|packaged"
   "https://updates.example.org||OFF|refused:has no SOLVANE_UPDATE_PUBLIC_KEY"
   "http://127.0.0.1:8765||OFF|refused:is on the user's own machine; and it has no SOLVANE_UPDATE_PUBLIC_KEY"
@@ -31,7 +43,7 @@ foreach(row IN LISTS rows)
   set(expected "${CMAKE_MATCH_4}")
   execute_process(
     COMMAND ${CMAKE_COMMAND} -DCPACK_SOLVANE_UPDATE_SERVER=${server} -DCPACK_SOLVANE_UPDATE_PUBLIC_KEY=${public_key}
-            -DCPACK_SOLVANE_DEMO_BUILD=${demo} -P ${CHECK}
+            -DCPACK_SOLVANE_DEMO_BUILD=${demo} -DCPACK_SOLVANE_SERVER_CHECK=${SERVER_CHECK} -P ${CHECK}
     RESULT_VARIABLE result ERROR_VARIABLE output OUTPUT_QUIET)
   string(REGEX REPLACE "[ \n]+" " " output "${output}")
   if(expected STREQUAL "packaged")
