@@ -13,7 +13,9 @@
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -67,9 +69,13 @@ UpdateFacility::UpdateFacility(Clock &clock, QSettings &settings, Options option
     m_prompt->setAutomaticUpdates(m_settings.value(kAutomaticUpdatesKey, false).toBool());
     connect(m_prompt, &UpdatePrompt::automaticUpdatesChanged, this,
         [this] { m_settings.setValue(kAutomaticUpdatesKey, m_prompt->automaticUpdates()); });
-    // What was staged replaces this version once the application's windows are gone.
+    // At the quit, what is under way ends first (so that no download or check is left suspended);
+    // then what was staged replaces this version, once the application's windows are gone.
     if (QCoreApplication::instance())
-        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { installStagedUpdate(); });
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+            endOutstandingWork();
+            installStagedUpdate();
+        });
     connect(m_prompt, &UpdatePrompt::downloadPageRequested, this, [this] {
         if (m_prompt->downloadPage().isValid())
             QDesktopServices::openUrl(m_prompt->downloadPage());
@@ -95,8 +101,28 @@ UpdateFacility::UpdateFacility(Clock &clock, QSettings &settings, Options option
 
 UpdateFacility::~UpdateFacility()
 {
+    endOutstandingWork();
     delete m_dialogs; // the window goes before the prompt it shows
     m_dialogs = nullptr;
+}
+
+void UpdateFacility::endOutstandingWork()
+{
+    m_endingWork = true; // and nothing new starts
+    if (m_outstandingWork == 0)
+        return;
+    // Each transfer is abandoned; the coroutines awaiting them run on to their ends (a cancelled
+    // one ends at once), so none is left suspended on the network to resume into a facility that
+    // is gone. Work on a worker thread (verifying, unpacking) cannot be stopped, only waited for.
+    delete m_cancelCheck.data();
+    delete m_cancelInstall.data();
+    delete m_cancelQuietStaging.data();
+    delete m_cancelNotes.data();
+    QDeadlineTimer deadline(std::chrono::minutes(2));
+    while (m_outstandingWork > 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+    if (m_outstandingWork > 0)
+        qWarning("The update facility ended with %d tasks still running", m_outstandingWork);
 }
 
 UpdateFacility &UpdateFacility::instance()
@@ -157,18 +183,22 @@ void UpdateFacility::report(const QString &event)
 
 void UpdateFacility::startCheck()
 {
-    if (m_checking)
+    if (m_checking || m_endingWork)
         return;
     m_checking = true;
     if (m_showProgress)
         m_prompt->showChecking();
     // The check itself starts from the event loop, so that the caller (start-up, say) goes on
     // at once and never waits for the network.
-    QTimer::singleShot(0, this, [this] { runCheck(); });
+    QTimer::singleShot(0, this, [this] {
+        if (!m_endingWork)
+            runCheck();
+    });
 }
 
 QCoro::Task<> UpdateFacility::runCheck()
 {
+    const OutstandingWork outstanding(m_outstandingWork);
     m_installer->removeLeftovers(); // of an install that was killed half-way
     auto *cancelToken = new QObject(this);
     m_cancelCheck = cancelToken;
@@ -318,11 +348,15 @@ QDateTime UpdateFacility::newestAcceptedFeed() const
 
 QCoro::Task<> UpdateFacility::loadReleaseNotes(QUrl link, QByteArray sha256)
 {
+    const OutstandingWork outstanding(m_outstandingWork);
     FetchLimits limits = m_options.limits;
     limits.maximumBytes = kReleaseNotesLimit;
+    auto *cancelToken = new QObject(this);
+    m_cancelNotes = cancelToken;
     try {
         QString contentType;
-        const QByteArray body = co_await fetchDocument(m_network, link, limits, nullptr, &contentType);
+        auto fetching = fetchDocument(m_network, link, limits, cancelToken, &contentType);
+        const QByteArray body = co_await std::move(fetching);
         if (!sha256.isEmpty() && QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() != sha256)
             throw UpdateError(QStringLiteral("they are not the notes the publisher signed"));
         auto sanitising
@@ -334,11 +368,13 @@ QCoro::Task<> UpdateFacility::loadReleaseNotes(QUrl link, QByteArray sha256)
             QStringLiteral("<p>%1</p>")
                 .arg(QStringLiteral("The release notes could not be loaded: %1").arg(error.message()).toHtmlEscaped()));
     }
+    delete m_cancelNotes.data();
 }
 
 // A person's answer goes before an automatic staging: that one is cancelled, and awaited.
 QCoro::Task<> UpdateFacility::endQuietStaging()
 {
+    const OutstandingWork outstanding(m_outstandingWork);
     if (!m_quietInstall)
         co_return;
     delete m_cancelQuietStaging.data();
@@ -348,11 +384,14 @@ QCoro::Task<> UpdateFacility::endQuietStaging()
 
 QCoro::Task<> UpdateFacility::stageOffered(bool quietly)
 {
+    const OutstandingWork outstanding(m_outstandingWork);
+    if (m_endingWork)
+        co_return;
     if (!quietly) {
         auto ending = endQuietStaging();
         co_await std::move(ending);
     }
-    if (!m_offered || m_cancelInstall || m_quietInstall)
+    if (!m_offered || m_cancelInstall || m_quietInstall || m_endingWork)
         co_return;
     if (const QString why = m_installer->whyInstallIsRefused(); !why.isEmpty()) {
         if (!quietly)
@@ -468,9 +507,12 @@ QUrl UpdateFacility::downloadPage() const
 
 QCoro::Task<> UpdateFacility::installOffered()
 {
+    const OutstandingWork outstanding(m_outstandingWork);
+    if (m_endingWork)
+        co_return;
     auto ending = endQuietStaging();
     co_await std::move(ending);
-    if (!m_offered || m_cancelInstall)
+    if (!m_offered || m_cancelInstall || m_endingWork)
         co_return;
     if (const QString why = m_installer->whyInstallIsRefused(); !why.isEmpty()) {
         m_prompt->showInstallFailed(why, downloadPage());

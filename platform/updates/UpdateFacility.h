@@ -99,6 +99,22 @@ private:
     bool concludeDownload(bool cancelled, const QString &failure);
     QUrl downloadPage() const;
     void report(const QString &event);
+    // Cancels what is under way (checks, downloads, notes) and waits, bounded, until every
+    // coroutine of the facility has ended: at the quit, and before the facility goes.
+    void endOutstandingWork();
+    // Counts a coroutine of the facility from its start to its end.
+    struct OutstandingWork
+    {
+        explicit OutstandingWork(int &count)
+            : m_count(count)
+        {
+            ++m_count;
+        }
+        ~OutstandingWork() { --m_count; }
+        OutstandingWork(const OutstandingWork &) = delete;
+        OutstandingWork &operator=(const OutstandingWork &) = delete;
+        int &m_count;
+    };
 
     Clock &m_clock;
     QSettings &m_settings;
@@ -116,6 +132,9 @@ private:
     std::optional<AppcastItem> m_offered;
     bool m_quietInstall = false; // an automatic staging runs
     QPointer<QObject> m_cancelQuietStaging;
+    QPointer<QObject> m_cancelNotes;
+    int m_outstandingWork = 0;
+    bool m_endingWork = false;
     QString m_quietFailedVersion;
     // The items of the newest feed read and verified in this run, and until when it is valid.
     QList<AppcastItem> m_verifiedItems;

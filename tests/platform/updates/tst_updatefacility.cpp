@@ -89,6 +89,7 @@ private slots:
     void aPersonsAnswerGoesBeforeAnAutomaticUpdate();
     void aWithdrawnReleaseIsNotInstalledAtQuit_data();
     void aWithdrawnReleaseIsNotInstalledAtQuit();
+    void workUnderWayEndsWithTheFacility();
 
 private:
     std::unique_ptr<UpdateFacility> makeFacility(bool showDialogs = false);
@@ -1323,6 +1324,37 @@ void UpdateFacilityTest::aWithdrawnReleaseIsNotInstalledAtQuit()
                      .entryList({ QStringLiteral(".solvane-demo.update-*") }, QDir::AllEntries | QDir::Hidden),
             QStringList());
     }
+}
+
+// A check and a download still waiting on the network when the facility goes (as at the quit) end
+// with it: nothing is left suspended, to resume later into a facility that is gone or to leak
+// (the suite's sanitizer run sees either).
+void UpdateFacilityTest::workUnderWayEndsWithTheFacility()
+{
+    const QString root = m_folder->filePath(QStringLiteral("solvane-demo"));
+    writeFolder(root, applicationFolder(QStringLiteral("1.0.0")));
+    serveFeed(signFeed(appcast(servedRelease(QStringLiteral("2.0"), m_key, {}, 50)), { m_key }, m_clock->now(),
+        m_clock->now().addDays(14)));
+    m_facility = makeFacility(false, root, m_key.publicKeyBase64);
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    awaitTask(m_facility->checkNow(false));
+    waitForCheck();
+    m_facility->prompt()->installOnQuit(); // a download that trickles
+    QTRY_VERIFY(m_server->requests().contains(QStringLiteral("/app-2.0.tar.gz")));
+    // And a check that the server holds up.
+    m_server->serve(kFeedPath, { .body = appcast(release("2.1")), .delayMs = 30000 });
+    awaitTask(m_facility->checkNow(true));
+    QTRY_COMPARE(m_server->requests().count(kFeedPath), 2);
+    QVERIFY(m_facility->isChecking());
+
+    m_events.reset();
+    m_facility.reset();
+    QTest::qWait(200); // what the transfers left queued runs, and meets no facility
+    QCOMPARE(folderDigest(root).isEmpty(), false);
+    QCOMPARE(runProgram(QDir(root).filePath(QStringLiteral("solvane-demo"))), QStringLiteral("solvane-demo 1.0.0"));
+    QCOMPARE(
+        QDir(m_folder->path()).entryList({ QStringLiteral(".solvane-demo.update-*") }, QDir::AllEntries | QDir::Hidden),
+        QStringList());
 }
 
 QTEST_MAIN(UpdateFacilityTest)
