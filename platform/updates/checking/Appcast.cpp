@@ -157,7 +157,9 @@ AppcastItem readItem(QXmlStreamReader &reader)
             item.informationalUpdate = true;
             skipElement(reader);
         } else if (kItemElements.contains(name)) {
-            fields.say(name, readText(reader).trimmed());
+            // The name is copied first: reading on moves the reader's buffer under the view.
+            const QString field = name.toString();
+            fields.say(field, readText(reader).trimmed());
         } else {
             skipElement(reader);
         }

@@ -2,6 +2,7 @@
 #include "UpdateError.h"
 #include "UpdateSelection.h"
 
+#include <QFile>
 #include <QTest>
 
 // Reading appcasts, and choosing the update among their items.
@@ -74,6 +75,16 @@ void AppcastTest::readsFields()
         R"(<rss xmlns:u="urn:x"><channel><item><u:version>3</u:version><enclosure url="https://e.org/a" u:os="linux"/></item></channel></rss>)");
     QCOMPARE(other.items.constFirst().version, QStringLiteral("3"));
     QCOMPARE(other.items.constFirst().os, QStringLiteral("linux"));
+
+    // A field is named as it was after its text is read, however that moves the reader's buffer
+    // (an input the fuzzer found: its fields' text grows the buffer the names are views of).
+    QFile found(QFINDTESTDATA("../../fuzz/corpus/appcast/field-read-while-named.xml"));
+    QVERIFY(found.open(QIODevice::ReadOnly));
+    try {
+        parseAppcast(found.readAll());
+    } catch (const UpdateError &) {
+        // Malformed further on; what matters is what reading it on the way touched.
+    }
 }
 
 void AppcastTest::refuses_data()
