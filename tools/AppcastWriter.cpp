@@ -253,23 +253,6 @@ void checkReadBack(const QByteArray &bytes, const QDomElement &channel, const Re
     if (appcast.items.size() + appcast.incompleteItems != written || mine.size() != 1 || !same(mine.constFirst()))
         throw UpdateError(QStringLiteral("the appcast as written would not read back as the item meant (its notes or "
                                          "title may hold markup that changes it); nothing was written"));
-    // Nor is a feed signed whose items clients would hold back for what they say of their rollout.
-    for (const AppcastItem &item : std::as_const(appcast.items)) {
-        if (!item.conflictingFields.isEmpty())
-            throw UpdateError(QStringLiteral("the item of version %1 says %2 more than once, differently, so clients "
-                                             "hold it back; correct it in the feed; nothing was written")
-                                  .arg(item.version, item.conflictingFields.join(QStringLiteral(", "))));
-        if (item.phasedRolloutInterval > kLongestRolloutSeconds)
-            throw UpdateError(
-                QStringLiteral("the item of version %1 has a phased rollout whose interval clients cannot "
-                               "read; correct it in the feed; nothing was written")
-                    .arg(item.version));
-        if (item.phasedRolloutInterval > 0 && !item.criticalUpdate && !parseFeedDate(item.pubDate).isValid())
-            throw UpdateError(QStringLiteral("the item of version %1 has a phased rollout but no date clients can read "
-                                             "(pubDate \"%2\"), so it would reach no one; correct it in the feed; "
-                                             "nothing was written")
-                                  .arg(item.version, item.pubDate));
-    }
 }
 
 // Where a feed is, with every link in the folders on its way resolved: one feed has one entry in
@@ -341,6 +324,11 @@ private:
 // there by the publisher, who says so).
 QDomDocument loadAppcast(const QString &path, const QString &channelTitle, const FeedSigning &signing)
 {
+    // A link another user made on the way would decide which feed is read, and signed.
+    if (const QString link = linkOfAnotherUserOnPath(path); !link.isEmpty())
+        throw UpdateError(QStringLiteral("%1 cannot be read: the way to it passes through %2, a link another user "
+                                         "made; give a path without it")
+                              .arg(path, link));
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0 && errno == ENOENT)
         return startAppcast(channelTitle);
@@ -429,6 +417,28 @@ void stampValidity(QDomDocument &document, const QDateTime &signedAt, const Feed
         textElement(document, QStringLiteral("signedAt"), signedAt.toString(Qt::ISODateWithMs), true), QDomNode());
 }
 
+// No feed is signed whose items clients would hold back for what they say of their rollout: the
+// publisher corrects them first.
+void refuseItemsClientsHoldBack(const Appcast &appcast)
+{
+    for (const AppcastItem &item : std::as_const(appcast.items)) {
+        if (!item.conflictingFields.isEmpty())
+            throw UpdateError(QStringLiteral("the item of version %1 says %2 more than once, differently, so clients "
+                                             "hold it back; correct it in the feed; nothing was written")
+                                  .arg(item.version, item.conflictingFields.join(QStringLiteral(", "))));
+        if (item.phasedRolloutInterval > kLongestRolloutSeconds)
+            throw UpdateError(
+                QStringLiteral("the item of version %1 has a phased rollout whose interval clients cannot "
+                               "read; correct it in the feed; nothing was written")
+                    .arg(item.version));
+        if (item.phasedRolloutInterval > 0 && !item.criticalUpdate && !parseFeedDate(item.pubDate).isValid())
+            throw UpdateError(QStringLiteral("the item of version %1 has a phased rollout but no date clients can read "
+                                             "(pubDate \"%2\"), so it would reach no one; correct it in the feed; "
+                                             "nothing was written")
+                                  .arg(item.version, item.pubDate));
+    }
+}
+
 // Signs the bytes with every key and writes them in one step, after checking that clients of
 // each key take the feed as signed, fresh, and stamped with exactly these times; then records
 // what was written.
@@ -439,6 +449,7 @@ void signAndSave(const QString &path, const QByteArray &bytes, const QDateTime &
         document += feedSignatureTrailer(ReleaseKeys::signBytes(key, feedSignedMessage(bytes)));
     for (const QString &key : signing.privateKeyPaths) {
         const Appcast appcast = parseAppcast(verifiedFeedBytes(document, ReleaseKeys::publicKeyOf(key)));
+        refuseItemsClientsHoldBack(appcast);
         checkFeedFreshness(appcast, signedAt, signedAt);
         if (appcast.signedAt != signedAt || appcast.validUntil != signedAt.addSecs(signing.validForSeconds))
             throw UpdateError(QStringLiteral("%1 as written would not say the times it was signed with; nothing was "

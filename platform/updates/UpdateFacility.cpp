@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -118,9 +117,16 @@ void UpdateFacility::endOutstandingWork()
     delete m_cancelInstall.data();
     delete m_cancelQuietStaging.data();
     delete m_cancelNotes.data();
-    QDeadlineTimer deadline(std::chrono::minutes(2));
-    while (m_outstandingWork > 0 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+    // Waited for in an event loop of its own (no input reaches the windows meanwhile), ended by
+    // the last of them or, at the latest, after two minutes. Once the application object is being
+    // torn down there is no event loop left to run them: nothing is waited for then.
+    if (QCoreApplication::closingDown())
+        return;
+    QEventLoop waiting;
+    connect(this, &UpdateFacility::outstandingWorkEnded, &waiting, &QEventLoop::quit);
+    QTimer::singleShot(std::chrono::minutes(2), &waiting, &QEventLoop::quit);
+    if (m_outstandingWork > 0)
+        waiting.exec(QEventLoop::ExcludeUserInputEvents);
     if (m_outstandingWork > 0)
         qWarning("The update facility ended with %d tasks still running", m_outstandingWork);
 }
@@ -198,7 +204,7 @@ void UpdateFacility::startCheck()
 
 QCoro::Task<> UpdateFacility::runCheck()
 {
-    const OutstandingWork outstanding(m_outstandingWork);
+    const OutstandingWork outstanding(*this);
     m_installer->removeLeftovers(); // of an install that was killed half-way
     auto *cancelToken = new QObject(this);
     m_cancelCheck = cancelToken;
@@ -243,6 +249,7 @@ QCoro::Task<> UpdateFacility::runCheck()
             m_settings.setValue(kNewestFeedKey, read.signedAt.toUTC().toString(Qt::ISODateWithMs));
         // The verdict on what is staged: a failed check (above) gives none.
         m_verifiedItems = read.items;
+        m_verifiedSignedAt = read.signedAt;
         m_verifiedUntil = read.validUntil;
         dropWithdrawnStaging();
     } catch (const UpdateError &error) {
@@ -348,10 +355,13 @@ QDateTime UpdateFacility::newestAcceptedFeed() const
 
 QCoro::Task<> UpdateFacility::loadReleaseNotes(QUrl link, QByteArray sha256)
 {
-    const OutstandingWork outstanding(m_outstandingWork);
+    const OutstandingWork outstanding(*this);
     FetchLimits limits = m_options.limits;
     limits.maximumBytes = kReleaseNotesLimit;
+    // Notes still loading for an earlier offer are not wanted any more.
+    delete m_cancelNotes.data();
     auto *cancelToken = new QObject(this);
+    const QPointer<QObject> ownToken = cancelToken;
     m_cancelNotes = cancelToken;
     try {
         QString contentType;
@@ -368,13 +378,13 @@ QCoro::Task<> UpdateFacility::loadReleaseNotes(QUrl link, QByteArray sha256)
             QStringLiteral("<p>%1</p>")
                 .arg(QStringLiteral("The release notes could not be loaded: %1").arg(error.message()).toHtmlEscaped()));
     }
-    delete m_cancelNotes.data();
+    delete ownToken.data();
 }
 
 // A person's answer goes before an automatic staging: that one is cancelled, and awaited.
 QCoro::Task<> UpdateFacility::endQuietStaging()
 {
-    const OutstandingWork outstanding(m_outstandingWork);
+    const OutstandingWork outstanding(*this);
     if (!m_quietInstall)
         co_return;
     delete m_cancelQuietStaging.data();
@@ -384,7 +394,7 @@ QCoro::Task<> UpdateFacility::endQuietStaging()
 
 QCoro::Task<> UpdateFacility::stageOffered(bool quietly)
 {
-    const OutstandingWork outstanding(m_outstandingWork);
+    const OutstandingWork outstanding(*this);
     if (m_endingWork)
         co_return;
     if (!quietly) {
@@ -414,6 +424,8 @@ QCoro::Task<> UpdateFacility::stageOffered(bool quietly)
     }
     const bool cancelled = token.isNull();
     delete token.data();
+    if (failure.isEmpty())
+        m_stagedItem = item;
     // A feed read while it downloaded may have withdrawn it.
     dropWithdrawnStaging();
     if (quietly) {
@@ -451,11 +463,16 @@ QString UpdateFacility::stagedVersion() const
     return m_installer->stagedVersion();
 }
 
-bool UpdateFacility::isOfferedByNewestFeed(const QString &version)
+bool UpdateFacility::newestFeedOffersStaged()
 {
+    if (!m_stagedItem)
+        return false;
     QList<AppcastItem> items;
     for (const AppcastItem &item : std::as_const(m_verifiedItems)) {
-        if (item.version == version)
+        // A release published again under the same version, with another archive, is another
+        // release.
+        if (item.version == m_stagedItem->version && item.edSignature == m_stagedItem->edSignature
+            && item.enclosureLength == m_stagedItem->enclosureLength)
             items.append(item);
     }
     const SelectionContext installable { m_options.channels, rolloutGroup(), m_clock.now(), true };
@@ -464,8 +481,7 @@ bool UpdateFacility::isOfferedByNewestFeed(const QString &version)
 
 void UpdateFacility::dropWithdrawnStaging()
 {
-    const QString staged = m_installer->stagedVersion();
-    if (!staged.isEmpty() && !isOfferedByNewestFeed(staged))
+    if (!m_installer->stagedVersion().isEmpty() && !newestFeedOffersStaged())
         m_installer->discardStaged();
 }
 
@@ -475,11 +491,15 @@ bool UpdateFacility::installStagedUpdate()
     const QString version = m_installer->stagedVersion();
     if (version.isEmpty())
         return false;
-    // Installed only on the word of a feed that is still valid: an expired one may since have been
-    // followed by one that withdrew it.
-    if (!m_verifiedUntil.isValid() || m_clock.now() > m_verifiedUntil) {
+    // Installed only on the word of a feed that is still valid and still the newest: an expired
+    // one, or one older than a feed another running copy accepted since, may have been followed by
+    // one that withdrew it.
+    m_settings.sync();
+    if (!m_verifiedUntil.isValid() || m_clock.now() > m_verifiedUntil
+        || (m_verifiedSignedAt.isValid() && newestAcceptedFeed() > m_verifiedSignedAt)) {
         m_installer->discardStaged();
-        qWarning("The update to %s was not installed: the feed that offered it has expired", qPrintable(version));
+        qWarning("The update to %s was not installed: the feed that offered it has expired or been replaced",
+            qPrintable(version));
         return false;
     }
     try {
@@ -507,7 +527,7 @@ QUrl UpdateFacility::downloadPage() const
 
 QCoro::Task<> UpdateFacility::installOffered()
 {
-    const OutstandingWork outstanding(m_outstandingWork);
+    const OutstandingWork outstanding(*this);
     if (m_endingWork)
         co_return;
     auto ending = endQuietStaging();

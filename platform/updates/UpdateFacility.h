@@ -80,6 +80,8 @@ signals:
     void updateEvent(const QString &name);
     // An automatic staging has ended, however it ended.
     void quietStagingEnded();
+    // The last of the facility's coroutines under way has ended.
+    void outstandingWorkEnded();
 
 private:
     void startCheck();
@@ -87,8 +89,9 @@ private:
     QCoro::Task<> loadReleaseNotes(QUrl link, QByteArray sha256);
     QDateTime newestAcceptedFeed() const;
     int rolloutGroup();
-    // Whether the newest verified feed offers `version` for this installation to install.
-    bool isOfferedByNewestFeed(const QString &version);
+    // Whether the newest verified feed offers the staged release for this installation to install:
+    // the same version, of the same archive.
+    bool newestFeedOffersStaged();
     // A staged version that the newest verified feed no longer offers (withdrawn, or left only as
     // an announcement) is dropped, and its folder goes.
     void dropWithdrawnStaging();
@@ -105,15 +108,19 @@ private:
     // Counts a coroutine of the facility from its start to its end.
     struct OutstandingWork
     {
-        explicit OutstandingWork(int &count)
-            : m_count(count)
+        explicit OutstandingWork(UpdateFacility &facility)
+            : m_facility(facility)
         {
-            ++m_count;
+            ++m_facility.m_outstandingWork;
         }
-        ~OutstandingWork() { --m_count; }
+        ~OutstandingWork()
+        {
+            if (--m_facility.m_outstandingWork == 0)
+                emit m_facility.outstandingWorkEnded();
+        }
         OutstandingWork(const OutstandingWork &) = delete;
         OutstandingWork &operator=(const OutstandingWork &) = delete;
-        int &m_count;
+        UpdateFacility &m_facility;
     };
 
     Clock &m_clock;
@@ -136,7 +143,10 @@ private:
     int m_outstandingWork = 0;
     bool m_endingWork = false;
     QString m_quietFailedVersion;
-    // The items of the newest feed read and verified in this run, and until when it is valid.
+    // The items of the newest feed read and verified in this run, when it was signed and until
+    // when it is valid; and what was staged (its item as offered then).
     QList<AppcastItem> m_verifiedItems;
+    QDateTime m_verifiedSignedAt;
     QDateTime m_verifiedUntil;
+    std::optional<AppcastItem> m_stagedItem;
 };

@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // solvane-release as a publisher runs it: what it writes must read back, in every client, as
@@ -40,6 +41,7 @@ private slots:
     void signsOnlyAFeedItsKeySigned();
     void adoptsAnUnsignedFeedOnlyWhenTold();
     void signsAMovedFeedWhenThePublisherSaysSo();
+    void keepsTheFeedsPermissions();
     void signsNoItemClientsWouldHoldBack_data();
     void signsNoItemClientsWouldHoldBack();
     void neverWritesThroughALinkAtItsOutput_data();
@@ -475,6 +477,22 @@ void ReleaseToolTest::adoptsAnUnsignedFeedOnlyWhenTold()
     QCOMPARE(verifiedFeed(m_key).items.size(), 2);
 }
 
+// A feed signed again keeps its permissions, whatever the umask of the job that signs it: the web
+// server must still read it.
+void ReleaseToolTest::keepsTheFeedsPermissions()
+{
+    QCOMPARE(publish(QStringLiteral("1.1.0")).exitCode, 0);
+    QVERIFY(QFile::setPermissions(m_feed, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    const mode_t before = ::umask(077);
+    const Run refreshed = run(
+        { QStringLiteral("refresh"), QStringLiteral("--private-key"), m_key, QStringLiteral("--appcast"), m_feed });
+    ::umask(before);
+    QVERIFY2(refreshed.exitCode == 0, qPrintable(refreshed.errors));
+    // The user, group and other bits: rw-r--r-- as before.
+    QCOMPARE(QFile::permissions(m_feed) & 0x0fff,
+        QFileDevice::Permissions(QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther));
+}
+
 void ReleaseToolTest::signsNoItemClientsWouldHoldBack_data()
 {
     QTest::addColumn<QByteArray>("fields"); // of an item already in the feed
@@ -538,6 +556,7 @@ void ReleaseToolTest::neverWritesThroughALinkAtItsOutput_data()
     // Someone who may write the release folder plants a link where the tool is about to write.
     QTest::newRow("delta, its output a link to the private key") << "delta";
     QTest::newRow("keygen, its key file a dangling link to a place someone else reads") << "keygen";
+    QTest::newRow("appcast, a folder on the way a link another user made") << "foreign folder";
 }
 
 void ReleaseToolTest::neverWritesThroughALinkAtItsOutput()
@@ -562,6 +581,28 @@ void ReleaseToolTest::neverWritesThroughALinkAtItsOutput()
         QVERIFY2(made.exitCode == 0, qPrintable(made.errors));
         QVERIFY(!QFileInfo(output).isSymLink());
         QCOMPARE(readDeltaPlan(output).toVersion, QStringLiteral("1.1.0"));
+    } else if (verb == u"foreign folder") {
+        if (::geteuid() != 0)
+            QSKIP("a link of another user needs root to make");
+        // dist/beta, meant to be a folder of the publisher's, is another user's link to the
+        // publisher's production folder.
+        QVERIFY(QDir(m_folder->path()).mkpath(QStringLiteral("production")));
+        QVERIFY(QDir(m_folder->path()).mkpath(QStringLiteral("dist")));
+        const QString production = m_folder->filePath(QStringLiteral("production/appcast.xml"));
+        const QString beta = m_folder->filePath(QStringLiteral("dist/beta"));
+        QVERIFY(QFile::link(m_folder->filePath(QStringLiteral("production")), beta));
+        QVERIFY(::lchown(QFile::encodeName(beta).constData(), 65534, 65534) == 0);
+        for (const QString &feed : { production, beta + QStringLiteral("/appcast.xml") }) {
+            const Run made = run({ QStringLiteral("appcast"), QStringLiteral("--private-key"), m_key,
+                QStringLiteral("--appcast"), feed, QStringLiteral("--release-version"), QStringLiteral("1.0.0"),
+                QStringLiteral("--url"), QStringLiteral("https://updates.example.org/app.tar.gz"), m_archive });
+            if (feed == production) {
+                QVERIFY2(made.exitCode == 0, qPrintable(made.errors));
+                continue;
+            }
+            QCOMPARE(made.exitCode, 1);
+            QVERIFY2(made.errors.contains(QStringLiteral("a link another user made")), qPrintable(made.errors));
+        }
     } else {
         const QString stolen = m_folder->filePath(QStringLiteral("readable-by-others.key"));
         const QString planted = m_folder->filePath(QStringLiteral("new.key"));

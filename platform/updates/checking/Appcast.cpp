@@ -55,17 +55,14 @@ void skipElement(QXmlStreamReader &reader)
     readText(reader, false);
 }
 
-// What an item says, field by field, as first said. A field said again with another value makes the
-// item ambiguous: no reader can know which the publisher meant (one takes the first, another the
-// last), so the item is held back rather than read either way. Saying nothing (an empty value) is
-// no second value.
+// What an item says, field by field, as first said. A field said again with another value (an
+// empty one included) makes the item ambiguous: no reader can know which the publisher meant (one
+// takes the first, another the last), so the item is held back rather than read either way.
 class ItemFields
 {
 public:
     void say(QStringView name, const QString &value)
     {
-        if (value.isEmpty())
-            return;
         const auto known = m_values.constFind(name.toString());
         if (known == m_values.cend())
             m_values.insert(name.toString(), value);

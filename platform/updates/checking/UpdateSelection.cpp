@@ -14,10 +14,11 @@ constexpr qint64 kLongestRolloutStep = 366LL * 24 * 3600;
 
 bool reachedByRollout(const AppcastItem &item, const SelectionContext &context)
 {
-    if (item.criticalUpdate || !context.now.isValid())
-        return true;
-    // An item that says a field twice, differently, could mean either: it waits as long as any.
+    // An item that says a field twice, differently, could mean either: it waits as long as any,
+    // critical or not.
     const bool ambiguous = !item.conflictingFields.isEmpty();
+    if ((item.criticalUpdate && !ambiguous) || !context.now.isValid())
+        return true;
     if (item.phasedRolloutInterval <= 0 && !ambiguous)
         return true;
     const QDateTime published = parseFeedDate(item.pubDate);

@@ -4,10 +4,16 @@
 
 namespace {
 
-bool isLocalhostName(const QString &host)
+// Names that resolve to this machine: localhost and every name under it (RFC 6761, as
+// systemd-resolved answers them), and the aliases distributions put in /etc/hosts.
+bool isLocalhostName(QString host)
 {
-    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
-        || host.compare(QLatin1String("localhost."), Qt::CaseInsensitive) == 0;
+    host = host.toLower();
+    if (host.endsWith(QLatin1Char('.')))
+        host.chop(1);
+    static const QStringList aliases { QStringLiteral("localhost"), QStringLiteral("localhost.localdomain"),
+        QStringLiteral("ip6-localhost"), QStringLiteral("ip6-loopback") };
+    return aliases.contains(host) || host.endsWith(QLatin1String(".localhost"));
 }
 
 // The host as QUrl gives it: numeric forms (0x7f000001, 0177.0.0.1, 127.1, an IPv6 address

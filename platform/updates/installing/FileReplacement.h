@@ -8,15 +8,17 @@
 // O_CREAT | O_EXCL | O_NOFOLLOW, so no link or file someone else put there is opened; commit()
 // then renames it over the target in one step (a rename replaces a link at the name, it never
 // writes through it), so readers see the old content or the new, never half. Uncommitted, the
-// new file goes with the object.
+// new file goes with the object. The folder is reached only through links of this user's or the
+// system's: a link another user planted on the way could lead the write anywhere.
 class FileReplacement
 {
 public:
     enum class Existing { Replace, Refuse };
 
     // Throws UpdateError naming `target` when its folder cannot be opened or the new file made.
-    // `mode` is the new file's (the umask applies); with Existing::Refuse, commit() fails when
-    // something exists at the target's name by then.
+    // The new file takes the permissions of the file it replaces where that is this user's, else
+    // `mode` (the umask applies). With Existing::Refuse the file is made at the target's name
+    // itself, and only where nothing is there, a link included.
     explicit FileReplacement(const QString &target, int mode = 0644, Existing existing = Existing::Replace);
     ~FileReplacement();
     FileReplacement(const FileReplacement &) = delete;
@@ -40,3 +42,7 @@ private:
     int m_file = -1;
     bool m_committed = false;
 };
+
+// The first link on the way to `path` (its folders and itself) that belongs to another user than
+// this one or the system, or empty where there is none: such a link decides where a write goes.
+QString linkOfAnotherUserOnPath(const QString &path);

@@ -1020,6 +1020,15 @@ void UpdateFacilityTest::publisherControlsDecideWhatIsOffered_data()
         "<upd:minimumSystemVersion>5.0</upd:minimumSystemVersion>"
         "<upd:minimumSystemVersion>7.0</upd:minimumSystemVersion>") << QStringList() << 1
                                                                                       << 24 * 30 << "" << false << "";
+    QTest::newRow("phased: an empty interval cannot be read")
+        << controlled("2.0", "<upd:phasedRolloutInterval> </upd:phasedRolloutInterval>") << QStringList() << 1
+        << 24 * 30 << "" << false << "";
+    QTest::newRow("critical, a field said twice: held back all the same")
+        << controlled("2.0", "<upd:criticalUpdate/><x:version xmlns:x=\"urn:x\">2.1</x:version>") << QStringList() << 1
+        << 24 * 30 << "" << false << "";
+    QTest::newRow("a field said again, empty: held back")
+        << controlled("2.0", "<upd:channel>beta</upd:channel><channel/>") << QStringList { QStringLiteral("beta") } << 1
+        << 24 * 30 << "" << false << "";
     QTest::newRow("not phased, a field said twice alike: offered") << controlled("2.0",
         "<upd:channel></upd:channel><upd:minimumSystemVersion>5.0</upd:minimumSystemVersion>"
         "<upd:minimumSystemVersion>5.0</upd:minimumSystemVersion>") << QStringList()
@@ -1270,6 +1279,8 @@ void UpdateFacilityTest::aWithdrawnReleaseIsNotInstalledAtQuit_data()
     QTest::newRow("a newer feed no longer lists it") << "withdrawn" << false;
     QTest::newRow("a newer feed lists only an announcement in its place") << "announced" << false;
     QTest::newRow("the feed that offered it has expired at the quit") << "expired" << false;
+    QTest::newRow("a newer feed lists another archive under its version") << "republished" << false;
+    QTest::newRow("another running copy accepted a newer feed") << "newer elsewhere" << false;
     QTest::newRow("a newer feed lists it still") << "listed" << true;
     QTest::newRow("a check that failed is no verdict") << "failed" << true;
 }
@@ -1304,9 +1315,14 @@ void UpdateFacilityTest::aWithdrawnReleaseIsNotInstalledAtQuit()
                     "<link>https://updates.example.org/2.0</link></item>");
     else if (afterStaging == u"listed")
         serveSigned(offered);
+    else if (afterStaging == u"republished")
+        serveSigned(servedRelease(QStringLiteral("2.0"), m_key, {}, 0, true));
     else if (afterStaging == u"failed")
         m_server->serve(kFeedPath, { .status = 503 });
-    if (afterStaging == u"expired") {
+    if (afterStaging == u"newer elsewhere") {
+        m_settings->setValue(QStringLiteral("updates/newestFeedSignedAt"),
+            m_clock->now().toString(Qt::ISODateWithMs)); // an hour after the one this copy verified
+    } else if (afterStaging == u"expired") {
         m_clock->advance(15 * 24 * 3600);
     } else {
         awaitTask(m_facility->checkNow(true));
