@@ -5,6 +5,7 @@
 #include "Installer.h"
 #include "OffTheUiThread.h"
 #include "ReleaseNotes.h"
+#include "TerminationSignals.h"
 #include "UpdateDialogs.h"
 #include "UpdateError.h"
 #include "UpdateSelection.h"
@@ -140,6 +141,9 @@ UpdateFacility &UpdateFacility::instance()
         Options options { QCoreApplication::applicationName(), QCoreApplication::applicationVersion() };
         options.publicKey = BuildSettings::updatePublicKey();
         options.channels = BuildSettings::updateChannels();
+        // The session's end (and any other request to end) is a quit, so a staged update is
+        // swapped in then too.
+        quitApplicationOnTerminationSignals();
         return new UpdateFacility(clock, settings, options, qApp);
     }();
     return *facility;

@@ -5,11 +5,13 @@
 #include "UpdateError.h"
 #include "UpdateFacility.h"
 
+#include <csignal>
 #include <memory>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -90,6 +92,8 @@ private slots:
     void aWithdrawnReleaseIsNotInstalledAtQuit_data();
     void aWithdrawnReleaseIsNotInstalledAtQuit();
     void workUnderWayEndsWithTheFacility();
+    void anEndedApplicationInstallsWhatWasStaged_data();
+    void anEndedApplicationInstallsWhatWasStaged();
 
 private:
     std::unique_ptr<UpdateFacility> makeFacility(bool showDialogs = false);
@@ -1371,6 +1375,45 @@ void UpdateFacilityTest::workUnderWayEndsWithTheFacility()
     QCOMPARE(
         QDir(m_folder->path()).entryList({ QStringLiteral(".solvane-demo.update-*") }, QDir::AllEntries | QDir::Hidden),
         QStringList());
+}
+
+void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("SIGTERM, as the session ends") << int(SIGTERM) << true;
+    QTest::newRow("SIGINT, Ctrl+C") << int(SIGINT) << true;
+    QTest::newRow("SIGHUP, its terminal gone") << int(SIGHUP) << true;
+    QTest::newRow("SIGKILL: nothing can run") << int(SIGKILL) << false;
+}
+
+// A real process with the facility stages a release, and is then ended by a signal: one that asks
+// it to end is a quit, which swaps the staged release in; one that kills it leaves the folder as
+// it was.
+void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, installed);
+    const QString root = m_folder->filePath(QStringLiteral("solvane-demo"));
+    writeFolder(root, applicationFolder(QStringLiteral("1.0.0")));
+    serveFeed(signFeed(appcast(servedRelease(QStringLiteral("2.0"), m_key)), { m_key }, QDateTime::currentDateTimeUtc(),
+        QDateTime::currentDateTimeUtc().addDays(14)));
+    QProcess application;
+    application.start(QStringLiteral(FACILITY_PROBE),
+        { root, m_server->url(kFeedPath).toString(), QString::fromLatin1(m_key.publicKeyBase64),
+            m_folder->filePath(QStringLiteral("probe.ini")) });
+    QVERIFY(application.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += application.readAllStandardOutput()).contains("staged 2.0"), 20000);
+
+    QVERIFY(::kill(pid_t(application.processId()), signal) == 0);
+    QVERIFY(application.waitForFinished(20000));
+    if (installed) {
+        QCOMPARE(application.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(application.exitCode(), 0);
+    }
+    QCOMPARE(runProgram(QDir(root).filePath(QStringLiteral("solvane-demo"))),
+        installed ? QStringLiteral("solvane-demo 2.0") : QStringLiteral("solvane-demo 1.0.0"));
 }
 
 QTEST_MAIN(UpdateFacilityTest)

@@ -1,0 +1,54 @@
+#include "TerminationSignals.h"
+
+#include <QCoreApplication>
+
+#if defined(Q_OS_UNIX)
+#include <csignal>
+#include <QSocketNotifier>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kSignals[] = { SIGTERM, SIGINT, SIGHUP };
+int signalPipe[2] = { -1, -1 };
+
+extern "C" void noteSignal(int number)
+{
+    // Only what is safe in a signal handler: one byte down the pipe.
+    const char byte = char(number);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+void quitApplicationOnTerminationSignals()
+{
+    if (signalPipe[0] >= 0 || !QCoreApplication::instance())
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier] {
+        char byte = 0;
+        while (::read(signalPipe[0], &byte, 1) == 1) { }
+        notifier->setEnabled(false);
+        for (const int number : kSignals)
+            std::signal(number, SIG_DFL);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = noteSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int number : kSignals)
+        ::sigaction(number, &action, nullptr);
+}
+
+#else
+
+void quitApplicationOnTerminationSignals()
+{
+}
+
+#endif

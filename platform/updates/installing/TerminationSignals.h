@@ -1,0 +1,9 @@
+#pragma once
+
+// Ends the application as a quit does when it is asked to end with SIGTERM (the session's end, a
+// service manager, kill), SIGINT (Ctrl+C) or SIGHUP (its terminal gone): the handler only notes
+// the signal, and the quit runs from the event loop, so everything a quit does (the windows close,
+// a staged update is swapped in) happens. While that quit runs, a second signal has its default
+// effect, so an application that does not end can still be ended. Once per process; a no-op on
+// systems without these signals.
+void quitApplicationOnTerminationSignals();
