@@ -17,6 +17,7 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QNetworkProxyFactory>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -29,6 +30,15 @@ const QString kRolloutGroupKey = QStringLiteral("updates/phasedRolloutGroup");
 const QString kAutomaticUpdatesKey = QStringLiteral("updates/automatic");
 // The version installed on quit, until a start of that version has said so once.
 const QString kUpdatedToKey = QStringLiteral("updates/updatedOnQuitTo");
+
+// The desktop's proxy settings, asked afresh for each connection: on Linux Qt reads http_proxy,
+// https_proxy and no_proxy (through libproxy, where it is built with it), so the feed, the notes
+// and the releases go the way the person's other programs go.
+class DesktopProxies final : public QNetworkProxyFactory
+{
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override { return systemProxyForQuery(query); }
+};
 
 // What reading a feed came to, off the UI thread.
 struct FeedReading
@@ -54,6 +64,7 @@ UpdateFacility::UpdateFacility(Clock &clock, QSettings &settings, Options option
           m_options.publicKey, this))
 {
     m_network.setAutoDeleteReplies(false);
+    m_network.setProxyFactory(new DesktopProxies); // owned by the manager
     connect(&m_schedule, &CheckSchedule::due, this, &UpdateFacility::startCheck);
     connect(m_prompt, &UpdatePrompt::cancelRequested, this, [this] {
         // Abandons the transfer at once.

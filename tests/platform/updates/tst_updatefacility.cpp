@@ -15,7 +15,10 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -94,6 +97,7 @@ private slots:
     void workUnderWayEndsWithTheFacility();
     void anEndedApplicationInstallsWhatWasStaged_data();
     void anEndedApplicationInstallsWhatWasStaged();
+    void goesThroughTheDesktopsProxy();
 
 private:
     std::unique_ptr<UpdateFacility> makeFacility(bool showDialogs = false);
@@ -1414,6 +1418,56 @@ void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged()
     }
     QCOMPARE(runProgram(QDir(root).filePath(QStringLiteral("solvane-demo"))),
         installed ? QStringLiteral("solvane-demo 2.0") : QStringLiteral("solvane-demo 1.0.0"));
+}
+
+// With the desktop's proxy set (http_proxy, as a session sets it), the check and the download go
+// through that proxy: a real one from Debian, on loopback.
+void UpdateFacilityTest::goesThroughTheDesktopsProxy()
+{
+    const QString tinyproxy = QStandardPaths::findExecutable(QStringLiteral("tinyproxy"));
+    if (tinyproxy.isEmpty())
+        QSKIP("tinyproxy is not installed (scripts/install-deps installs it)");
+    QTcpServer probe; // a free port for the proxy
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    const QString log = m_folder->filePath(QStringLiteral("proxy.log"));
+    QFile configuration(m_folder->filePath(QStringLiteral("proxy.conf")));
+    QVERIFY(configuration.open(QIODevice::WriteOnly));
+    configuration.write(QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nLogFile \"%2\"\nLogLevel Info\n"
+                                       "MaxClients 20\nAllow 127.0.0.1\n")
+                            .arg(port)
+                            .arg(log)
+                            .toUtf8());
+    configuration.close();
+    QProcess proxy;
+    proxy.start(tinyproxy, { QStringLiteral("-d"), QStringLiteral("-c"), configuration.fileName() });
+    QVERIFY(proxy.waitForStarted());
+    QTRY_VERIFY(QFile(log).size() > 0); // listening
+    qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(port).toLatin1());
+    const auto restore = qScopeGuard([&proxy] {
+        qunsetenv("http_proxy");
+        proxy.kill();
+        proxy.waitForFinished();
+    });
+
+    const QString root = m_folder->filePath(QStringLiteral("solvane-demo"));
+    writeFolder(root, applicationFolder(QStringLiteral("1.0.0")));
+    serveFeed(signFeed(
+        appcast(servedRelease(QStringLiteral("2.0"), m_key)), { m_key }, m_clock->now(), m_clock->now().addDays(14)));
+    m_facility = makeFacility(false, root, m_key.publicKeyBase64);
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    awaitTask(m_facility->checkNow(false));
+    waitForCheck();
+    QTRY_COMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    m_facility->prompt()->installOnQuit();
+    QTRY_COMPARE_WITH_TIMEOUT(m_facility->stagedVersion(), QStringLiteral("2.0"), 15000);
+
+    QFile proxied(log);
+    QVERIFY(proxied.open(QIODevice::ReadOnly));
+    const QByteArray requests = proxied.readAll();
+    for (const QString &path : { kFeedPath, QStringLiteral("/app-2.0.tar.gz") })
+        QVERIFY2(requests.contains("GET " + m_server->url(path).toEncoded()), qPrintable(path));
 }
 
 QTEST_MAIN(UpdateFacilityTest)
