@@ -13,7 +13,7 @@ desktop_base=(
 )
 if [ ! -f "$root/.desktop-base" ]; then
   rm -rf "$root"
-  debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian
+  debootstrap --variant=minbase bookworm "$root"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
   chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${desktop_base[@]}"
   touch "$root/.desktop-base"

@@ -109,6 +109,9 @@ private:
     QByteArray servedRelease(const QString &version, const SigningKey &archiveKey, const QByteArray &extra = {},
         int trickleMs = 0, bool forged = false);
     void waitForCheck();
+    // A facility for the application at `root`, whose signed feed offers `item`, staged with
+    // "Install on Quit" from its offer.
+    void stageOnQuit(const QString &root, const QByteArray &item);
     QStringList events() const;
 
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -181,6 +184,18 @@ QByteArray UpdateFacilityTest::servedRelease(
 void UpdateFacilityTest::waitForCheck()
 {
     QTRY_VERIFY_WITH_TIMEOUT(!m_facility->isChecking(), 10000);
+}
+
+void UpdateFacilityTest::stageOnQuit(const QString &root, const QByteArray &item)
+{
+    serveFeed(signFeed(appcast(item), { m_key }, m_clock->now(), m_clock->now().addDays(14)));
+    m_facility = makeFacility(false, root, m_key.publicKeyBase64);
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    awaitTask(m_facility->checkNow(false));
+    waitForCheck();
+    QTRY_COMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    m_facility->prompt()->installOnQuit();
+    QTRY_COMPARE_WITH_TIMEOUT(m_facility->stagedVersion(), QStringLiteral("2.0"), 15000);
 }
 
 QStringList UpdateFacilityTest::events() const
@@ -1303,14 +1318,9 @@ void UpdateFacilityTest::aWithdrawnReleaseIsNotInstalledAtQuit()
     writeFolder(root, applicationFolder(QStringLiteral("1.0.0")));
     const QByteArray before = folderDigest(root);
     const QByteArray offered = servedRelease(QStringLiteral("2.0"), m_key);
-    serveFeed(signFeed(appcast(offered), { m_key }, m_clock->now(), m_clock->now().addDays(14)));
-    m_facility = makeFacility(false, root, m_key.publicKeyBase64);
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-    awaitTask(m_facility->checkNow(false));
-    waitForCheck();
-    QTRY_COMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
-    m_facility->prompt()->installOnQuit();
-    QTRY_COMPARE_WITH_TIMEOUT(m_facility->stagedVersion(), QStringLiteral("2.0"), 15000);
+    stageOnQuit(root, offered);
+    if (QTest::currentTestFailed())
+        return;
 
     m_clock->advance(3600);
     const auto serveSigned = [this](const QByteArray &items) {
@@ -1453,15 +1463,9 @@ void UpdateFacilityTest::goesThroughTheDesktopsProxy()
 
     const QString root = m_folder->filePath(QStringLiteral("solvane-demo"));
     writeFolder(root, applicationFolder(QStringLiteral("1.0.0")));
-    serveFeed(signFeed(
-        appcast(servedRelease(QStringLiteral("2.0"), m_key)), { m_key }, m_clock->now(), m_clock->now().addDays(14)));
-    m_facility = makeFacility(false, root, m_key.publicKeyBase64);
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-    awaitTask(m_facility->checkNow(false));
-    waitForCheck();
-    QTRY_COMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
-    m_facility->prompt()->installOnQuit();
-    QTRY_COMPARE_WITH_TIMEOUT(m_facility->stagedVersion(), QStringLiteral("2.0"), 15000);
+    stageOnQuit(root, servedRelease(QStringLiteral("2.0"), m_key));
+    if (QTest::currentTestFailed())
+        return;
 
     QFile proxied(log);
     QVERIFY(proxied.open(QIODevice::ReadOnly));
