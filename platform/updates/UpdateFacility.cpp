@@ -1,6 +1,7 @@
 #include "UpdateFacility.h"
 
 #include "BuildSettings.h"
+#include "FeedCache.h"
 #include "FeedSignature.h"
 #include "Installer.h"
 #include "OffTheUiThread.h"
@@ -20,6 +21,7 @@
 #include <QNetworkProxyFactory>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTimer>
 
 namespace {
@@ -58,6 +60,9 @@ UpdateFacility::UpdateFacility(Clock &clock, QSettings &settings, Options option
     , m_settings(settings)
     , m_options(std::move(options))
     , m_schedule(clock, settings)
+    , m_feedCache(m_options.cacheFolder.isEmpty()
+              ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/updates")
+              : m_options.cacheFolder)
     , m_prompt(new UpdatePrompt(m_options.applicationName, m_options.runningVersion, this))
     , m_installer(new Installer(m_network,
           m_options.installRoot.isEmpty() ? QCoreApplication::applicationDirPath() : m_options.installRoot,
@@ -230,13 +235,12 @@ QCoro::Task<> UpdateFacility::runCheck()
     QString releaseNotes;
     QString failure;
     try {
-        const QByteArray document = co_await fetchDocument(m_network, m_feed, m_options.limits, cancelToken);
         // Verifying, reading, selecting and sanitising meet whatever the server sent: off the UI
         // thread. A build with a key uses only what its publisher signed, and only while fresh.
-        auto reading = offTheUiThread(
-            [document, key = m_options.publicKey, now = m_clock.now(), newestAccepted = newestAcceptedFeed(),
-                running = m_options.runningVersion, system = m_options.system,
-                context = SelectionContext { m_options.channels, rolloutGroup(), m_clock.now() }] {
+        const auto feedReader = [&](const QByteArray &document) {
+            return [document, key = m_options.publicKey, now = m_clock.now(), newestAccepted = newestAcceptedFeed(),
+                       running = m_options.runningVersion, system = m_options.system,
+                       context = SelectionContext { m_options.channels, rolloutGroup(), m_clock.now() }] {
                 const Appcast appcast
                     = key.isEmpty() ? parseAppcast(document) : parseAppcast(verifiedFeedBytes(document, key));
                 if (!key.isEmpty())
@@ -254,9 +258,30 @@ QCoro::Task<> UpdateFacility::runCheck()
                 if (result.update && !result.update->description.isEmpty())
                     result.releaseNotes = sanitizeReleaseNotes(result.update->description);
                 return result;
-            });
-        auto outcome = co_await std::move(reading);
-        FeedReading read = outcome.take();
+            };
+        };
+        // The feed is asked for only if it changed since the copy kept from the last check; that
+        // copy is verified again as a download is, and one that no longer verifies is dropped and
+        // the feed fetched in full.
+        std::optional<FeedReading> reading;
+        for (bool conditional = true; !reading; conditional = false) {
+            const std::optional<FeedCache::Kept> kept
+                = conditional ? m_feedCache.load(m_feed) : std::optional<FeedCache::Kept>();
+            const Validators validators = kept ? kept->validators : Validators();
+            auto fetching = fetchDocumentUnlessUnchanged(m_network, m_feed, validators, m_options.limits, cancelToken);
+            const DocumentAnswer answer = co_await std::move(fetching);
+            const QByteArray document = answer.notModified ? kept->bytes : answer.body;
+            auto readingFeed = offTheUiThread(feedReader(document));
+            auto outcome = co_await std::move(readingFeed);
+            if (answer.notModified && !outcome.result) {
+                m_feedCache.drop();
+                continue;
+            }
+            reading = outcome.take();
+            if (!answer.notModified)
+                m_feedCache.store(m_feed, answer.body, answer.validators);
+        }
+        FeedReading read = *std::move(reading);
         update = read.update;
         releaseNotes = read.releaseNotes;
         // Never moved back, even by another running copy that accepted an older feed meanwhile.

@@ -2,6 +2,7 @@
 
 #include "Appcast.h"
 #include "CheckSchedule.h"
+#include "FeedCache.h"
 #include "FeedClient.h"
 #include "SystemIdentity.h"
 #include "UpdatePrompt.h"
@@ -44,6 +45,9 @@ public:
         QByteArray publicKey = {};
         // The update channels followed besides the default one (items without a channel).
         QStringList channels = {};
+        // Where the last accepted feed is kept for conditional checks; empty: the application's
+        // cache folder.
+        QString cacheFolder = {};
         // After installing: start the new version, then quit this one.
         bool relaunch = true;
         std::function<void()> quitApplication = [] { QCoreApplication::quit(); };
@@ -128,6 +132,7 @@ private:
     Options m_options;
     QNetworkAccessManager m_network;
     CheckSchedule m_schedule;
+    FeedCache m_feedCache;
     UpdatePrompt *m_prompt;
     UpdateDialogs *m_dialogs = nullptr;
     Installer *m_installer;

@@ -6,10 +6,13 @@
 #include <functional>
 #include <memory>
 #include <QCoroNetworkReply>
+#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QFileDevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -26,7 +29,9 @@ QString networkFailure(const QNetworkReply &reply)
     case QNetworkReply::TimeoutError:
         return QStringLiteral("Could not reach the update server: the connection timed out");
     case QNetworkReply::SslHandshakeFailedError:
-        return QStringLiteral("The update server's certificate could not be verified: %1").arg(reply.errorString());
+        // Qt's text names the fault after a prefix that says only that the handshake failed.
+        return QStringLiteral("The update server's certificate could not be verified: %1")
+            .arg(reply.errorString().remove(QStringLiteral("SSL handshake failed: ")));
     case QNetworkReply::TooManyRedirectsError:
         return QStringLiteral("The update server redirected too many times");
     case QNetworkReply::InsecureRedirectError:
@@ -36,17 +41,44 @@ QString networkFailure(const QNetworkReply &reply)
     }
 }
 
+// Failures after which the same request may well succeed: the connection dropped or timed out.
+bool isTransient(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::UnknownNetworkError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct TransferAnswer
+{
+    int status = 0;
+    QString contentType;
+    Validators validators;
+};
+
 // The reply may finish inside one of its own signals, so it is never deleted on the spot.
 struct DeleteLater
 {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
 
-QCoro::Task<QString> transfer(QNetworkAccessManager &network, QUrl url, FetchLimits limits, QObject *cancelToken,
-    std::function<QString(const QByteArray &)> sink, std::function<void(qint64, qint64)> progress)
+// One request. Only 200 and the statuses in `alsoAccepted` count; `onAnswer` hears the status and
+// headers before the first byte of the body reaches `sink`, and may refuse the answer.
+QCoro::Task<TransferAnswer> transfer(QNetworkAccessManager &network, QUrl url, FetchLimits limits, QObject *cancelToken,
+    QList<QPair<QByteArray, QByteArray>> headers, QList<int> alsoAccepted,
+    std::function<QString(const QNetworkReply &)> onAnswer, std::function<QString(const QByteArray &)> sink)
 {
     if (const QString why = whyUpdateUrlIsRefused(url); !why.isEmpty())
-        throw UpdateError(QStringLiteral("The update address %1 is refused: %2").arg(url.toString(), why));
+        throw TransferError(QStringLiteral("The update address %1 is refused: %2").arg(url.toString(), why), false);
 
     QNetworkRequest request(url);
     // Qt 6 follows redirects by default, but never from https to http.
@@ -54,6 +86,8 @@ QCoro::Task<QString> transfer(QNetworkAccessManager &network, QUrl url, FetchLim
     request.setTransferTimeout(int(limits.stall.count()));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Solvane-Update"));
+    for (const auto &[name, value] : std::as_const(headers))
+        request.setRawHeader(name, value);
 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(network.get(request));
     // What arrives is handed on at once (readyRead), and Qt holds at most this much unread, so a
@@ -77,9 +111,19 @@ QCoro::Task<QString> transfer(QNetworkAccessManager &network, QUrl url, FetchLim
     // Every connection below lives as long as this frame and no longer: the reply outlives it
     // (it is deleted later), and a signal after the frame is gone must reach nothing.
     QObject frameGuard;
+    bool answerHeard = false;
     const auto drain = [&] {
         const QByteArray chunk = reply->readAll();
-        if (!chunk.isEmpty() && abortReason.isEmpty()) {
+        if (!abortReason.isEmpty())
+            return;
+        if (!answerHeard && onAnswer) {
+            answerHeard = true;
+            if (const QString why = onAnswer(*reply); !why.isEmpty()) {
+                abortWith(why);
+                return;
+            }
+        }
+        if (!chunk.isEmpty()) {
             if (const QString why = sink(chunk); !why.isEmpty())
                 abortWith(why);
         }
@@ -99,8 +143,6 @@ QCoro::Task<QString> transfer(QNetworkAccessManager &network, QUrl url, FetchLim
         if (received > limits.maximumBytes || total > limits.maximumBytes)
             abortWith(QStringLiteral("The update server sent more than %1 MiB, more than was expected")
                           .arg(limits.maximumBytes / (1024.0 * 1024.0), 0, 'f', 0));
-        else if (progress)
-            progress(received, total);
     });
     if (cancelToken) {
         QObject::connect(
@@ -135,42 +177,96 @@ QCoro::Task<QString> transfer(QNetworkAccessManager &network, QUrl url, FetchLim
     rateCheck.stop();
 
     if (!abortReason.isEmpty())
-        throw UpdateError(abortReason);
+        throw TransferError(abortReason, false);
+    // Abandoned by Qt's own transfer timeout: the server stopped sending.
     if (reply->error() == QNetworkReply::OperationCanceledError)
-        throw UpdateError(QStringLiteral("The update server stopped sending for more than %1 seconds")
-                              .arg(limits.stall.count() / 1000.0));
+        throw TransferError(QStringLiteral("The update server stopped sending for more than %1 seconds")
+                                .arg(limits.stall.count() / 1000.0),
+            true);
     if (reply->error() == QNetworkReply::TooManyRedirectsError
         || reply->error() == QNetworkReply::InsecureRedirectError)
-        throw UpdateError(networkFailure(*reply));
+        throw TransferError(networkFailure(*reply), false);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 0 && status != 200) {
+    if (status != 0 && status != 200 && !alsoAccepted.contains(status)) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        throw UpdateError(
-            QStringLiteral("The update server answered %1 %2 for %3").arg(status).arg(reason, reply->url().toString()));
+        throw TransferError(
+            QStringLiteral("The update server answered %1 %2 for %3").arg(status).arg(reason, reply->url().toString()),
+            false, status, reply->rawHeader("Retry-After"));
     }
     if (reply->error() != QNetworkReply::NoError)
-        throw UpdateError(networkFailure(*reply));
+        throw TransferError(networkFailure(*reply), isTransient(reply->error()));
     drain();
     if (!abortReason.isEmpty())
-        throw UpdateError(abortReason);
-    co_return reply->header(QNetworkRequest::ContentTypeHeader).toString();
+        throw TransferError(abortReason, false);
+    co_return TransferAnswer { status, reply->header(QNetworkRequest::ContentTypeHeader).toString(),
+        { reply->rawHeader("ETag"), reply->rawHeader("Last-Modified") } };
+}
+
+// Waits `pause`, or less when cancelToken goes meanwhile.
+QCoro::Task<> pauseUnlessCancelled(std::chrono::milliseconds pause, QObject *cancelToken)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    if (cancelToken)
+        QObject::connect(cancelToken, &QObject::destroyed, &timer, [&timer] { timer.start(0); });
+    timer.start(pause);
+    auto timedOut = qCoro(&timer, &QTimer::timeout);
+    co_await timedOut;
+}
+
+// Where a "206 Partial Content" answer starts, from its "bytes FIRST-LAST/LENGTH"; -1 when it
+// says nothing usable.
+qint64 partialContentStart(const QByteArray &contentRange)
+{
+    static const QRegularExpression form(QStringLiteral(R"(^bytes (\d{1,18})-(\d{1,18})/(\d{1,18}|\*)$)"));
+    const QRegularExpressionMatch match = form.match(QString::fromLatin1(contentRange.trimmed()));
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+// The validator a resumed request may name in If-Range: a strong entity tag, else the date.
+QByteArray resumeValidator(const Validators &validators)
+{
+    if (!validators.etag.isEmpty() && !validators.etag.startsWith("W/"))
+        return validators.etag;
+    return validators.lastModified;
 }
 
 } // namespace
 
+QCoro::Task<DocumentAnswer> fetchDocumentUnlessUnchanged(
+    QNetworkAccessManager &network, QUrl url, Validators kept, FetchLimits limits, QObject *cancelToken)
+{
+    QList<QPair<QByteArray, QByteArray>> headers;
+    if (!kept.etag.isEmpty())
+        headers.append({ "If-None-Match", kept.etag });
+    if (!kept.lastModified.isEmpty())
+        headers.append({ "If-Modified-Since", kept.lastModified });
+    QByteArray document;
+    // Qt asks for gzip and inflates it; what counts against the limit is the inflated document.
+    const auto sink = [&document, &limits](const QByteArray &chunk) {
+        if (document.size() + chunk.size() > limits.maximumBytes)
+            return QStringLiteral("The update server sent more than %1 MiB, more than was expected")
+                .arg(limits.maximumBytes / (1024.0 * 1024.0), 0, 'f', 0);
+        document += chunk;
+        return QString();
+    };
+    // Built before the await: g++ 12 destroys a co_await's temporaries twice (see offTheUiThread).
+    auto transferring = transfer(
+        network, url, limits, cancelToken, headers, kept.isEmpty() ? QList<int>() : QList<int> { 304 }, {}, sink);
+    const TransferAnswer answer = co_await std::move(transferring);
+    if (answer.status == 304)
+        co_return DocumentAnswer { {}, true, kept, answer.contentType };
+    co_return DocumentAnswer { document, false, answer.validators, answer.contentType };
+}
+
 QCoro::Task<QByteArray> fetchDocument(
     QNetworkAccessManager &network, QUrl url, FetchLimits limits, QObject *cancelToken, QString *contentType)
 {
-    QByteArray document;
-    const QString type = co_await transfer(network, url, limits, cancelToken,
-        [&document](const QByteArray &chunk) {
-            document += chunk;
-            return QString();
-        },
-        {});
+    auto fetching = fetchDocumentUnlessUnchanged(network, url, {}, limits, cancelToken);
+    DocumentAnswer answer = co_await std::move(fetching);
     if (contentType)
-        *contentType = type;
-    co_return document;
+        *contentType = answer.contentType;
+    co_return answer.body;
 }
 
 FetchLimits downloadFetchLimits()
@@ -187,10 +283,36 @@ FetchLimits downloadFetchLimits()
 QCoro::Task<> downloadToFile(QNetworkAccessManager &network, QUrl url, QFileDevice &file, qint64 expectedLength,
     std::function<void(qint64, qint64)> progress, QObject *cancelToken, FetchLimits limits)
 {
+    const QPointer<QObject> cancelled = cancelToken;
     qint64 written = 0;
-    co_await transfer(
-        network, url, limits, cancelToken,
-        [&](const QByteArray &chunk) {
+    // The validator of the answer the file holds the start of; none: it cannot be resumed.
+    QByteArray validator;
+    const auto restart = [&] {
+        written = 0;
+        return file.seek(0) && file.resize(0);
+    };
+    for (int attempt = 0;; ++attempt) {
+        const bool resuming = written > 0 && !validator.isEmpty();
+        if (written > 0 && !resuming && !restart())
+            throw UpdateError(QStringLiteral("The update could not be saved: %1").arg(file.errorString()));
+        // Ranges count the bytes as stored, so the file is asked for as it is, never compressed.
+        QList<QPair<QByteArray, QByteArray>> headers { { "Accept-Encoding", "identity" } };
+        if (resuming)
+            headers += { { "Range", "bytes=" + QByteArray::number(written) + '-' }, { "If-Range", validator } };
+        const auto onAnswer = [&](const QNetworkReply &reply) {
+            const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status == 206) {
+                if (!resuming || partialContentStart(reply.rawHeader("Content-Range")) != written)
+                    return QStringLiteral("The update server sent another part of the download than was asked for");
+                return QString();
+            }
+            // The whole file, because the server ignores ranges or the file changed: from the start.
+            if (written > 0 && !restart())
+                return QStringLiteral("The update could not be saved: %1").arg(file.errorString());
+            validator = resumeValidator({ reply.rawHeader("ETag"), reply.rawHeader("Last-Modified") });
+            return QString();
+        };
+        const auto sink = [&](const QByteArray &chunk) {
             if (expectedLength > 0 && written + chunk.size() > expectedLength)
                 return QStringLiteral("The download is larger than the %1 bytes the feed announced; it was not "
                                       "installed")
@@ -198,9 +320,24 @@ QCoro::Task<> downloadToFile(QNetworkAccessManager &network, QUrl url, QFileDevi
             if (file.write(chunk) != chunk.size())
                 return QStringLiteral("The update could not be saved: %1").arg(file.errorString());
             written += chunk.size();
+            if (progress)
+                progress(written, expectedLength > 0 ? expectedLength : -1);
             return QString();
-        },
-        std::move(progress));
+        };
+        try {
+            auto transferring = transfer(network, url, limits, cancelToken, headers,
+                resuming ? QList<int> { 206 } : QList<int>(), onAnswer, sink);
+            co_await std::move(transferring);
+            break;
+        } catch (const TransferError &error) {
+            if (!error.isTransient() || attempt >= limits.resumeAttempts || (cancelToken && !cancelled))
+                throw;
+        }
+        auto pausing = pauseUnlessCancelled(limits.firstResumePause * (1 << attempt), cancelToken);
+        co_await std::move(pausing);
+        if (cancelToken && !cancelled)
+            throw TransferError(QStringLiteral("Cancelled"), false);
+    }
     if (!file.flush())
         throw UpdateError(QStringLiteral("The update could not be saved: %1").arg(file.errorString()));
     if (expectedLength > 0 && written != expectedLength)

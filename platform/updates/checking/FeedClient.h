@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UpdateError.h"
+
 #include <chrono>
 #include <functional>
 #include <QByteArray>
@@ -19,6 +21,48 @@ struct FetchLimits
     // a server that drips one byte at a time never trips the stall bound. 0: no bound.
     qint64 minimumBytesPerWindow = 0;
     std::chrono::milliseconds rateWindow { 60000 };
+    // A download that drops is resumed this many times, after a pause that doubles from the first.
+    int resumeAttempts = 3;
+    std::chrono::milliseconds firstResumePause { 1000 };
+};
+
+// A transfer that failed: whether trying again may help (the connection dropped or stalled), and
+// the server's status and Retry-After where it refused (429, 503).
+class TransferError : public UpdateError
+{
+public:
+    TransferError(const QString &message, bool transient, int status = 0, QByteArray retryAfter = {})
+        : UpdateError(message)
+        , m_transient(transient)
+        , m_status(status)
+        , m_retryAfter(std::move(retryAfter))
+    {
+    }
+    bool isTransient() const { return m_transient; }
+    int status() const { return m_status; }
+    QByteArray retryAfter() const { return m_retryAfter; }
+
+private:
+    bool m_transient;
+    int m_status;
+    QByteArray m_retryAfter;
+};
+
+// What identifies one version of a document to its server, for a conditional request.
+struct Validators
+{
+    QByteArray etag;
+    QByteArray lastModified;
+    bool isEmpty() const { return etag.isEmpty() && lastModified.isEmpty(); }
+    bool operator==(const Validators &) const = default;
+};
+
+struct DocumentAnswer
+{
+    QByteArray body; // empty when not modified
+    bool notModified = false;
+    Validators validators;
+    QString contentType;
 };
 
 // The limits of an update's download: large, no bound on the whole time (a slow link may need
@@ -32,9 +76,17 @@ FetchLimits downloadFetchLimits();
 QCoro::Task<QByteArray> fetchDocument(QNetworkAccessManager &network, QUrl url, FetchLimits limits = {},
     QObject *cancelToken = nullptr, QString *contentType = nullptr);
 
+// Fetches a document as fetchDocument does, asking the server (If-None-Match, If-Modified-Since)
+// to answer "304 Not Modified" when it still has the version `kept` identifies. The answer may
+// come gzip-compressed; the body returned is the document itself.
+QCoro::Task<DocumentAnswer> fetchDocumentUnlessUnchanged(
+    QNetworkAccessManager &network, QUrl url, Validators kept, FetchLimits limits = {}, QObject *cancelToken = nullptr);
+
 // Streams a download into `file` as it arrives, in constant memory, reporting (received, total).
 // The length must match `expectedLength` where that is known (> 0). The same address and
-// redirect rules apply as for documents.
+// redirect rules apply as for documents. A download that drops part-way is resumed where it
+// stopped (Range, with If-Range on the answer's validator) within the limits' attempts; a server
+// that then sends the whole file, or one that changed meanwhile, is read again from the start.
 QCoro::Task<> downloadToFile(QNetworkAccessManager &network, QUrl url, QFileDevice &file, qint64 expectedLength,
     std::function<void(qint64, qint64)> progress = {}, QObject *cancelToken = nullptr,
     FetchLimits limits = downloadFetchLimits());

@@ -1,10 +1,16 @@
 #include "AwaitTask.h"
+#include "CuttingRelay.h"
 #include "FeedClient.h"
 #include "LoopbackHttpServer.h"
+#include "TlsWebServer.h"
 #include "UpdateError.h"
 
+#include <QDir>
 #include <QNetworkAccessManager>
+#include <QRandomGenerator>
 #include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -21,9 +27,18 @@ private slots:
     void fails_data();
     void fails();
     void refusedConnectionSaysSo();
+    void initTestCase();
+    void tlsFaultsEndInAClearMessage_data();
+    void tlsFaultsEndInAClearMessage();
+    void asksOnlyForAChangedDocument();
+    void resumesADroppedDownload_data();
+    void resumesADroppedDownload();
 
 private:
     QNetworkAccessManager m_network;
+    TestAuthority m_authority; // trusted by this process, as a system's store would
+    TestAuthority m_stranger; // trusted by nobody
+    QTemporaryDir m_root; // what nginx serves
 };
 
 void FeedClientTest::fetchesTheBody()
@@ -137,6 +152,208 @@ void FeedClientTest::refusedConnectionSaysSo()
         QFAIL("fetched from a closed port");
     } catch (const UpdateError &error) {
         QCOMPARE(error.message(), QStringLiteral("Could not reach the update server: connection refused"));
+    }
+}
+
+void FeedClientTest::initTestCase()
+{
+    m_authority.trustInThisProcess();
+    QVERIFY(QDir().mkpath(m_root.filePath(QStringLiteral("dist"))));
+    QVERIFY(QDir().mkpath(m_root.filePath(QStringLiteral("cdn"))));
+    QFile feed(m_root.filePath(QStringLiteral("dist/appcast.xml")));
+    QVERIFY(feed.open(QIODevice::WriteOnly));
+    feed.write("<rss/>");
+}
+
+namespace {
+void writeFile(const QString &path, const QByteArray &content, const QDateTime &modified = {})
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+    if (modified.isValid())
+        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+// Incompressible, so that gzip changes nothing and each byte on the wire is one of the file.
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    for (char &byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+} // namespace
+
+void FeedClientTest::tlsFaultsEndInAClearMessage_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected"); // empty: fetched
+    QTest::newRow("an authority the machine does not trust")
+        << "stranger"
+        << "/dist/appcast.xml"
+        << "The update server's certificate could not be verified: The issuer certificate of a locally looked up "
+           "certificate could not be found";
+    QTest::newRow("a certificate for another host name")
+        << "other host"
+        << "/dist/appcast.xml"
+        << "The update server's certificate could not be verified: The host name did not match any of the valid "
+           "hosts for this certificate";
+    QTest::newRow("an expired certificate") << "expired"
+                                            << "/dist/appcast.xml"
+                                            << "The update server's certificate could not be verified: The "
+                                               "certificate has expired";
+    QTest::newRow("an https feed that redirects to http")
+        << ""
+        << "/dist/to-http.xml"
+        << "The update server redirected to an address that is not secure";
+    QTest::newRow("a release whose https address redirects to another https host (a CDN)") << ""
+                                                                                           << "/dist/release.bin"
+                                                                                           << "";
+}
+
+void FeedClientTest::tlsFaultsEndInAClearMessage()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    writeFile(m_root.filePath(QStringLiteral("cdn/release.bin")), "the release");
+    TlsWebServer server({ m_root.path(), fault == u"stranger" ? &m_stranger : &m_authority,
+        fault == u"other host"    ? TestAuthority::Certificate::ForAnotherHost
+            : fault == u"expired" ? TestAuthority::Certificate::Expired
+                                  : TestAuthority::Certificate::ForThisMachine,
+        "location = /dist/to-http.xml { return 301 http://127.0.0.1:$server_port/dist/appcast.xml; }\n"
+        "location = /dist/release.bin { return 302 https://127.0.0.1:$server_port/cdn/release.bin; }\n" });
+    QTemporaryFile download;
+    QVERIFY(download.open());
+    try {
+        awaitTask(downloadToFile(m_network, server.url(path), download, 0));
+        QVERIFY2(expected.isEmpty(), "fetched where it should have been refused");
+        download.seek(0);
+        QCOMPARE(download.readAll(), QByteArray("the release"));
+    } catch (const UpdateError &error) {
+        QVERIFY2(!expected.isEmpty(), qPrintable(error.message()));
+        QCOMPARE(error.message(), expected);
+        QCOMPARE(download.size(), 0);
+    }
+}
+
+// The last copy's validators go with the next request; an unchanged feed then costs a "304 Not
+// Modified" instead of its bytes, and a feed is sent gzip-compressed where the server offers it.
+void FeedClientTest::asksOnlyForAChangedDocument()
+{
+    QByteArray feed = "<?xml version=\"1.0\"?><rss><channel>";
+    for (int i = 0; i < 10; ++i)
+        feed += "<item><title>Version 1." + QByteArray::number(i)
+            + "</title><description>Much the same text, "
+              "again and again, as release notes are.</description></item>";
+    feed += "</channel></rss>";
+    const QString path = m_root.filePath(QStringLiteral("dist/feed.xml"));
+    writeFile(path, feed, QDateTime::currentDateTimeUtc().addSecs(-60));
+    TlsWebServer server({ m_root.path(), &m_authority });
+    const QUrl url = server.url(QStringLiteral("/dist/feed.xml"));
+
+    const DocumentAnswer first = awaitTask(fetchDocumentUnlessUnchanged(m_network, url, {}));
+    QCOMPARE(first.body, feed);
+    QVERIFY(!first.notModified);
+    QVERIFY(!first.validators.etag.isEmpty() && !first.validators.lastModified.isEmpty());
+    const DocumentAnswer again = awaitTask(fetchDocumentUnlessUnchanged(m_network, url, first.validators));
+    QVERIFY(again.notModified);
+    QVERIFY(again.body.isEmpty());
+
+    writeFile(path, feed + "<!-- a new release -->", QDateTime::currentDateTimeUtc());
+    const DocumentAnswer changed = awaitTask(fetchDocumentUnlessUnchanged(m_network, url, first.validators));
+    QVERIFY(!changed.notModified);
+    QCOMPARE(changed.body, feed + "<!-- a new release -->");
+    QVERIFY(changed.validators != first.validators);
+
+    // nginx logs a request once its answer is sent, which may be after the client has it.
+    QTRY_COMPARE(server.requests().size(), 3);
+    const QList<TlsWebServer::Request> requests = server.requests();
+    QCOMPARE(requests[0].ifNoneMatch, QByteArray());
+    QVERIFY2(requests[0].acceptEncoding.contains("gzip"), requests[0].acceptEncoding);
+    QVERIFY2(requests[0].bytesSent < feed.size(), "the feed was not sent compressed");
+    QCOMPARE(requests[1].status, 304);
+    QCOMPARE(requests[1].ifNoneMatch, first.validators.etag);
+    QCOMPARE(requests[2].status, 200);
+}
+
+void FeedClientTest::resumesADroppedDownload_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<int>("cutPercent"); // of the file, at each drop
+    QTest::addColumn<int>("drops");
+    QTest::addColumn<QList<int>>("statuses"); // as nginx logged them
+    QTest::addColumn<QString>("expected"); // empty: the whole file arrives
+    QTest::newRow("resumed where it stopped") << "ranges" << 80 << 1 << QList<int> { 200, 206 } << "";
+    QTest::newRow("a server that ignores ranges: from the start")
+        << "no ranges" << 80 << 1 << QList<int> { 200, 200 } << "";
+    QTest::newRow("a file changed meanwhile: from the start") << "changes" << 80 << 1 << QList<int> { 200, 200 } << "";
+    QTest::newRow("dropped again and again: given up after three resumptions")
+        << "ranges" << 10 << 4 << QList<int> { 200, 206, 206, 206 }
+        << "The update server closed the connection before the answer was complete";
+}
+
+void FeedClientTest::resumesADroppedDownload()
+{
+    QFETCH(QString, server);
+    QFETCH(int, cutPercent);
+    QFETCH(int, drops);
+    QFETCH(QList<int>, statuses);
+    QFETCH(QString, expected);
+    const QString path = m_root.filePath(QStringLiteral("dist/release.tar.xz"));
+    const QByteArray release = randomBytes(2 * 1024 * 1024);
+    QByteArray changed = release;
+    changed[0] = char(changed[0] ^ 0xff);
+    writeFile(path, release, QDateTime::currentDateTimeUtc().addSecs(-60));
+    TlsWebServer web({ m_root.path(), &m_authority, TestAuthority::Certificate::ForThisMachine,
+        server == u"no ranges" ? "max_ranges 0;" : "" });
+    CuttingRelay relay(web.port(), release.size() * cutPercent / 100, drops);
+    int cuts = 0;
+    relay.onCut = [&] {
+        if (server == u"changes")
+            writeFile(path, changed, QDateTime::currentDateTimeUtc());
+        ++cuts;
+    };
+    FetchLimits limits = downloadFetchLimits();
+    limits.firstResumePause = 50ms;
+    QTemporaryFile download;
+    QVERIFY(download.open());
+    qint64 lastReceived = 0;
+    bool progressFits = true;
+    const std::function<void(qint64, qint64)> progress = [&](qint64 received, qint64 total) {
+        progressFits = progressFits && total == release.size() && received <= total;
+        lastReceived = received;
+    };
+    try {
+        awaitTask(downloadToFile(m_network, web.url(QStringLiteral("/dist/release.tar.xz"), relay.port()), download,
+            release.size(), progress, nullptr, limits));
+        QVERIFY2(expected.isEmpty(), "the download should have been given up");
+        download.seek(0);
+        const QByteArray arrived = download.readAll();
+        QVERIFY2(arrived == (server == u"changes" ? changed : release), "the file arrived mixed or damaged");
+        QCOMPARE(lastReceived, release.size());
+    } catch (const UpdateError &error) {
+        QVERIFY2(!expected.isEmpty(), qPrintable(error.message()));
+        QCOMPARE(error.message(), expected);
+    }
+    QVERIFY(progressFits);
+    QCOMPARE(cuts, drops);
+    QTRY_COMPARE(web.requests().size(), statuses.size());
+    QList<int> logged;
+    QList<QByteArray> ranges;
+    for (const TlsWebServer::Request &request : web.requests()) {
+        logged.append(request.status);
+        ranges.append(request.range);
+    }
+    // nginx logs a dropped answer with the status it began with.
+    QCOMPARE(logged, statuses);
+    QCOMPARE(ranges.first(), QByteArray());
+    for (const QByteArray &range : ranges.mid(1)) {
+        if (server == u"ranges")
+            QVERIFY2(range.startsWith("bytes=") && !range.startsWith("bytes=0-"), range);
     }
 }
 
