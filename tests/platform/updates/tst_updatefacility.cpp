@@ -2,6 +2,7 @@
 #include "FeedSignature.h"
 #include "LoopbackHttpServer.h"
 #include "ReleaseFixture.h"
+#include "TlsWebServer.h"
 #include "UpdateError.h"
 #include "UpdateFacility.h"
 
@@ -98,6 +99,7 @@ private slots:
     void anEndedApplicationInstallsWhatWasStaged_data();
     void anEndedApplicationInstallsWhatWasStaged();
     void goesThroughTheDesktopsProxy();
+    void checksOnlyForAChangedFeed();
 
 private:
     std::unique_ptr<UpdateFacility> makeFacility(bool showDialogs = false);
@@ -164,6 +166,7 @@ std::unique_ptr<UpdateFacility> UpdateFacilityTest::makeFacility(
     options.publicKey = publicKey;
     options.channels = m_channels;
     options.relaunch = m_relaunch;
+    options.cacheFolder = m_folder->filePath(QStringLiteral("cache"));
     options.quitApplication = [] { QFAIL("nothing was installed, so nothing should quit"); };
     auto facility = std::make_unique<UpdateFacility>(*m_clock, *m_settings, options);
     m_events = std::make_unique<QSignalSpy>(facility.get(), &UpdateFacility::updateEvent);
@@ -1472,6 +1475,77 @@ void UpdateFacilityTest::goesThroughTheDesktopsProxy()
     const QByteArray requests = proxied.readAll();
     for (const QString &path : { kFeedPath, QStringLiteral("/app-2.0.tar.gz") })
         QVERIFY2(requests.contains("GET " + m_server->url(path).toEncoded()), qPrintable(path));
+}
+
+// A check sends the validators of the feed kept from the last one; an unchanged feed costs a
+// "304 Not Modified", and the kept copy is verified again as a download is. A kept copy that is
+// damaged, or no longer verifies, is dropped and the feed fetched in full.
+void UpdateFacilityTest::checksOnlyForAChangedFeed()
+{
+    const TestAuthority authority;
+    authority.trustInThisProcess();
+    QTemporaryDir root;
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("dist"))));
+    const auto publish = [&](const QByteArray &version, const QDateTime &modified) {
+        QFile feed(root.filePath(QStringLiteral("dist/appcast.xml")));
+        QVERIFY(feed.open(QIODevice::WriteOnly));
+        feed.write(signFeed(appcast(release(version)), { m_key }, m_clock->now(), m_clock->now().addDays(14)));
+        QVERIFY(feed.setFileTime(modified, QFileDevice::FileModificationTime));
+    };
+    const QDateTime published = QDateTime::currentDateTimeUtc().addSecs(-600);
+    publish("2.0", published);
+    TlsWebServer server({ root.path(), &authority });
+    m_facility = makeFacility(false, {}, m_key.publicKeyBase64);
+    awaitTask(m_facility->setFeedAddress(server.url(kFeedPath)));
+    const auto check = [&] {
+        m_events->clear();
+        awaitTask(m_facility->checkNow(true));
+        waitForCheck();
+        return m_events->isEmpty() ? QString() : events().constLast();
+    };
+    const auto lastRequest = [&](int count) {
+        [&] { QTRY_COMPARE(server.requests().size(), count); }();
+        return server.requests().constLast();
+    };
+    const QString kept = m_folder->filePath(QStringLiteral("cache/feed.xml"));
+
+    QCOMPARE(check(), QStringLiteral("update-available"));
+    QCOMPARE(lastRequest(1).status, 200);
+    QCOMPARE(lastRequest(1).ifNoneMatch, QByteArray());
+    QVERIFY(QFile::exists(kept));
+
+    QCOMPARE(check(), QStringLiteral("update-available"));
+    QCOMPARE(lastRequest(2).status, 304);
+    QVERIFY(!lastRequest(2).ifNoneMatch.isEmpty());
+    QCOMPARE(m_facility->prompt()->newVersion(), QStringLiteral("2.0"));
+
+    // Damaged on disk: not sent as a copy the server might confirm.
+    {
+        QFile damaged(kept);
+        QVERIFY(damaged.open(QIODevice::Append));
+        damaged.write(" ");
+    }
+    QCOMPARE(check(), QStringLiteral("update-available"));
+    QCOMPARE(lastRequest(3).status, 200);
+    QCOMPARE(lastRequest(3).ifNoneMatch, QByteArray());
+
+    // Another running copy accepted a newer feed than the one this server still has: the kept
+    // copy no longer verifies (it would be a replay), so it goes and the feed is fetched in full,
+    // which is refused for the same reason.
+    m_settings->setValue(
+        QStringLiteral("updates/newestFeedSignedAt"), m_clock->now().addSecs(60).toString(Qt::ISODateWithMs));
+    QCOMPARE(check(), QStringLiteral("error"));
+    QCOMPARE(lastRequest(5).status, 200);
+    QCOMPARE(server.requests().at(3).status, 304);
+    QCOMPARE(lastRequest(5).ifNoneMatch, QByteArray());
+    QVERIFY(!QFile::exists(kept));
+
+    // A new feed is fetched whole.
+    m_clock->advance(120);
+    publish("3.0", published.addSecs(300));
+    QCOMPARE(check(), QStringLiteral("update-available"));
+    QCOMPARE(lastRequest(6).status, 200);
+    QCOMPARE(m_facility->prompt()->newVersion(), QStringLiteral("3.0"));
 }
 
 QTEST_MAIN(UpdateFacilityTest)
