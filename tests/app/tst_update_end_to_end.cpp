@@ -1,6 +1,7 @@
 #include "AwaitTask.h"
 #include "LoopbackHttpServer.h"
 #include "ReleaseFixture.h"
+#include "TlsWebServer.h"
 #include "UpdateFacility.h"
 
 #include <csignal>
@@ -38,9 +39,11 @@ private:
 void UpdateEndToEndTest::installsTheNewerBuildThroughTheDialog_data()
 {
     QTest::addColumn<QString>("button");
-    QTest::newRow("Install Update: installed and relaunched now") << "installButton";
+    QTest::addColumn<bool>("overTls"); // from nginx over https, as users fetch it
+    QTest::newRow("Install Update: installed and relaunched now") << "installButton" << false;
     QTest::newRow("Install on Quit: installed when the application quits, run at the next start")
-        << "installOnQuitButton";
+        << "installOnQuitButton" << false;
+    QTest::newRow("Install Update, from nginx over https") << "installButton" << true;
 }
 
 void UpdateEndToEndTest::cleanup()
@@ -63,6 +66,7 @@ qint64 UpdateEndToEndTest::processRunning(const QString &executable)
 void UpdateEndToEndTest::installsTheNewerBuildThroughTheDialog()
 {
     QFETCH(QString, button);
+    QFETCH(bool, overTls);
     const bool onQuit = button == u"installOnQuitButton";
     QTemporaryDir folder;
     const QString prefix = folder.filePath(QStringLiteral("solvane-demo"));
@@ -94,27 +98,44 @@ void UpdateEndToEndTest::installsTheNewerBuildThroughTheDialog()
     const QByteArray archive = makeTarGz(entries);
     const SigningKey key = SigningKey::generate();
 
+    // Served from a folder, by nginx over https or by the loopback server over http.
+    QTemporaryDir served;
+    const auto publish = [&served](const QString &path, const QByteArray &content) {
+        QVERIFY(QDir().mkpath(QFileInfo(served.filePath(path)).absolutePath()));
+        QFile file(served.filePath(path));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    };
+    const TestAuthority authority;
+    if (overTls)
+        authority.trustInThisProcess();
+    std::unique_ptr<TlsWebServer> nginx;
     LoopbackHttpServer server;
-    server.serve(
-        QStringLiteral("/dist/solvane-demo-next.tar.gz"), { .body = archive, .contentType = "application/gzip" });
+    if (overTls)
+        nginx = std::make_unique<TlsWebServer>(TlsWebServer::Options { served.path(), &authority });
+    const auto url = [&](const QString &path) { return nginx ? nginx->url(path) : server.url(path); };
+    const QString archivePath = QStringLiteral("/dist/solvane-demo-next.tar.gz");
+    publish(archivePath.mid(1), archive);
+    server.serve(archivePath, { .body = archive, .contentType = "application/gzip" });
     const QByteArray feed = R"(<?xml version="1.0"?><rss version="2.0" xmlns:upd="urn:solvane:update"><channel>
 <item><title>Next</title><upd:version>)" NEXT_VERSION R"(</upd:version><description>Newer</description>
 <enclosure url=")"
-        + server.url(QStringLiteral("/dist/solvane-demo-next.tar.gz")).toEncoded() + "\" length=\""
-        + QByteArray::number(archive.size()) + "\" upd:edSignature=\"" + key.signBase64(archive)
-        + "\"/></item></channel></rss>";
+        + url(archivePath).toEncoded() + "\" length=\"" + QByteArray::number(archive.size()) + "\" upd:edSignature=\""
+        + key.signBase64(archive) + "\"/></item></channel></rss>";
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    server.serve(QStringLiteral("/dist/appcast.xml"), { .body = signFeed(feed, { key }, now, now.addDays(14)) });
+    const QByteArray signedFeed = signFeed(feed, { key }, now, now.addDays(14));
+    publish(QStringLiteral("dist/appcast.xml"), signedFeed);
+    server.serve(QStringLiteral("/dist/appcast.xml"), { .body = signedFeed });
     SystemClock clock;
     QSettings settings(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     bool quitAsked = false;
     UpdateFacility::Options options { QStringLiteral("Solvane Demo"), QStringLiteral(CURRENT_VERSION) };
     options.installRoot = prefix;
+    options.cacheFolder = folder.filePath(QStringLiteral("cache"));
     options.publicKey = key.publicKeyBase64;
     options.quitApplication = [&quitAsked] { quitAsked = true; };
     UpdateFacility facility(clock, settings, options);
     QSignalSpy events(&facility, &UpdateFacility::updateEvent);
-    awaitTask(facility.setFeedAddress(server.url(QStringLiteral("/dist/appcast.xml"))));
+    awaitTask(facility.setFeedAddress(url(QStringLiteral("/dist/appcast.xml"))));
     awaitTask(facility.checkNow(false));
     QTRY_COMPARE(facility.prompt()->stage(), UpdatePrompt::UpdateAvailable);
 
@@ -161,6 +182,12 @@ void UpdateEndToEndTest::installsTheNewerBuildThroughTheDialog()
     qint64 relaunched = 0;
     QTRY_VERIFY_WITH_TIMEOUT((relaunched = processRunning(program)) != 0, 15000);
     ::kill(pid_t(relaunched), SIGTERM);
+    if (nginx) {
+        QStringList fetched;
+        for (const TlsWebServer::Request &request : nginx->requests())
+            fetched.append(QStringLiteral("%1 %2").arg(request.path).arg(request.status));
+        QCOMPARE(fetched, (QStringList { "/dist/appcast.xml 200", "/dist/solvane-demo-next.tar.gz 200" }));
+    }
 }
 
 QTEST_MAIN(UpdateEndToEndTest)
