@@ -32,6 +32,8 @@ void CuttingRelay::onConnection()
         connect(upstream, &QTcpSocket::connected, client, [client, upstream] { upstream->write(client->readAll()); });
         connect(upstream, &QTcpSocket::readyRead, client, [this, client, upstream, cut, passed] {
             QByteArray bytes = upstream->readAll();
+            if (client->state() != QAbstractSocket::ConnectedState)
+                return;
             if (cut && *passed + bytes.size() >= m_cutAfter) {
                 bytes.truncate(m_cutAfter - *passed);
                 m_relayed += bytes.size();
@@ -39,9 +41,10 @@ void CuttingRelay::onConnection()
                 client->flush();
                 if (onCut)
                     onCut();
+                // What was relayed still reaches the client (a close, not a reset), so that
+                // every byte counted is one it had.
                 upstream->abort();
-                client->abort();
-                client->deleteLater();
+                client->disconnectFromHost();
                 return;
             }
             *passed += bytes.size();

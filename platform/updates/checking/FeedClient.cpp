@@ -193,8 +193,12 @@ QCoro::Task<TransferAnswer> transfer(QNetworkAccessManager &network, QUrl url, F
             QStringLiteral("The update server answered %1 %2 for %3").arg(status).arg(reason, reply->url().toString()),
             false, status, reply->rawHeader("Retry-After"));
     }
-    if (reply->error() != QNetworkReply::NoError)
+    if (reply->error() != QNetworkReply::NoError) {
+        // What arrived before the connection dropped is kept, for a download to resume after it.
+        if (isTransient(reply->error()))
+            drain();
         throw TransferError(networkFailure(*reply), isTransient(reply->error()));
+    }
     drain();
     if (!abortReason.isEmpty())
         throw TransferError(abortReason, false);
@@ -299,8 +303,12 @@ QCoro::Task<> downloadToFile(QNetworkAccessManager &network, QUrl url, QFileDevi
         QList<QPair<QByteArray, QByteArray>> headers { { "Accept-Encoding", "identity" } };
         if (resuming)
             headers += { { "Range", "bytes=" + QByteArray::number(written) + '-' }, { "If-Range", validator } };
+        bool storing = false; // an answer that is the file, not an error page
         const auto onAnswer = [&](const QNetworkReply &reply) {
             const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            storing = status == 200 || status == 206;
+            if (!storing)
+                return QString(); // refused with its status once it ends
             if (status == 206) {
                 if (!resuming || partialContentStart(reply.rawHeader("Content-Range")) != written)
                     return QStringLiteral("The update server sent another part of the download than was asked for");
@@ -313,6 +321,8 @@ QCoro::Task<> downloadToFile(QNetworkAccessManager &network, QUrl url, QFileDevi
             return QString();
         };
         const auto sink = [&](const QByteArray &chunk) {
+            if (!storing)
+                return QString();
             if (expectedLength > 0 && written + chunk.size() > expectedLength)
                 return QStringLiteral("The download is larger than the %1 bytes the feed announced; it was not "
                                       "installed")
