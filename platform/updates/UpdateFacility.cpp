@@ -17,12 +17,17 @@
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkProxyFactory>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTimer>
+
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
 
 namespace {
 const QString kSkippedVersionKey = QStringLiteral("updates/skippedVersion");
@@ -41,6 +46,27 @@ class DesktopProxies final : public QNetworkProxyFactory
 public:
     QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override { return systemProxyForQuery(query); }
 };
+
+// Replaces this process with `executable`, given the same arguments: nothing of this version
+// has shown yet. Where that cannot be done, it is started beside and this one ends.
+void becomeProgram(const QString &executable)
+{
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+#if defined(Q_OS_UNIX)
+    QList<QByteArray> encoded { QFile::encodeName(executable) };
+    for (const QString &argument : arguments)
+        encoded.append(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &argument : encoded)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv(argv.front(), argv.data());
+#endif
+    if (QProcess::startDetached(executable, arguments))
+        std::exit(0);
+    qCritical("The update is installed but %s could not be started; please start it again", qPrintable(executable));
+    std::exit(1);
+}
 
 // What reading a feed came to, off the UI thread.
 struct FeedReading
@@ -160,7 +186,10 @@ UpdateFacility &UpdateFacility::instance()
         // The session's end (and any other request to end) is a quit, so a staged update is
         // swapped in then too.
         quitApplicationOnTerminationSignals();
-        return new UpdateFacility(clock, settings, options, qApp);
+        auto *made = new UpdateFacility(clock, settings, options, qApp);
+        // A release staged by a run that ended without installing it goes in before anything shows.
+        made->installKeptUpdate();
+        return made;
     }();
     return *facility;
 }
@@ -291,7 +320,7 @@ QCoro::Task<> UpdateFacility::runCheck()
         m_verifiedItems = read.items;
         m_verifiedSignedAt = read.signedAt;
         m_verifiedUntil = read.validUntil;
-        dropWithdrawnStaging();
+        reviewStaging();
     } catch (const UpdateError &error) {
         failure = error.message();
     }
@@ -467,7 +496,7 @@ QCoro::Task<> UpdateFacility::stageOffered(bool quietly)
     if (failure.isEmpty())
         m_stagedItem = item;
     // A feed read while it downloaded may have withdrawn it.
-    dropWithdrawnStaging();
+    reviewStaging();
     if (quietly) {
         m_quietInstall = false;
         // One that failed is offered in its dialog from then on, where the failure can be seen.
@@ -523,6 +552,26 @@ void UpdateFacility::dropWithdrawnStaging()
 {
     if (!m_installer->stagedVersion().isEmpty() && !newestFeedOffersStaged())
         m_installer->discardStaged();
+}
+
+void UpdateFacility::reviewStaging()
+{
+    dropWithdrawnStaging();
+    m_installer->keepStagedForLaterRun(m_verifiedSignedAt, m_verifiedUntil);
+}
+
+bool UpdateFacility::installKeptUpdate()
+{
+    m_settings.sync(); // what other running copies accepted
+    const std::optional<Installer::KeptInstall> installed
+        = m_installer->installKept(m_clock.now(), newestAcceptedFeed());
+    if (!installed)
+        return false;
+    m_settings.setValue(kUpdatedToKey, installed->version);
+    m_settings.sync();
+    if (m_options.relaunch)
+        becomeProgram(installed->executable);
+    return true;
 }
 
 bool UpdateFacility::installStagedUpdate()

@@ -77,6 +77,11 @@ public:
     // False when nothing was staged or it could not be installed (nothing is then changed), and
     // when the newest verified feed no longer offers it or has expired (it is then dropped).
     bool installStagedUpdate();
+    // Installs a release that an earlier run staged but could not install before it ended (it was
+    // killed, or lost its display), once it checks out as it did when it was verified; then,
+    // where the options say to relaunch, this process becomes the new version. Called at start,
+    // before any window shows. False when nothing was installed.
+    bool installKeptUpdate();
     bool isChecking() const { return m_checking; }
     QString skippedVersion() const;
 
@@ -99,6 +104,9 @@ private:
     // A staged version that the newest verified feed no longer offers (withdrawn, or left only as
     // an announcement) is dropped, and its folder goes.
     void dropWithdrawnStaging();
+    // After each verified feed: a staging it withdrew goes, one it still offers is kept for a
+    // later run with that feed's validity.
+    void reviewStaging();
     QCoro::Task<> installOffered();
     QCoro::Task<> stageOffered(bool quietly);
     QCoro::Task<> endQuietStaging();

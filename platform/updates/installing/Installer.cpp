@@ -6,6 +6,7 @@
 #include "FolderExchange.h"
 #include "FolderLock.h"
 #include "InstallManifest.h"
+#include "KeptRelease.h"
 #include "OffTheUiThread.h"
 #include "SignatureCheck.h"
 #include "UpdateError.h"
@@ -145,6 +146,9 @@ struct Installer::Prepared
     QString executable; // inside `unpacked`
     QString version;
     QString replacesVersion; // the installed version it was made for
+    QString edSignature; // of what was downloaded for it: the same version may be published again
+    qint64 length = 0;
+    QJsonObject tree; // what `unpacked` held once verified (KeptRelease)
 };
 
 Installer::~Installer() = default;
@@ -167,7 +171,60 @@ QCoro::Task<> Installer::stage(AppcastItem item, QObject *cancelToken)
         auto preparing = prepare(item, cancelToken);
         prepared = co_await std::move(preparing);
     }
+    // What was verified is described now, so that a later run can check it again before it is
+    // installed.
+    auto describing = offTheUiThread([unpacked = prepared->unpacked] { return KeptRelease::describeTree(unpacked); });
+    auto described = co_await std::move(describing);
+    prepared->tree = described.take();
+    prepared->edSignature = item.edSignature;
+    prepared->length = item.enclosureLength;
     m_staged = std::move(prepared);
+}
+
+void Installer::keepStagedForLaterRun(const QDateTime &feedSignedAt, const QDateTime &feedValidUntil)
+{
+    if (!m_staged || !feedSignedAt.isValid() || !feedValidUntil.isValid())
+        return;
+    const KeptRelease record { m_staged->version, m_staged->replacesVersion, m_staged->executable,
+        m_staged->edSignature, m_staged->length, feedSignedAt, feedValidUntil, m_staged->tree };
+    try {
+        m_staged->work->keep(record.toJson());
+    } catch (const UpdateError &error) {
+        // It is still installed at a clean quit; only a run that ends otherwise loses it.
+        qWarning("The staged update to %s is not kept for the next start: %s", qPrintable(m_staged->version),
+            qPrintable(error.message()));
+    }
+}
+
+std::optional<Installer::KeptInstall> Installer::installKept(const QDateTime &now, const QDateTime &newestAcceptedFeed)
+{
+    std::optional<KeptInstall> installed;
+    // Each goes with its object at the end: the one installed then holds the previous version.
+    const std::vector<std::unique_ptr<WorkFolder>> kept = WorkFolder::takeKept(installParent(), workFolderPrefix());
+    for (const std::unique_ptr<WorkFolder> &work : kept) {
+        const std::optional<KeptRelease> record = KeptRelease::fromJson(work->keptRecord());
+        if (installed || !record)
+            continue;
+        try {
+            if (now > record->feedValidUntil || newestAcceptedFeed > record->feedSignedAt)
+                throw UpdateError(QStringLiteral("the feed that offered it has expired or been replaced"));
+            const Prepared prepared { nullptr, work->filePath(QStringLiteral("unpacked")), record->executable,
+                record->version, record->replacesVersion, record->edSignature, record->length, record->tree };
+            const std::unique_ptr<FolderLock> lock = lockForInstall();
+            const InstallManifest current = InstallManifest::readFrom(m_installRoot);
+            if (current.version != prepared.replacesVersion)
+                throw UpdateError(QStringLiteral("version %1 is installed now").arg(current.version));
+            if (KeptRelease::describeTree(prepared.unpacked) != prepared.tree
+                || InstallManifest::readFrom(prepared.unpacked).executable != prepared.executable)
+                throw UpdateError(QStringLiteral("it changed since it was verified"));
+            checkPrepared(prepared, current.name);
+            installed = KeptInstall { prepared.version, swapIn(prepared) };
+        } catch (const UpdateError &error) {
+            qWarning("The update to %s kept from an earlier run was not installed: %s", qPrintable(record->version),
+                qPrintable(error.message()));
+        }
+    }
+    return installed;
 }
 
 QString Installer::stagedVersion() const
@@ -257,7 +314,8 @@ QCoro::Task<std::unique_ptr<Installer::Prepared>> Installer::prepare(AppcastItem
         throw UpdateError(QStringLiteral("Version %1 is installed already, which is not older than %2; nothing was "
                                          "installed")
                               .arg(installed.version, item.version));
-    WorkFolder::removeAbandoned(installParent(), workFolderPrefix());
+    // A release kept by an earlier run is superseded by this one.
+    WorkFolder::removeAbandoned(installParent(), workFolderPrefix(), true);
 
     // Everything of this install lives in one folder beside the application's, so the final
     // swap stays on one file system and one removal takes it all away.

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <QCoroTask>
 #include <QObject>
 
@@ -46,6 +47,20 @@ public:
     QCoro::Task<> stage(AppcastItem item, QObject *cancelToken = nullptr);
     // The staged version, or empty.
     QString stagedVersion() const;
+    // Keeps what is staged for a later run, should this one end without installing it (killed, or
+    // its display gone), with the validity of the newest verified feed that offers it; called
+    // again as newer feeds still offer it.
+    void keepStagedForLaterRun(const QDateTime &feedSignedAt, const QDateTime &feedValidUntil);
+    struct KeptInstall
+    {
+        QString version;
+        QString executable;
+    };
+    // Installs a release that an earlier run staged and kept, after checking it again against
+    // what was recorded when it was verified; one that no longer checks out, whose feed has
+    // expired or been followed by a newer one, or that was made for another installed version,
+    // is removed. Nothing when nothing was installed.
+    std::optional<KeptInstall> installKept(const QDateTime &now, const QDateTime &newestAcceptedFeed);
     // Drops what was staged; its folder goes.
     void discardStaged();
     // Swaps the staged release in (checked again first) and returns its executable; empty when

@@ -1,5 +1,6 @@
 #include "WorkFolder.h"
 
+#include "FileReplacement.h"
 #include "UpdateError.h"
 
 #include <QDir>
@@ -75,11 +76,51 @@ void removeWorkFolder(int parent, const char *name, int folder)
     ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
-bool carriesMarker(int folder)
+bool carries(int folder, const char *name)
 {
     struct stat status;
-    return ::fstatat(folder, WorkFolder::kMarkerName, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)
+    return ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)
         && status.st_uid == ::geteuid();
+}
+
+bool carriesMarker(int folder)
+{
+    return carries(folder, WorkFolder::kMarkerName);
+}
+
+// Calls `abandoned` for each work folder in `parent` named with `prefix` that is a real folder of
+// this user's, marked, and not locked by a live install: locked now, for as long as the call.
+template <typename Abandoned> void forEachAbandoned(const QString &parent, const QString &prefix, Abandoned abandoned)
+{
+    const int parentFolder = ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFolder < 0)
+        return;
+    const QByteArray namePrefix = QFile::encodeName(prefix);
+    QList<QByteArray> candidates;
+    const int listing = ::dup(parentFolder);
+    if (DIR *entries = listing < 0 ? nullptr : ::fdopendir(listing)) {
+        while (const dirent *entry = ::readdir(entries)) {
+            if (QByteArray(entry->d_name).startsWith(namePrefix))
+                candidates.append(QByteArray(entry->d_name));
+        }
+        ::closedir(entries);
+    } else if (listing >= 0) {
+        ::close(listing);
+    }
+    for (const QByteArray &name : std::as_const(candidates)) {
+        // O_NOFOLLOW: a link planted under this name is never opened, let alone emptied.
+        const int folder = ::openat(parentFolder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder < 0)
+            continue;
+        struct stat status;
+        if (::fstat(folder, &status) == 0 && status.st_uid == ::geteuid() && carriesMarker(folder)
+            && ::flock(folder, LOCK_EX | LOCK_NB) == 0) {
+            if (abandoned(parentFolder, name, folder))
+                continue; // the folder's descriptor is taken over
+        }
+        ::close(folder);
+    }
+    ::close(parentFolder);
 }
 #endif
 
@@ -137,39 +178,67 @@ QString WorkFolder::filePath(const QString &name) const
     return QDir(m_path).filePath(name);
 }
 
-void WorkFolder::removeAbandoned(const QString &parent, const QString &prefix)
+void WorkFolder::removeAbandoned(const QString &parent, const QString &prefix, bool keptToo)
 {
 #if defined(Q_OS_UNIX)
-    const int parentFolder = ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parentFolder < 0)
-        return;
-    const QByteArray namePrefix = QFile::encodeName(prefix);
-    QList<QByteArray> candidates;
-    const int listing = ::dup(parentFolder);
-    if (DIR *entries = listing < 0 ? nullptr : ::fdopendir(listing)) {
-        while (const dirent *entry = ::readdir(entries)) {
-            if (QByteArray(entry->d_name).startsWith(namePrefix))
-                candidates.append(QByteArray(entry->d_name));
-        }
-        ::closedir(entries);
-    } else if (listing >= 0) {
-        ::close(listing);
-    }
-    for (const QByteArray &name : candidates) {
-        // O_NOFOLLOW: a link planted under this name is never opened, let alone emptied.
-        const int folder = ::openat(parentFolder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (folder < 0)
-            continue;
-        struct stat status;
-        const bool abandoned = ::fstat(folder, &status) == 0 && status.st_uid == ::geteuid() && carriesMarker(folder)
-            && ::flock(folder, LOCK_EX | LOCK_NB) == 0;
-        if (abandoned)
+    forEachAbandoned(parent, prefix, [keptToo](int parentFolder, const QByteArray &name, int folder) {
+        if (keptToo || !carries(folder, kKeptName))
             removeWorkFolder(parentFolder, name.constData(), folder);
-        ::close(folder);
-    }
-    ::close(parentFolder);
+        return false;
+    });
 #else
     Q_UNUSED(parent);
     Q_UNUSED(prefix);
+    Q_UNUSED(keptToo);
+#endif
+}
+
+std::vector<std::unique_ptr<WorkFolder>> WorkFolder::takeKept(const QString &parent, const QString &prefix)
+{
+    std::vector<std::unique_ptr<WorkFolder>> kept;
+#if defined(Q_OS_UNIX)
+    forEachAbandoned(parent, prefix, [&](int, const QByteArray &name, int folder) {
+        if (!carries(folder, kKeptName))
+            return false;
+        kept.push_back(
+            std::unique_ptr<WorkFolder>(new WorkFolder(QDir(parent).filePath(QFile::decodeName(name)), folder)));
+        return true;
+    });
+#else
+    Q_UNUSED(parent);
+    Q_UNUSED(prefix);
+#endif
+    return kept;
+}
+
+WorkFolder::WorkFolder(QString path, int descriptor)
+    : m_path(std::move(path))
+    , m_descriptor(descriptor)
+{
+}
+
+void WorkFolder::keep(const QByteArray &record)
+{
+    // Whole or not at all: a record cut short is not one, and the folder stays a left-over.
+    FileReplacement file(filePath(QString::fromLatin1(kKeptName)), 0600);
+    file.write(record);
+    file.commit();
+}
+
+QByteArray WorkFolder::keptRecord() const
+{
+#if defined(Q_OS_UNIX)
+    const int file = ::openat(m_descriptor, kKeptName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (file < 0)
+        return {};
+    QFile record;
+    QByteArray bytes;
+    if (record.open(file, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        bytes = record.read(64 * 1024 * 1024);
+    else
+        ::close(file);
+    return bytes;
+#else
+    return {};
 #endif
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <QString>
+#include <vector>
 
 // The folder an install works in, beside the application's folder so that the final swap stays
 // on one file system. It is made by this user with mode 0700, carries a marker that says this
@@ -22,11 +24,23 @@ public:
     // Removes the abandoned work folders in `parent` whose names start with `prefix`: only real
     // folders (never a link, never followed), owned by this user, carrying the marker and not
     // locked by a live install. Whatever is in them goes without following any link inside.
-    static void removeAbandoned(const QString &parent, const QString &prefix);
+    // A folder kept for a later run (it carries kKeptName) stays unless `keptToo`.
+    static void removeAbandoned(const QString &parent, const QString &prefix, bool keptToo = false);
+    // The abandoned work folders in `parent` that an earlier run kept for a later one, each now
+    // locked by this one and removed when its object goes.
+    static std::vector<std::unique_ptr<WorkFolder>> takeKept(const QString &parent, const QString &prefix);
+
+    // Keeps the folder for a later run, should this one end without removing it: `record` says
+    // what it holds. Throws UpdateError.
+    void keep(const QByteArray &record);
+    QByteArray keptRecord() const;
 
     static constexpr const char *kMarkerName = ".solvane-update-work";
+    static constexpr const char *kKeptName = ".solvane-update-kept";
 
 private:
+    WorkFolder(QString path, int descriptor);
+
     QString m_path;
     int m_descriptor = -1;
 };

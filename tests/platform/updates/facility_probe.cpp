@@ -2,19 +2,26 @@
 #include "UpdateFacility.h"
 
 #include <cstdio>
+#include <memory>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSettings>
 #include <QTimer>
 
 // The update facility in a process of its own, as an application has it, for tests that end the
-// process from outside: it checks FEED, stages the offered release with "Install on Quit", says
-// "staged VERSION" on its standard output and runs until it is ended.
-//   facility_probe ROOT FEED PUBLIC_KEY SETTINGS
+// process from outside. At start it installs a release an earlier run kept, and becomes it (the
+// test's application prints its version); else it checks FEED, stages the offered release with
+// "Install on Quit", says "staged VERSION" on its standard output and runs until it is ended.
+// With --display it is a GUI application on the X display of $DISPLAY.
+//   facility_probe ROOT FEED PUBLIC_KEY SETTINGS [--display]
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    const bool onDisplay = argc == 6 && qstrcmp(argv[5], "--display") == 0;
+    std::unique_ptr<QCoreApplication> application
+        = onDisplay ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication &app = *application;
     const QStringList args = app.arguments();
-    if (args.size() != 5)
+    if (args.size() != (onDisplay ? 6 : 5))
         return 2;
     quitApplicationOnTerminationSignals();
     SystemClock clock;
@@ -23,19 +30,22 @@ int main(int argc, char *argv[])
     options.installRoot = args[1];
     options.publicKey = args[3].toLatin1();
     options.showDialogs = false;
-    options.relaunch = false;
     UpdateFacility facility(clock, settings, options);
+    facility.installKeptUpdate();
     QObject::connect(facility.prompt(), &UpdatePrompt::changed, &facility, [&facility] {
         if (facility.prompt()->stage() == UpdatePrompt::UpdateAvailable)
             facility.prompt()->installOnQuit();
     });
-    QObject::connect(&facility, &UpdateFacility::updateEvent, &facility, [&facility](const QString &event) {
-        if (event == u"update-downloaded")
-            QTimer::singleShot(0, &facility, [&facility] {
-                std::printf("staged %s\n", qPrintable(facility.stagedVersion()));
-                std::fflush(stdout);
-            });
+    // Said once the staged release is ready (described for a later run too), not merely downloaded.
+    QTimer staged;
+    QObject::connect(&staged, &QTimer::timeout, &facility, [&facility, &staged] {
+        if (facility.stagedVersion().isEmpty())
+            return;
+        staged.stop();
+        std::printf("staged %s\n", qPrintable(facility.stagedVersion()));
+        std::fflush(stdout);
     });
+    staged.start(20);
     const auto configure = [&]() -> QCoro::Task<> {
         co_await facility.setFeedAddress(QUrl(args[2]));
         co_await facility.checkNow(false);

@@ -1396,41 +1396,101 @@ void UpdateFacilityTest::workUnderWayEndsWithTheFacility()
 
 void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged_data()
 {
-    QTest::addColumn<int>("signal");
-    QTest::addColumn<bool>("installed");
-    QTest::newRow("SIGTERM, as the session ends") << int(SIGTERM) << true;
-    QTest::newRow("SIGINT, Ctrl+C") << int(SIGINT) << true;
-    QTest::newRow("SIGHUP, its terminal gone") << int(SIGHUP) << true;
-    QTest::newRow("SIGKILL: nothing can run") << int(SIGKILL) << false;
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("atQuit"); // installed as it ends; else at the next start
+    QTest::newRow("SIGTERM, as the session ends") << "SIGTERM" << true;
+    QTest::newRow("SIGINT, Ctrl+C") << "SIGINT" << true;
+    QTest::newRow("SIGHUP, its terminal gone") << "SIGHUP" << true;
+    QTest::newRow("SIGKILL: installed at the next start") << "SIGKILL" << false;
+    QTest::newRow("its X display gone: installed at the next start") << "display" << false;
+    QTest::newRow("killed, then the kept release changed: removed, downloaded again") << "tampered" << false;
 }
 
-// A real process with the facility stages a release, and is then ended by a signal: one that asks
-// it to end is a quit, which swaps the staged release in; one that kills it leaves the folder as
-// it was.
+// A real process with the facility stages a release, and is then ended. One asked to end quits,
+// which swaps the staged release in; one that ends otherwise leaves it staged, and the next start
+// installs it (checked again first) and runs the new version without downloading anything.
 void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged()
 {
-    QFETCH(int, signal);
-    QFETCH(bool, installed);
+    QFETCH(QString, ending);
+    QFETCH(bool, atQuit);
     const QString root = m_folder->filePath(QStringLiteral("solvane-demo"));
+    const QString program = QDir(root).filePath(QStringLiteral("solvane-demo"));
     writeFolder(root, applicationFolder(QStringLiteral("1.0.0")));
     serveFeed(signFeed(appcast(servedRelease(QStringLiteral("2.0"), m_key)), { m_key }, QDateTime::currentDateTimeUtc(),
         QDateTime::currentDateTimeUtc().addDays(14)));
+    const QStringList arguments { root, m_server->url(kFeedPath).toString(), QString::fromLatin1(m_key.publicKeyBase64),
+        m_folder->filePath(QStringLiteral("probe.ini")) };
+    const auto downloads = [this] { return m_server->requests().count(QStringLiteral("/app-2.0.tar.gz")); };
+
+    // An X server of its own, for the run that loses it.
+    QProcess display;
     QProcess application;
-    application.start(QStringLiteral(FACILITY_PROBE),
-        { root, m_server->url(kFeedPath).toString(), QString::fromLatin1(m_key.publicKeyBase64),
-            m_folder->filePath(QStringLiteral("probe.ini")) });
+    if (ending == u"display") {
+        display.start(QStringLiteral("Xvfb"),
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+        QVERIFY(display.waitForStarted());
+        QByteArray number;
+        QTRY_VERIFY_WITH_TIMEOUT((number += display.readAllStandardOutput()).contains('\n'), 10000);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(number.trimmed()));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        application.setProcessEnvironment(environment);
+    }
+    application.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    application.start(
+        QStringLiteral(FACILITY_PROBE), ending == u"display" ? arguments + QStringList { "--display" } : arguments);
     QVERIFY(application.waitForStarted());
     QByteArray said;
     QTRY_VERIFY_WITH_TIMEOUT((said += application.readAllStandardOutput()).contains("staged 2.0"), 20000);
 
-    QVERIFY(::kill(pid_t(application.processId()), signal) == 0);
+    if (ending == u"display") {
+        display.terminate();
+        QVERIFY(display.waitForFinished(10000));
+    } else {
+        const int signal = ending == u"SIGTERM" ? SIGTERM
+            : ending == u"SIGINT"               ? SIGINT
+            : ending == u"SIGHUP"               ? SIGHUP
+                                                : SIGKILL;
+        QVERIFY(::kill(pid_t(application.processId()), signal) == 0);
+    }
     QVERIFY(application.waitForFinished(20000));
-    if (installed) {
+    if (atQuit) {
         QCOMPARE(application.exitStatus(), QProcess::NormalExit);
         QCOMPARE(application.exitCode(), 0);
+        QCOMPARE(runProgram(program), QStringLiteral("solvane-demo 2.0"));
+        return;
     }
-    QCOMPARE(runProgram(QDir(root).filePath(QStringLiteral("solvane-demo"))),
-        installed ? QStringLiteral("solvane-demo 2.0") : QStringLiteral("solvane-demo 1.0.0"));
+    QCOMPARE(runProgram(program), QStringLiteral("solvane-demo 1.0.0"));
+    const QStringList kept = QDir(m_folder->path())
+                                 .entryList({ QStringLiteral(".solvane-demo.update-*") },
+                                     QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(kept.size(), 1);
+    if (ending == u"tampered") {
+        QFile changed(m_folder->filePath(kept.constFirst() + QStringLiteral("/unpacked/solvane-demo")));
+        QVERIFY(changed.open(QIODevice::Append));
+        changed.write("\necho tampered\n");
+    }
+
+    // The next start.
+    QProcess next;
+    next.start(QStringLiteral(FACILITY_PROBE), arguments);
+    QVERIFY(next.waitForStarted());
+    if (ending == u"tampered") {
+        QByteArray nextSaid;
+        QTRY_VERIFY_WITH_TIMEOUT((nextSaid += next.readAllStandardOutput()).contains("staged 2.0"), 20000);
+        QVERIFY(!QDir(m_folder->filePath(kept.constFirst())).exists());
+        QCOMPARE(runProgram(program), QStringLiteral("solvane-demo 1.0.0"));
+        QCOMPARE(downloads(), 2);
+        next.kill();
+        next.waitForFinished();
+        return;
+    }
+    QVERIFY(next.waitForFinished(20000));
+    // The probe became the installed program, which says its version.
+    QCOMPARE(QString::fromUtf8(next.readAllStandardOutput()).trimmed(), QStringLiteral("solvane-demo 2.0"));
+    QCOMPARE(runProgram(program), QStringLiteral("solvane-demo 2.0"));
+    QCOMPARE(downloads(), 1);
+    QVERIFY(!QDir(m_folder->filePath(kept.constFirst())).exists());
 }
 
 // With the desktop's proxy set (http_proxy, as a session sets it), the check and the download go

@@ -1,0 +1,94 @@
+#include "KeptRelease.h"
+
+#include "UpdateError.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+QJsonObject describeEntry(const QString &path)
+{
+#if defined(Q_OS_UNIX)
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status;
+    if (::lstat(name.constData(), &status) != 0)
+        throw UpdateError(QStringLiteral("%1 could not be read").arg(path));
+    QJsonObject entry { { QStringLiteral("mode"), int(status.st_mode & 07777) } };
+    if (S_ISLNK(status.st_mode)) {
+        QByteArray target(4096, Qt::Uninitialized);
+        const ssize_t length = ::readlink(name.constData(), target.data(), size_t(target.size()));
+        if (length < 0 || length >= target.size())
+            throw UpdateError(QStringLiteral("%1 could not be read").arg(path));
+        target.truncate(length);
+        entry.insert(QStringLiteral("link"), QString::fromUtf8(target.toBase64()));
+    } else if (S_ISDIR(status.st_mode)) {
+        entry.insert(QStringLiteral("kind"), QStringLiteral("folder"));
+    } else if (S_ISREG(status.st_mode)) {
+        QFile file(path);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+            throw UpdateError(QStringLiteral("%1 could not be read").arg(path));
+        entry.insert(QStringLiteral("size"), QString::number(status.st_size));
+        entry.insert(QStringLiteral("sha256"), QString::fromLatin1(hash.result().toHex()));
+    } else {
+        entry.insert(QStringLiteral("kind"), QStringLiteral("other"));
+    }
+    return entry;
+#else
+    Q_UNUSED(path);
+    throw UpdateError(QStringLiteral("Installing updates in place is not supported on this system"));
+#endif
+}
+
+} // namespace
+
+QJsonObject KeptRelease::describeTree(const QString &folder)
+{
+    QJsonObject tree;
+    const QDir root(folder);
+    // QDirIterator does not follow links unless told to.
+    QDirIterator entries(
+        folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        tree.insert(root.relativeFilePath(path), describeEntry(path));
+    }
+    return tree;
+}
+
+QByteArray KeptRelease::toJson() const
+{
+    const QJsonObject record { { QStringLiteral("version"), version },
+        { QStringLiteral("replacesVersion"), replacesVersion }, { QStringLiteral("executable"), executable },
+        { QStringLiteral("edSignature"), edSignature }, { QStringLiteral("length"), QString::number(length) },
+        { QStringLiteral("feedSignedAt"), feedSignedAt.toUTC().toString(Qt::ISODateWithMs) },
+        { QStringLiteral("feedValidUntil"), feedValidUntil.toUTC().toString(Qt::ISODateWithMs) },
+        { QStringLiteral("tree"), tree } };
+    return QJsonDocument(record).toJson(QJsonDocument::Compact);
+}
+
+std::optional<KeptRelease> KeptRelease::fromJson(const QByteArray &json)
+{
+    QJsonParseError error;
+    const QJsonObject record = QJsonDocument::fromJson(json, &error).object();
+    if (error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    const auto text = [&record](const char *name) { return record.value(QLatin1String(name)).toString(); };
+    KeptRelease kept { text("version"), text("replacesVersion"), text("executable"), text("edSignature"),
+        text("length").toLongLong(), QDateTime::fromString(text("feedSignedAt"), Qt::ISODateWithMs),
+        QDateTime::fromString(text("feedValidUntil"), Qt::ISODateWithMs),
+        record.value(QLatin1String("tree")).toObject() };
+    if (kept.version.isEmpty() || kept.replacesVersion.isEmpty() || kept.executable.isEmpty()
+        || !kept.feedSignedAt.isValid() || !kept.feedValidUntil.isValid() || kept.tree.isEmpty())
+        return std::nullopt;
+    return kept;
+}

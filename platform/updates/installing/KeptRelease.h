@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+// What is written beside a staged release, so that a later run can install it when the run that
+// staged it ended without doing so (killed, or its display gone): the release it is, the feed
+// that offered it, and every entry of its verified folder. The later run checks all of it again
+// before anything is swapped in.
+struct KeptRelease
+{
+    QString version;
+    QString replacesVersion; // the installed version it was made for
+    QString executable; // inside the folder
+    QString edSignature; // of the archive, which tells two releases of one version apart
+    qint64 length = 0;
+    // The newest verified feed that offered it: when it was signed, and until when it is valid.
+    QDateTime feedSignedAt;
+    QDateTime feedValidUntil;
+    QJsonObject tree;
+
+    // Every entry under `folder`, never following a link: its kind, mode, and a file's size and
+    // SHA-256 or a link's target. Throws UpdateError when an entry cannot be read.
+    static QJsonObject describeTree(const QString &folder);
+
+    QByteArray toJson() const;
+    // Nothing when the record is not one this facility wrote whole.
+    static std::optional<KeptRelease> fromJson(const QByteArray &json);
+};
