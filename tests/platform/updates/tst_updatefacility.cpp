@@ -438,17 +438,22 @@ void UpdateFacilityTest::criticalUpdateIgnoresTheSkip()
 
 void UpdateFacilityTest::scheduleChecksHourlyAcrossRestarts()
 {
+    // A check that comes due waits a random delay of up to a tenth of the interval (CheckSchedule),
+    // counted from when the schedule sees it due: from the end of each move of the clock.
+    constexpr qint64 kLongestDelay = 360;
     serveFeed(appcast(release("1.0.0")));
     const QUrl feed = m_server->url(kFeedPath);
     awaitTask(m_facility->setFeedAddress(feed));
-    awaitTask(m_facility->setCheckInterval(3600)); // never checked before: due at once
+    awaitTask(m_facility->setCheckInterval(3600)); // never checked before: due at once, after its delay
+    m_clock->advance(kLongestDelay);
     waitForCheck();
     QCOMPARE(m_server->requests().size(), 1);
 
     m_clock->advance(3599);
     QTest::qWait(50);
     QCOMPARE(m_server->requests().size(), 1);
-    m_clock->advance(1);
+    m_clock->advance(1); // due: the check waits its delay
+    m_clock->advance(kLongestDelay);
     waitForCheck();
     QCOMPARE(m_server->requests().size(), 2);
 
@@ -460,11 +465,13 @@ void UpdateFacilityTest::scheduleChecksHourlyAcrossRestarts()
     QTest::qWait(50);
     QCOMPARE(m_server->requests().size(), 2);
     m_clock->advance(1800);
+    m_clock->advance(kLongestDelay);
     waitForCheck();
     QCOMPARE(m_server->requests().size(), 3);
 
     // Waking after five hours of suspend: one check, not five.
     m_clock->advance(5 * 3600);
+    m_clock->advance(kLongestDelay);
     waitForCheck();
     QTest::qWait(50);
     QCOMPARE(m_server->requests().size(), 4);
