@@ -5,10 +5,19 @@
 # RUNPATH into that lib/ and nowhere else (patchelf: Qt's QML plugins come with one of their own).
 #
 # The desktop base it relies on, and so leaves out, by library name (see kDesktopBase below):
-# glibc, the X11/xcb client libraries, Mesa's OpenGL/EGL (with libdrm, libgbm, wayland, which it
-# loads), fontconfig and freetype (with expat, png, brotli, zlib they load), and the compiler's
-# runtime (libstdc++, libgcc_s): Mesa's drivers link the system's own, and an older copy loaded
-# first from the bundle would keep them from loading.
+# - glibc, and the compiler's runtime (libstdc++, libgcc_s): Mesa's drivers link the system's own,
+#   and an older copy loaded first from the bundle would keep them from loading.
+# - the X11/xcb core (libX11, libX11-xcb, libxcb, libxcb-render, libxcb-shm) with libXau, libXdmcp
+#   and libbsd/libmd, which they link.
+# - Mesa/GLVND (libGL, libEGL, libGLX, libOpenGL) with what Mesa's packages depend on: libdrm,
+#   libgbm, wayland, libXext, libXfixes, libXxf86vm, libxshmfence, and the xcb extensions glx,
+#   dri2, dri3, present, randr, sync and xfixes. A copy of one of those in the bundle would be the
+#   one the system's Mesa gets (same name, loaded first), older than the Mesa built against it.
+# - fontconfig and freetype (with expat, png, brotli, zlib they load), D-Bus and GLib.
+# Everything else Qt's xcb plugin links is carried, although a desktop with Qt has it: the xcb
+# utility libraries (icccm, image, keysyms, render-util, shape, xkb, util), libSM/libICE (with
+# libuuid), and libxkbcommon with libxkbcommon-x11, which must come from one build (the x11 part
+# fills libxkbcommon's own structures; Debian pins them to one version).
 option(SOLVANE_BUNDLE "The update archive carries what it runs on (libraries, Qt plugins, QML modules, fonts)" ON)
 if(NOT SOLVANE_BUNDLE)
   return()
@@ -76,10 +85,13 @@ find_program(PATCHELF patchelf REQUIRED)
 set(kDesktopBase
   "^ld-linux" "^libc\\.so" "^libm\\.so" "^libdl\\.so" "^libpthread\\.so" "^librt\\.so" "^libresolv\\.so"
   "^libutil\\.so" "^libstdc\\+\\+\\.so" "^libgcc_s\\.so"
-  "^libX11" "^libxcb" "^libXau\\.so" "^libXdmcp\\.so" "^libXext\\.so" "^libXrender\\.so" "^libXi\\.so"
-  "^libXfixes\\.so" "^libxshmfence\\.so" "^libXxf86vm\\.so" "^libSM\\.so" "^libICE\\.so"
+  "^libX11\\.so" "^libX11-xcb\\.so" "^libxcb\\.so" "^libxcb-render\\.so" "^libxcb-shm\\.so"
+  "^libXau\\.so" "^libXdmcp\\.so" "^libbsd\\.so" "^libmd\\.so"
   "^libGL" "^libEGL" "^libOpenGL\\.so" "^libgbm\\.so" "^libdrm" "^libglapi\\.so" "^libwayland-"
-  "^libfontconfig\\.so" "^libfreetype\\.so" "^libexpat\\.so" "^libpng16\\.so" "^libz\\.so" "^libbrotli")
+  "^libXext\\.so" "^libXrender\\.so" "^libXi\\.so" "^libXfixes\\.so" "^libxshmfence\\.so" "^libXxf86vm\\.so"
+  "^libxcb-(glx|dri2|dri3|present|randr|sync|xfixes)\\.so"
+  "^libfontconfig\\.so" "^libfreetype\\.so" "^libexpat\\.so" "^libpng16\\.so" "^libz\\.so" "^libbrotli"
+  "^libdbus-1\\.so" "^lib(glib|gobject|gio|gmodule|gthread)-2\\.0\\.so")
 # Written into the install script as quoted arguments, with their backslashes kept.
 set(_desktop_base_arguments "")
 foreach(pattern IN LISTS kDesktopBase)

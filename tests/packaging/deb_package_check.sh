@@ -68,8 +68,8 @@ grep -q '__stack_chk_fail' <<<"$symbols" || fail "the program has no stack prote
 
 # Installed with apt into a copy of the Debian desktop base: the package's own Depends must be
 # enough for the window to come up with its icon font.
-base=$build/debian-desktop-base
-"$here/debian_desktop_base.sh" "$base"
+base=$build/debian-desktop-base-bookworm
+"$here/debian_desktop_base.sh" bookworm "$base"
 root=$work/debian
 cp -a --reflink=auto "$base" "$root"
 cp "$deb" "$root/tmp/"

@@ -1,20 +1,33 @@
 #!/usr/bin/env bash
-# Makes ROOT a Debian 12 desktop base without Qt: debootstrap's minbase plus the X11 client
-# libraries, Mesa, fontconfig and a font. Made once and kept; a marker file says it is complete.
-#   debian_desktop_base.sh ROOT
+# Makes ROOT a Debian desktop base without Qt, of the release CODENAME (bookworm, trixie):
+# debootstrap's minbase plus exactly what the portable bundle leaves to the system (the README's
+# "The update archive"; packaging/Bundle.cmake): the X11/xcb core, Mesa with what its packages
+# pull in, fontconfig/freetype and a font, D-Bus and GLib. No xcb utility library (icccm, image,
+# keysyms, render-util, shape, xkb, util), no libxkbcommon, libSM or libICE: the bundle carries
+# those. Made once per ROOT and kept; a marker file says it is complete.
+#   debian_desktop_base.sh CODENAME ROOT
 set -euo pipefail
-root=$1
+codename=$1
+root=$2
 desktop_base=(
-  libx11-6 libx11-xcb1 libxcb1 libxcb-glx0 libxcb-icccm4 libxcb-image0 libxcb-keysyms1 libxcb-randr0
-  libxcb-render-util0 libxcb-render0 libxcb-shape0 libxcb-shm0 libxcb-sync1 libxcb-util1 libxcb-xfixes0
-  libxcb-xkb1 libsm6 libice6
+  libx11-6 libx11-xcb1 libxcb1 libxcb-render0 libxcb-shm0
   libegl1 libglx0 libopengl0 libgl1 libgl1-mesa-dri libglx-mesa0 libegl-mesa0
   libfontconfig1 libfreetype6 fonts-dejavu-core
+  libdbus-1-3 libglib2.0-0
 )
 if [ ! -f "$root/.desktop-base" ]; then
   rm -rf "$root"
-  debootstrap --variant=minbase bookworm "$root"
+  # debootstrap's own default mirror; the keyring of debian-archive-keyring knows both releases.
+  debootstrap --variant=minbase "$codename" "$root"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
   chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${desktop_base[@]}"
+  # What the bundle carries must not be here, or the test could not see it missing.
+  for carried in libxcb-icccm.so.4 libxcb-image.so.0 libxcb-keysyms.so.1 libxcb-render-util.so.0 \
+    libxcb-shape.so.0 libxcb-xkb.so.1 libxcb-util.so.1 libxkbcommon.so.0 libxkbcommon-x11.so.0 libSM.so.6 libICE.so.6; do
+    if [ -e "$root/usr/lib/x86_64-linux-gnu/$carried" ]; then
+      echo "the $codename desktop base at $root has $carried, which the bundle must carry" >&2
+      exit 1
+    fi
+  done
   touch "$root/.desktop-base"
 fi
