@@ -6,6 +6,7 @@
 #include "Installer.h"
 #include "OffTheUiThread.h"
 #include "ReleaseNotes.h"
+#include "RetryAfter.h"
 #include "TerminationSignals.h"
 #include "UpdateDialogs.h"
 #include "UpdateError.h"
@@ -321,6 +322,14 @@ QCoro::Task<> UpdateFacility::runCheck()
         m_verifiedSignedAt = read.signedAt;
         m_verifiedUntil = read.validUntil;
         reviewStaging();
+    } catch (const TransferError &error) {
+        failure = error.message();
+        // A server that is overloaded or down for a while says when to come back; the schedule
+        // does not ask it sooner.
+        if (error.status() == 429 || error.status() == 503) {
+            if (const std::optional<QDateTime> retry = retryAfterTime(error.retryAfter(), m_clock.now()))
+                m_schedule.deferUntil(*retry);
+        }
     } catch (const UpdateError &error) {
         failure = error.message();
     }

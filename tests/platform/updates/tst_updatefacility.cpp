@@ -69,6 +69,8 @@ private slots:
     void skippedVersionStaysQuietUntilANewerOne();
     void criticalUpdateIgnoresTheSkip();
     void scheduleChecksHourlyAcrossRestarts();
+    void aBusyServerIsNotAskedBeforeItSays_data();
+    void aBusyServerIsNotAskedBeforeItSays();
     void immediateCheckCountsForTheSchedule();
     void releaseNotesAreSanitisedAndFetchNothing();
     void releaseNotesFromTheirLink();
@@ -482,6 +484,45 @@ void UpdateFacilityTest::scheduleChecksHourlyAcrossRestarts()
     QTest::qWait(50);
     QCOMPARE(m_server->requests().size(), 4);
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden); // scheduled checks are background checks
+}
+
+void UpdateFacilityTest::aBusyServerIsNotAskedBeforeItSays_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("retryAfter");
+    QTest::addColumn<qint64>("pause"); // seconds the schedule keeps from the server
+    QTest::newRow("429, seconds") << 429 << QByteArray("7200") << qint64(7200);
+    QTest::newRow("503, an HTTP date") << 503 << QByteArray("Tue, 15 Dec 2026 12:00:00 GMT") << qint64(3 * 3600);
+    QTest::newRow("503, a week: held to a day") << 503 << QByteArray("604800") << qint64(24 * 3600);
+    QTest::newRow("500 with Retry-After: not a pause") << 500 << QByteArray("7200") << qint64(0);
+}
+
+// A scheduled check answered 429 or 503 with Retry-After asks again no sooner than it says (at
+// most a day), then after a random delay of up to an interval.
+void UpdateFacilityTest::aBusyServerIsNotAskedBeforeItSays()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, retryAfter);
+    QFETCH(qint64, pause);
+    m_server->serve(kFeedPath, { .status = status, .headers = { { "Retry-After", retryAfter } } });
+    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    awaitTask(m_facility->checkNow(true));
+    waitForCheck();
+    QCOMPARE(events().constLast(), QStringLiteral("error"));
+    awaitTask(m_facility->setCheckInterval(3600));
+    const qint64 asked = m_server->requests().size();
+    // Until the pause ends, the hourly schedule asks nothing.
+    const QDateTime answered = m_clock->now();
+    while (m_clock->now().secsTo(answered.addSecs(pause)) > 1800) {
+        m_clock->advance(1800);
+        QTest::qWait(20);
+        QCOMPARE(m_server->requests().size(), asked);
+    }
+    // Then it asks, within its delay: up to an interval after a pause, a tenth of one otherwise.
+    m_clock->advance(m_clock->now().secsTo(answered.addSecs(std::max<qint64>(pause, 3600))));
+    m_clock->advance(pause > 0 ? 3600 : 360);
+    waitForCheck();
+    QTRY_VERIFY(m_server->requests().size() > asked);
 }
 
 void UpdateFacilityTest::immediateCheckCountsForTheSchedule()
