@@ -1449,6 +1449,7 @@ void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged_data()
     QTest::newRow("SIGTERM, as the session ends") << "SIGTERM" << true;
     QTest::newRow("SIGINT, Ctrl+C") << "SIGINT" << true;
     QTest::newRow("SIGHUP, its terminal gone") << "SIGHUP" << true;
+    QTest::newRow("its X session ends (the session manager's logout)") << "session" << true;
     QTest::newRow("SIGKILL: installed at the next start") << "SIGKILL" << false;
     QTest::newRow("its X display gone: installed at the next start") << "display" << false;
     QTest::newRow("killed, then the kept release changed: removed, downloaded again") << "tampered" << false;
@@ -1470,10 +1471,17 @@ void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged()
         m_folder->filePath(QStringLiteral("probe.ini")) };
     const auto downloads = [this] { return m_server->requests().count(QStringLiteral("/app-2.0.tar.gz")); };
 
-    // An X server of its own, for the run that loses it.
+    // An X server of its own, for the run that loses it and the one whose session ends; and for
+    // that one, a session manager.
     QProcess display;
+    QProcess sessionManager;
     QProcess application;
-    if (ending == u"display") {
+    const auto endDisplay = qScopeGuard([&display] {
+        display.terminate();
+        display.waitForFinished();
+    });
+    const bool onDisplay = ending == u"display" || ending == u"session";
+    if (onDisplay) {
         display.start(QStringLiteral("Xvfb"),
             { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
         QVERIFY(display.waitForStarted());
@@ -1482,11 +1490,18 @@ void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged()
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(number.trimmed()));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        if (ending == u"session") {
+            sessionManager.start(QStringLiteral(SESSION_MANAGER_PROGRAM));
+            QVERIFY(sessionManager.waitForStarted());
+            QByteArray address;
+            QTRY_VERIFY((address += sessionManager.readAllStandardOutput()).contains('\n'));
+            QVERIFY2(address.startsWith("SESSION_MANAGER="), address);
+            environment.insert(QStringLiteral("SESSION_MANAGER"), QString::fromLatin1(address.mid(16).trimmed()));
+        }
         application.setProcessEnvironment(environment);
     }
     application.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    application.start(
-        QStringLiteral(FACILITY_PROBE), ending == u"display" ? arguments + QStringList { "--display" } : arguments);
+    application.start(QStringLiteral(FACILITY_PROBE), onDisplay ? arguments + QStringList { "--display" } : arguments);
     QVERIFY(application.waitForStarted());
     QByteArray said;
     QTRY_VERIFY_WITH_TIMEOUT((said += application.readAllStandardOutput()).contains("staged 2.0"), 20000);
@@ -1494,6 +1509,12 @@ void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged()
     if (ending == u"display") {
         display.terminate();
         QVERIFY(display.waitForFinished(10000));
+    } else if (ending == u"session") {
+        QByteArray told;
+        QTRY_VERIFY((told += sessionManager.readAllStandardOutput()).contains("registered"));
+        sessionManager.write("logout\n");
+        QVERIFY(sessionManager.waitForFinished(20000));
+        QVERIFY((told += sessionManager.readAllStandardOutput()).contains("ended"));
     } else {
         const int signal = ending == u"SIGTERM" ? SIGTERM
             : ending == u"SIGINT"               ? SIGINT
