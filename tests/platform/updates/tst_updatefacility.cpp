@@ -100,6 +100,7 @@ private slots:
     void workUnderWayEndsWithTheFacility();
     void anEndedApplicationInstallsWhatWasStaged_data();
     void anEndedApplicationInstallsWhatWasStaged();
+    void goesThroughTheDesktopsProxy_data();
     void goesThroughTheDesktopsProxy();
     void checksOnlyForAChangedFeed();
 
@@ -1562,10 +1563,18 @@ void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged()
     QVERIFY(!QDir(m_folder->filePath(kept.constFirst())).exists());
 }
 
-// With the desktop's proxy set (http_proxy, as a session sets it), the check and the download go
-// through that proxy: a real one from Debian, on loopback.
+void UpdateFacilityTest::goesThroughTheDesktopsProxy_data()
+{
+    QTest::addColumn<bool>("overTls");
+    QTest::newRow("http_proxy: http to this machine") << false;
+    QTest::newRow("https_proxy: https from nginx, tunnelled with CONNECT") << true;
+}
+
+// With the desktop's proxy set (http_proxy, https_proxy, as a session sets them), the check and the
+// download go through that proxy: a real one from Debian, on loopback.
 void UpdateFacilityTest::goesThroughTheDesktopsProxy()
 {
+    QFETCH(bool, overTls);
     const QString tinyproxy = QStandardPaths::findExecutable(QStringLiteral("tinyproxy"));
     if (tinyproxy.isEmpty())
         QSKIP("tinyproxy is not installed (scripts/install-deps installs it)");
@@ -1586,24 +1595,58 @@ void UpdateFacilityTest::goesThroughTheDesktopsProxy()
     proxy.start(tinyproxy, { QStringLiteral("-d"), QStringLiteral("-c"), configuration.fileName() });
     QVERIFY(proxy.waitForStarted());
     QTRY_VERIFY(QFile(log).size() > 0); // listening
-    qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(port).toLatin1());
-    const auto restore = qScopeGuard([&proxy] {
-        qunsetenv("http_proxy");
+    const QByteArray variable = overTls ? "https_proxy" : "http_proxy";
+    qputenv(variable, QStringLiteral("http://127.0.0.1:%1").arg(port).toLatin1());
+    const auto restore = qScopeGuard([&proxy, &variable] {
+        qunsetenv(variable);
         proxy.kill();
         proxy.waitForFinished();
     });
 
     const QString root = m_folder->filePath(QStringLiteral("solvane-demo"));
     writeFolder(root, applicationFolder(QStringLiteral("1.0.0")));
-    stageOnQuit(root, servedRelease(QStringLiteral("2.0"), m_key));
-    if (QTest::currentTestFailed())
-        return;
+    QStringList expected;
+    const TestAuthority authority;
+    QTemporaryDir served;
+    std::unique_ptr<TlsWebServer> nginx;
+    if (overTls) {
+        authority.trustInThisProcess();
+        QVERIFY(QDir().mkpath(served.filePath(QStringLiteral("dist"))));
+        nginx = std::make_unique<TlsWebServer>(TlsWebServer::Options { served.path(), &authority });
+        const QByteArray archive = makeTarGz(applicationFolder(QStringLiteral("2.0")));
+        const QByteArray item = "<item><upd:version>2.0</upd:version><enclosure url=\""
+            + nginx->url(QStringLiteral("/dist/app-2.0.tar.gz")).toEncoded() + "\" length=\""
+            + QByteArray::number(archive.size()) + "\" upd:edSignature=\"" + m_key.signBase64(archive) + "\"/></item>";
+        const QByteArray feed = signFeed(appcast(item), { m_key }, m_clock->now(), m_clock->now().addDays(14));
+        for (const auto &[name, content] :
+            { std::pair { "dist/app-2.0.tar.gz", archive }, { "dist/appcast.xml", feed } }) {
+            QFile file(served.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        }
+        m_facility = makeFacility(false, root, m_key.publicKeyBase64);
+        awaitTask(m_facility->setFeedAddress(nginx->url(kFeedPath)));
+        awaitTask(m_facility->checkNow(false));
+        waitForCheck();
+        QTRY_COMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+        m_facility->prompt()->installOnQuit();
+        QTRY_COMPARE_WITH_TIMEOUT(m_facility->stagedVersion(), QStringLiteral("2.0"), 15000);
+        // Tunnelled: the proxy sees where to, never what.
+        expected << QStringLiteral("CONNECT localhost:%1").arg(nginx->port());
+        QTRY_COMPARE(nginx->requests().size(), 2);
+    } else {
+        stageOnQuit(root, servedRelease(QStringLiteral("2.0"), m_key));
+        if (QTest::currentTestFailed())
+            return;
+        for (const QString &path : { kFeedPath, QStringLiteral("/app-2.0.tar.gz") })
+            expected << QStringLiteral("GET ") + QString::fromLatin1(m_server->url(path).toEncoded());
+    }
 
     QFile proxied(log);
     QVERIFY(proxied.open(QIODevice::ReadOnly));
-    const QByteArray requests = proxied.readAll();
-    for (const QString &path : { kFeedPath, QStringLiteral("/app-2.0.tar.gz") })
-        QVERIFY2(requests.contains("GET " + m_server->url(path).toEncoded()), qPrintable(path));
+    const QString requests = QString::fromUtf8(proxied.readAll());
+    for (const QString &request : std::as_const(expected))
+        QVERIFY2(requests.contains(request),
+            qPrintable(request + QStringLiteral(" is not in the proxy's log:\n") + requests));
 }
 
 // A check sends the validators of the feed kept from the last one; an unchanged feed costs a
