@@ -1,5 +1,7 @@
 #include "TlsWebServer.h"
 
+#include "EndsWithTest.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -150,7 +152,10 @@ http {
         write(dir.filePath(QStringLiteral("nginx.conf")), config);
         QFile::remove(dir.filePath(QStringLiteral("error.log")));
         // Bounded: however the test ends, nginx is gone after ten minutes.
-        m_nginx.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // nginx writes to its log files; it holds nothing of the test's own output open.
+        m_nginx.setStandardOutputFile(QProcess::nullDevice());
+        m_nginx.setStandardErrorFile(QProcess::nullDevice());
+        endWithTest(m_nginx);
         m_nginx.start(QStringLiteral("timeout"),
             { QStringLiteral("600"), QStringLiteral("/usr/sbin/nginx"), QStringLiteral("-p"), m_folder.path(),
                 QStringLiteral("-c"), dir.filePath(QStringLiteral("nginx.conf")), QStringLiteral("-e"),

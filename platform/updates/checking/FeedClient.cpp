@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <QCoroNetworkReply>
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QFileDevice>
 #include <QNetworkAccessManager>
@@ -214,8 +213,9 @@ QCoro::Task<> pauseUnlessCancelled(std::chrono::milliseconds pause, QObject *can
     if (cancelToken)
         QObject::connect(cancelToken, &QObject::destroyed, &timer, [&timer] { timer.start(0); });
     timer.start(pause);
-    auto timedOut = qCoro(&timer, &QTimer::timeout);
-    co_await timedOut;
+    // Awaited as a timer, not through its timeout signal, whose private argument QCoro would bind
+    // as a reference to nothing.
+    co_await timer;
 }
 
 // Where a "206 Partial Content" answer starts, from its "bytes FIRST-LAST/LENGTH"; -1 when it

@@ -1,4 +1,5 @@
 #include "AwaitTask.h"
+#include "EndsWithTest.h"
 #include "FeedSignature.h"
 #include "LoopbackHttpServer.h"
 #include "ReleaseFixture.h"
@@ -1483,6 +1484,7 @@ void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged()
     });
     const bool onDisplay = ending == u"display" || ending == u"session";
     if (onDisplay) {
+        endWithTest(display);
         display.start(QStringLiteral("Xvfb"),
             { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
         QVERIFY(display.waitForStarted());
@@ -1492,6 +1494,7 @@ void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged()
         environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(number.trimmed()));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         if (ending == u"session") {
+            endWithTest(sessionManager);
             sessionManager.start(QStringLiteral(SESSION_MANAGER_PROGRAM));
             QVERIFY(sessionManager.waitForStarted());
             QByteArray address;
@@ -1502,6 +1505,7 @@ void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged()
         application.setProcessEnvironment(environment);
     }
     application.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endWithTest(application);
     application.start(QStringLiteral(FACILITY_PROBE), onDisplay ? arguments + QStringList { "--display" } : arguments);
     QVERIFY(application.waitForStarted());
     QByteArray said;
@@ -1543,6 +1547,7 @@ void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged()
 
     // The next start.
     QProcess next;
+    endWithTest(next);
     next.start(QStringLiteral(FACILITY_PROBE), arguments);
     QVERIFY(next.waitForStarted());
     if (ending == u"tampered") {
@@ -1592,6 +1597,7 @@ void UpdateFacilityTest::goesThroughTheDesktopsProxy()
                             .toUtf8());
     configuration.close();
     QProcess proxy;
+    endWithTest(proxy);
     proxy.start(tinyproxy, { QStringLiteral("-d"), QStringLiteral("-c"), configuration.fileName() });
     QVERIFY(proxy.waitForStarted());
     QTRY_VERIFY(QFile(log).size() > 0); // listening
