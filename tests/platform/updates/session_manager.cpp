@@ -23,7 +23,8 @@ Status registerClient(SmsConn connection, SmPointer, char *previousId)
 {
     std::free(previousId);
     char *id = SmsGenerateClientID(connection);
-    SmsRegisterClientReply(connection, id ? id : const_cast<char *>("1solvane-test-client"));
+    SmsRegisterClientReply(connection, id ? id : const_cast<char *>("1solvane-test-client")); // copies it
+    std::free(id);
     clients.push_back(connection);
     std::printf("registered\n");
     std::fflush(stdout);
@@ -150,6 +151,7 @@ int main()
         // Bounded: a test that is gone leaves no session manager behind for long.
         if (::poll(watched.data(), watched.size(), 120000) <= 0)
             return 1;
+        const size_t watchedConnections = connections.size(); // those accepted below wait a turn
         if (watched[0].revents) {
             ending = true;
             for (SmsConn client : clients)
@@ -168,12 +170,13 @@ int main()
                     IceCloseConnection(connection);
             }
         }
-        for (size_t i = 0; i < connections.size() && !clientGone; ++i) {
+        for (size_t i = 0; i < watchedConnections && !clientGone; ++i) {
             if (watched[1 + local.size() + i].revents
                 && IceProcessMessages(connections[i], nullptr, nullptr) == IceProcessMessagesIOError)
                 clientGone = true;
         }
     }
+    IceFreeListenObjs(count, listeners);
     std::printf("ended\n");
     std::fflush(stdout);
     return 0;

@@ -1495,6 +1495,7 @@ void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged()
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         if (ending == u"session") {
             endWithTest(sessionManager);
+            sessionManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             sessionManager.start(QStringLiteral(SESSION_MANAGER_PROGRAM));
             QVERIFY(sessionManager.waitForStarted());
             QByteArray address;
@@ -1520,6 +1521,7 @@ void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged()
         sessionManager.write("logout\n");
         QVERIFY(sessionManager.waitForFinished(20000));
         QVERIFY((told += sessionManager.readAllStandardOutput()).contains("ended"));
+        QCOMPARE(sessionManager.exitCode(), 0);
     } else {
         const int signal = ending == u"SIGTERM" ? SIGTERM
             : ending == u"SIGINT"               ? SIGINT
