@@ -3,6 +3,8 @@
 #include "FileReplacement.h"
 #include "UpdateError.h"
 
+#include <algorithm>
+#include <cctype>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -100,8 +102,12 @@ template <typename Abandoned> void forEachAbandoned(const QString &parent, const
     const int listing = ::dup(parentFolder);
     if (DIR *entries = listing < 0 ? nullptr : ::fdopendir(listing)) {
         while (const dirent *entry = ::readdir(entries)) {
-            if (QByteArray(entry->d_name).startsWith(namePrefix))
-                candidates.append(QByteArray(entry->d_name));
+            // The prefix and mkdtemp's six letters or digits, no more: a folder of another
+            // installation whose name merely starts the same is not one of these.
+            const QByteArray name(entry->d_name);
+            if (name.size() == namePrefix.size() + 6 && name.startsWith(namePrefix)
+                && std::all_of(name.end() - 6, name.end(), [](char c) { return std::isalnum(uchar(c)); }))
+                candidates.append(name);
         }
         ::closedir(entries);
     } else if (listing >= 0) {

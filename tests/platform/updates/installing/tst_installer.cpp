@@ -445,29 +445,34 @@ void InstallerTest::cleanUpRemovesOnlyItsOwnAbandonedFolders()
     const QDir parent(m_folder->path());
     QTemporaryDir victim;
     writeFolder(victim.path(), { { QStringLiteral("precious.txt"), "keep me" } });
-    QVERIFY(QFile::link(victim.path(), parent.filePath(QStringLiteral(".solvane-demo.update-link"))));
-    const QString unmarked = parent.filePath(QStringLiteral(".solvane-demo.update-unmarked"));
+    QVERIFY(QFile::link(victim.path(), parent.filePath(QStringLiteral(".solvane-demo.update-link01"))));
+    const QString unmarked = parent.filePath(QStringLiteral(".solvane-demo.update-unmrkd"));
     writeFolder(unmarked, { { QStringLiteral("file"), "not made by the facility" } });
-    const QString foreign = parent.filePath(QStringLiteral(".solvane-demo.update-foreign"));
+    const QString foreign = parent.filePath(QStringLiteral(".solvane-demo.update-frgn01"));
     writeFolder(foreign, { { QLatin1String(WorkFolder::kMarkerName), {} }, { QStringLiteral("file"), "x" } });
     QVERIFY(::chown(QFile::encodeName(foreign).constData(), 65534, 65534) == 0);
     // A marker that is a link does not make a folder the facility's either.
-    const QString linkedMarker = parent.filePath(QStringLiteral(".solvane-demo.update-linkedmarker"));
+    const QString linkedMarker = parent.filePath(QStringLiteral(".solvane-demo.update-lnkmrk"));
     writeFolder(linkedMarker, { { QStringLiteral("file"), "x" } });
     QVERIFY(QFile::link(victim.filePath(QStringLiteral("precious.txt")),
         QDir(linkedMarker).filePath(QLatin1String(WorkFolder::kMarkerName))));
     // And one that an install killed half-way left, with a link inside that must not be followed.
-    const QString abandoned = parent.filePath(QStringLiteral(".solvane-demo.update-abandoned"));
+    const QString abandoned = parent.filePath(QStringLiteral(".solvane-demo.update-abndn1"));
     writeFolder(
         abandoned, { { QLatin1String(WorkFolder::kMarkerName), {} }, { QStringLiteral("unpacked/file"), "x" } });
     QVERIFY(QFile::link(victim.path(), QDir(abandoned).filePath(QStringLiteral("unpacked/victim"))));
+    // The abandoned work folder of another installation, whose folder's name starts as this one's
+    // work folders do: not this installation's to clear.
+    const QString otherInstallations = parent.filePath(QStringLiteral(".solvane-demo.update-x.update-abc123"));
+    writeFolder(otherInstallations, { { QLatin1String(WorkFolder::kMarkerName), {} } });
 
     Installer(m_network, m_root, m_key.publicKeyBase64).removeLeftovers();
 
     QCOMPARE(leftovers(),
-        QStringList({ QStringLiteral(".solvane-demo.update-foreign"), QStringLiteral(".solvane-demo.update-link"),
-            QStringLiteral(".solvane-demo.update-linkedmarker"), QStringLiteral(".solvane-demo.update-unmarked") }));
-    QCOMPARE(QFileInfo(parent.filePath(QStringLiteral(".solvane-demo.update-link"))).symLinkTarget(), victim.path());
+        QStringList({ QStringLiteral(".solvane-demo.update-frgn01"), QStringLiteral(".solvane-demo.update-link01"),
+            QStringLiteral(".solvane-demo.update-lnkmrk"), QStringLiteral(".solvane-demo.update-unmrkd"),
+            QStringLiteral(".solvane-demo.update-x.update-abc123") }));
+    QCOMPARE(QFileInfo(parent.filePath(QStringLiteral(".solvane-demo.update-link01"))).symLinkTarget(), victim.path());
     QVERIFY(QFile::exists(victim.filePath(QStringLiteral("precious.txt"))));
     QVERIFY(QFile::exists(QDir(unmarked).filePath(QStringLiteral("file"))));
     QVERIFY(QFile::exists(QDir(foreign).filePath(QStringLiteral("file"))));
@@ -477,7 +482,7 @@ void InstallerTest::cleanUpRemovesOnlyItsOwnAbandonedFolders()
 void InstallerTest::cleanUpRemovesPathsPastTheSystemLimit()
 {
     // Made through descriptors, as an archive unpacker can, deeper than any path can name.
-    const QString abandoned = m_folder->filePath(QStringLiteral(".solvane-demo.update-deep"));
+    const QString abandoned = m_folder->filePath(QStringLiteral(".solvane-demo.update-deep01"));
     QVERIFY(QDir().mkpath(abandoned));
     int folder = ::open(QFile::encodeName(abandoned).constData(), O_RDONLY | O_DIRECTORY);
     const QByteArray name(200, 'd');
