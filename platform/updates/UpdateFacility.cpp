@@ -5,6 +5,7 @@
 #include "FeedSignature.h"
 #include "Installer.h"
 #include "OffTheUiThread.h"
+#include "ProcessReplacement.h"
 #include "ReleaseNotes.h"
 #include "RetryAfter.h"
 #include "TerminationSignals.h"
@@ -18,17 +19,12 @@
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QNetworkProxyFactory>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTimer>
-
-#if defined(Q_OS_UNIX)
-#include <unistd.h>
-#endif
 
 namespace {
 const QString kSkippedVersionKey = QStringLiteral("updates/skippedVersion");
@@ -47,27 +43,6 @@ class DesktopProxies final : public QNetworkProxyFactory
 public:
     QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override { return systemProxyForQuery(query); }
 };
-
-// Replaces this process with `executable`, given the same arguments: nothing of this version
-// has shown yet. Where that cannot be done, it is started beside and this one ends.
-void becomeProgram(const QString &executable)
-{
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-#if defined(Q_OS_UNIX)
-    QList<QByteArray> encoded { QFile::encodeName(executable) };
-    for (const QString &argument : arguments)
-        encoded.append(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &argument : encoded)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execv(argv.front(), argv.data());
-#endif
-    if (QProcess::startDetached(executable, arguments))
-        std::exit(0);
-    qCritical("The update is installed but %s could not be started; please start it again", qPrintable(executable));
-    std::exit(1);
-}
 
 // What reading a feed came to, off the UI thread.
 struct FeedReading
@@ -579,7 +554,7 @@ bool UpdateFacility::installKeptUpdate()
     m_settings.setValue(kUpdatedToKey, installed->version);
     m_settings.sync();
     if (m_options.relaunch)
-        becomeProgram(installed->executable);
+        replaceProcessWith(installed->executable);
     return true;
 }
 
