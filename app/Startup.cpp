@@ -2,7 +2,7 @@
 
 #include "Shell.h"
 
-QCoro::Task<> startUp(QQmlApplicationEngine &engine, UpdateFacility &facility, QString feedAddress)
+QCoro::Task<> startUp(QQmlApplicationEngine &engine, Solvane::UpdateFacility &facility, QString feedAddress)
 {
     co_await configureUpdates(facility, feedAddress);
     startShell(engine);

@@ -5,7 +5,9 @@
 #include <QCoroTask>
 #include <QString>
 
+namespace Solvane {
 class UpdateFacility;
+}
 
 // The application's appcast feed, fixed when it is built.
 inline const QString updateFeedAddress = BuildSettings::updateServer() + QStringLiteral("/dist/appcast.xml");
@@ -13,4 +15,4 @@ inline constexpr qint64 updateCheckIntervalSeconds = 3600;
 
 // Points the facility at the feed, has it check at once with its own dialogs, and sets its
 // hourly checks: each call awaited before the next, none of them guarded.
-QCoro::Task<> configureUpdates(UpdateFacility &facility, QString feedAddress = updateFeedAddress);
+QCoro::Task<> configureUpdates(Solvane::UpdateFacility &facility, QString feedAddress = updateFeedAddress);

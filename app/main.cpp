@@ -1,6 +1,5 @@
 #include "BuildSettings.h"
 #include "Startup.h"
-#include "UpdateFacility.h"
 
 #include <cstdio>
 #include <exception>
@@ -8,19 +7,18 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
+#include <SolvaneUpdates/UpdateFacility.h>
 
 Q_IMPORT_QML_PLUGIN(Solvane_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Solvane_MaterialPlugin)
-Q_IMPORT_QML_PLUGIN(Solvane_UpdatesPlugin)
 
 namespace {
 
 // What leaves start-up uncaught ends the process with the reason: there is no window yet that
 // could show it.
-QCoro::Task<> run(QQmlApplicationEngine &engine)
+QCoro::Task<> run(QQmlApplicationEngine &engine, Solvane::UpdateFacility &updates)
 {
     try {
-        co_await startUp(engine, UpdateFacility::instance());
+        co_await startUp(engine, updates);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "Solvane Demo could not start: %s\n", error.what());
         // Queued, so that it also ends a start-up that fails before the event loop runs.
@@ -37,7 +35,11 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Solvane Demo"));
     QGuiApplication::setOrganizationName(QStringLiteral("Solvane"));
     QGuiApplication::setApplicationVersion(BuildSettings::version());
+    Solvane::UpdateFacility::Options options;
+    options.publicKey = BuildSettings::updatePublicKey();
+    options.channels = BuildSettings::updateChannels();
+    Solvane::UpdateFacility updates(options);
     QQmlApplicationEngine engine;
-    auto startup = run(engine);
+    auto startup = run(engine, updates);
     return app.exec();
 }

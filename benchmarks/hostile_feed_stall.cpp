@@ -5,7 +5,7 @@
 //
 // Run: build/release/benchmarks/bench_hostile_feed_stall
 #include "Clock.h"
-#include "UpdateFacility.h"
+#include "UpdateEngine.h"
 
 #include <cstdio>
 #include <QCoroTask>
@@ -61,7 +61,7 @@ public:
 };
 
 // The longest gap between ticks of a 1 ms timer while `feed` is checked and its outcome shown.
-double longestStallMs(UpdateFacility &facility, OneFileServer &server, const QByteArray &feed)
+double longestStallMs(UpdateEngine &facility, OneFileServer &server, const QByteArray &feed)
 {
     server.body = feed;
     QElapsedTimer sinceTick;
@@ -98,15 +98,12 @@ int main(int argc, char *argv[])
     QTemporaryDir folder;
     QSettings settings(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     SystemClock clock;
-    UpdateFacility::Options options { QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0") };
+    UpdateEngine::Options options { QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0") };
     options.installRoot = folder.path();
     options.showDialogs = qEnvironmentVariableIsEmpty("NO_DIALOGS");
-    UpdateFacility facility(clock, settings, options);
+    UpdateEngine facility(clock, settings, options);
     OneFileServer server;
-    [&]() -> QCoro::Task<> {
-        co_await facility.setFeedAddress(
-            QUrl(QStringLiteral("http://127.0.0.1:%1/dist/appcast.xml").arg(server.serverPort())));
-    }();
+    facility.setFeedAddress(QUrl(QStringLiteral("http://127.0.0.1:%1/dist/appcast.xml").arg(server.serverPort())));
 
     const qint64 budget = 4 * 1024 * 1024 - 1024;
     const QByteArray paragraph

@@ -1,641 +1,79 @@
-#include "UpdateFacility.h"
-
-#include "BuildSettings.h"
-#include "FeedCache.h"
-#include "FeedSignature.h"
-#include "Installer.h"
-#include "OffTheUiThread.h"
-#include "ProcessReplacement.h"
-#include "ReleaseNotes.h"
-#include "RetryAfter.h"
+#include "Clock.h"
 #include "TerminationSignals.h"
-#include "UpdateDialogs.h"
-#include "UpdateError.h"
-#include "UpdateSelection.h"
-#include "UpdateUrlPolicy.h"
+#include "UpdateEngine.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
-#include <QCryptographicHash>
-#include <QDesktopServices>
-#include <QEventLoop>
-#include <QFileInfo>
-#include <QNetworkProxyFactory>
-#include <QProcess>
-#include <QRandomGenerator>
-#include <QStandardPaths>
-#include <QTimer>
+#include <QSettings>
+#include <SolvaneUpdates/UpdateFacility.h>
 
-namespace {
-const QString kSkippedVersionKey = QStringLiteral("updates/skippedVersion");
-// When the newest signed feed accepted here was signed: an older one is a replay.
-const QString kNewestFeedKey = QStringLiteral("updates/newestFeedSignedAt");
-const QString kRolloutGroupKey = QStringLiteral("updates/phasedRolloutGroup");
-const QString kAutomaticUpdatesKey = QStringLiteral("updates/automatic");
-// The version installed on quit, until a start of that version has said so once.
-const QString kUpdatedToKey = QStringLiteral("updates/updatedOnQuitTo");
+namespace Solvane {
 
-// The desktop's proxy settings, asked afresh for each connection: on Linux Qt reads http_proxy,
-// https_proxy and no_proxy (through libproxy, where it is built with it), so the feed, the notes
-// and the releases go the way the person's other programs go.
-class DesktopProxies final : public QNetworkProxyFactory
+struct UpdateFacility::Private
 {
-public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery &query) override { return systemProxyForQuery(query); }
+    SystemClock clock;
+    std::unique_ptr<QSettings> ownSettings;
+    std::unique_ptr<UpdateEngine> engine;
 };
 
-// What reading a feed came to, off the UI thread.
-struct FeedReading
-{
-    std::optional<AppcastItem> update;
-    QString releaseNotes; // the offered item's, sanitised
-    QDateTime signedAt; // of a signed feed
-    QDateTime validUntil; // of a signed feed
-    QList<AppcastItem> items;
-};
-constexpr qint64 kReleaseNotesLimit = 1024 * 1024;
-} // namespace
-
-UpdateFacility::UpdateFacility(Clock &clock, QSettings &settings, Options options, QObject *parent)
+UpdateFacility::UpdateFacility(const Options &options, QObject *parent)
     : QObject(parent)
-    , m_clock(clock)
-    , m_settings(settings)
-    , m_options(std::move(options))
-    , m_schedule(clock, settings)
-    , m_feedCache(m_options.cacheFolder.isEmpty()
-              ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/updates")
-              : m_options.cacheFolder)
-    , m_prompt(new UpdatePrompt(m_options.applicationName, m_options.runningVersion, this))
-    , m_installer(new Installer(m_network,
-          m_options.installRoot.isEmpty() ? QCoreApplication::applicationDirPath() : m_options.installRoot,
-          m_options.publicKey, this))
+    , d(new Private)
 {
-    m_network.setAutoDeleteReplies(false);
-    m_network.setProxyFactory(new DesktopProxies); // owned by the manager
-    connect(&m_schedule, &CheckSchedule::due, this, &UpdateFacility::startCheck);
-    connect(m_prompt, &UpdatePrompt::cancelRequested, this, [this] {
-        // Abandons the transfer at once.
-        delete m_cancelCheck.data();
-        delete m_cancelInstall.data();
-    });
-    connect(m_prompt, &UpdatePrompt::skipRequested, this, [this] {
-        if (m_offered)
-            m_settings.setValue(kSkippedVersionKey, m_offered->version);
-    });
-    connect(m_prompt, &UpdatePrompt::installRequested, this, [this] { installOffered(); });
-    connect(m_prompt, &UpdatePrompt::installOnQuitRequested, this, [this] { stageOffered(false); });
-    m_prompt->setAutomaticUpdates(m_settings.value(kAutomaticUpdatesKey, false).toBool());
-    connect(m_prompt, &UpdatePrompt::automaticUpdatesChanged, this,
-        [this] { m_settings.setValue(kAutomaticUpdatesKey, m_prompt->automaticUpdates()); });
-    // At the quit, what is under way ends first (so that no download or check is left suspended);
-    // then what was staged replaces this version, once the application's windows are gone.
-    if (QCoreApplication::instance())
-        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-            endOutstandingWork();
-            installStagedUpdate();
-        });
-    connect(m_prompt, &UpdatePrompt::downloadPageRequested, this, [this] {
-        if (m_prompt->downloadPage().isValid())
-            QDesktopServices::openUrl(m_prompt->downloadPage());
-    });
-    // An automatic update works without a dialog.
-    connect(m_installer, &Installer::downloadProgress, this, [this](qint64 received, qint64 total) {
-        if (!m_quietInstall)
-            m_prompt->showDownloading(received, total);
-    });
-    connect(m_installer, &Installer::stepReached, this, [this](Installer::Step step) {
-        if (step == Installer::Step::Unpacking && !m_quietInstall)
-            m_prompt->showInstalling();
-    });
-    // Which way the new version came (a delta, or the full archive, perhaps after a delta that
-    // could not be used), then that it is here and verified.
-    connect(m_installer, &Installer::pathTaken, this, [this](Installer::Path path) {
-        report(path == Installer::Path::Delta ? QStringLiteral("delta-update") : QStringLiteral("full-update"));
-        report(QStringLiteral("update-downloaded"));
-    });
-    if (m_options.showDialogs)
-        m_dialogs = new UpdateDialogs(m_prompt, this);
-}
-
-UpdateFacility::~UpdateFacility()
-{
-    endOutstandingWork();
-    delete m_dialogs; // the window goes before the prompt it shows
-    m_dialogs = nullptr;
-}
-
-void UpdateFacility::endOutstandingWork()
-{
-    m_endingWork = true; // and nothing new starts
-    if (m_outstandingWork == 0)
-        return;
-    // Each transfer is abandoned; the coroutines awaiting them run on to their ends (a cancelled
-    // one ends at once), so none is left suspended on the network to resume into a facility that
-    // is gone. Work on a worker thread (verifying, unpacking) cannot be stopped, only waited for.
-    delete m_cancelCheck.data();
-    delete m_cancelInstall.data();
-    delete m_cancelQuietStaging.data();
-    delete m_cancelNotes.data();
-    // Waited for in an event loop of its own (no input reaches the windows meanwhile), ended by
-    // the last of them or, at the latest, after two minutes. Once the application object is being
-    // torn down there is no event loop left to run them: nothing is waited for then.
-    if (QCoreApplication::closingDown())
-        return;
-    QEventLoop waiting;
-    connect(this, &UpdateFacility::outstandingWorkEnded, &waiting, &QEventLoop::quit);
-    QTimer::singleShot(std::chrono::minutes(2), &waiting, &QEventLoop::quit);
-    if (m_outstandingWork > 0)
-        waiting.exec(QEventLoop::ExcludeUserInputEvents);
-    if (m_outstandingWork > 0)
-        qWarning("The update facility ended with %d tasks still running", m_outstandingWork);
-}
-
-UpdateFacility &UpdateFacility::instance()
-{
-    static SystemClock clock;
-    static QSettings settings;
-    // Owned by the application object, so that its window goes while Qt is still up.
-    static UpdateFacility *facility = [] {
-        Options options { QCoreApplication::applicationName(), QCoreApplication::applicationVersion() };
-        options.publicKey = BuildSettings::updatePublicKey();
-        options.channels = BuildSettings::updateChannels();
-        // The session's end (and any other request to end) is a quit, so a staged update is
-        // swapped in then too.
+    if (!options.settings)
+        d->ownSettings = std::make_unique<QSettings>();
+    QSettings &settings = options.settings ? *options.settings : *d->ownSettings;
+    UpdateEngine::Options engineOptions;
+    engineOptions.applicationName
+        = options.applicationName.isEmpty() ? QCoreApplication::applicationName() : options.applicationName;
+    engineOptions.runningVersion
+        = options.runningVersion.isEmpty() ? QCoreApplication::applicationVersion() : options.runningVersion;
+    engineOptions.publicKey = options.publicKey;
+    engineOptions.channels = options.channels;
+    engineOptions.installRoot = options.installFolder;
+    engineOptions.relaunch = options.relaunch;
+    engineOptions.showDialogs = options.showDialogs;
+    engineOptions.seedColor = options.seedColor;
+    engineOptions.cacheFolder = options.cacheFolder;
+    // The session's end (and any other request to end) is a quit, so a staged update is swapped
+    // in then too.
+    if (options.quitOnTerminationSignals)
         quitApplicationOnTerminationSignals();
-        auto *made = new UpdateFacility(clock, settings, options, qApp);
-        // A release staged by a run that ended without installing it goes in before anything shows.
-        made->installKeptUpdate();
-        return made;
-    }();
-    return *facility;
+    d->engine = std::make_unique<UpdateEngine>(d->clock, settings, engineOptions);
+    connect(d->engine.get(), &UpdateEngine::updateEvent, this, &UpdateFacility::updateEvent);
+    // A release staged by a run that ended without installing it goes in before anything shows.
+    d->engine->installKeptUpdate();
 }
 
-QString UpdateFacility::skippedVersion() const
+UpdateFacility::~UpdateFacility() = default;
+
+void UpdateFacility::setFeedAddress(const QUrl &address)
 {
-    return m_settings.value(kSkippedVersionKey).toString();
+    d->engine->setFeedAddress(address);
 }
 
-QCoro::Task<> UpdateFacility::setFeedAddress(QUrl address)
+void UpdateFacility::checkNow(bool background)
 {
-    if (const QString why = whyUpdateUrlIsRefused(address); !why.isEmpty())
-        throw UpdateError(QStringLiteral("The update feed address is refused: %1").arg(why));
-    m_feed = address;
-    co_return;
+    d->engine->checkNow(background);
 }
 
-QCoro::Task<> UpdateFacility::checkNow(bool background)
+void UpdateFacility::setCheckInterval(qint64 seconds)
 {
-    if (m_feed.isEmpty())
-        throw UpdateError(QStringLiteral("No update feed address is set, so there is nothing to check"));
-    if (!background) {
-        m_showProgress = true;
-        if (m_checking)
-            m_prompt->showChecking();
-    }
-    startCheck();
-    co_return;
+    d->engine->setCheckInterval(seconds);
 }
 
-QCoro::Task<> UpdateFacility::setCheckInterval(qint64 seconds)
+UpdatePrompt *UpdateFacility::prompt() const
 {
-    if (seconds != 0 && seconds < kShortestCheckInterval)
-        throw UpdateError(QStringLiteral("A check interval of %1 seconds is refused: use 0 to turn scheduled checks "
-                                         "off, or at least %2 seconds")
-                              .arg(seconds)
-                              .arg(kShortestCheckInterval));
-    m_schedule.setInterval(seconds);
-    co_return;
+    return d->engine->prompt();
 }
 
-void UpdateFacility::report(const QString &event)
+bool UpdateFacility::isChecking() const
 {
-    emit updateEvent(event);
-}
-
-void UpdateFacility::startCheck()
-{
-    if (m_checking || m_endingWork)
-        return;
-    m_checking = true;
-    if (m_showProgress)
-        m_prompt->showChecking();
-    // The check itself starts from the event loop, so that the caller (start-up, say) goes on
-    // at once and never waits for the network.
-    QTimer::singleShot(0, this, [this] {
-        if (!m_endingWork)
-            runCheck();
-    });
-}
-
-QCoro::Task<> UpdateFacility::runCheck()
-{
-    const OutstandingWork outstanding(*this);
-    m_installer->removeLeftovers(); // of an install that was killed half-way
-    auto *cancelToken = new QObject(this);
-    m_cancelCheck = cancelToken;
-    m_schedule.recordCheck();
-    report(QStringLiteral("checking-for-update"));
-
-    std::optional<AppcastItem> update;
-    QString releaseNotes;
-    QString failure;
-    try {
-        // Verifying, reading, selecting and sanitising meet whatever the server sent: off the UI
-        // thread. A build with a key uses only what its publisher signed, and only while fresh.
-        const auto feedReader = [&](const QByteArray &document) {
-            return [document, key = m_options.publicKey, now = m_clock.now(), newestAccepted = newestAcceptedFeed(),
-                       running = m_options.runningVersion, system = m_options.system,
-                       context = SelectionContext { m_options.channels, rolloutGroup(), m_clock.now() }] {
-                const Appcast appcast
-                    = key.isEmpty() ? parseAppcast(document) : parseAppcast(verifiedFeedBytes(document, key));
-                if (!key.isEmpty())
-                    checkFeedFreshness(appcast, now, newestAccepted);
-                FeedReading result { selectUpdate(appcast.items, running, system, context), {}, appcast.signedAt,
-                    appcast.validUntil, appcast.items };
-                // A critical fix that installs here goes before news of a release installed by hand.
-                if (result.update && needsManualInstall(*result.update, running)) {
-                    SelectionContext installable = context;
-                    installable.installableOnly = true;
-                    if (auto fix = selectUpdate(appcast.items, running, system, installable);
-                        fix && fix->criticalUpdate)
-                        result.update = fix;
-                }
-                if (result.update && !result.update->description.isEmpty())
-                    result.releaseNotes = sanitizeReleaseNotes(result.update->description);
-                return result;
-            };
-        };
-        // The feed is asked for only if it changed since the copy kept from the last check; that
-        // copy is verified again as a download is, and one that no longer verifies is dropped and
-        // the feed fetched in full.
-        std::optional<FeedReading> reading;
-        for (bool conditional = true; !reading; conditional = false) {
-            const std::optional<FeedCache::Kept> kept
-                = conditional ? m_feedCache.load(m_feed) : std::optional<FeedCache::Kept>();
-            const Validators validators = kept ? kept->validators : Validators();
-            auto fetching = fetchDocumentUnlessUnchanged(m_network, m_feed, validators, m_options.limits, cancelToken);
-            const DocumentAnswer answer = co_await std::move(fetching);
-            const QByteArray document = answer.notModified ? kept->bytes : answer.body;
-            auto readingFeed = offTheUiThread(feedReader(document));
-            auto outcome = co_await std::move(readingFeed);
-            if (answer.notModified && !outcome.result) {
-                m_feedCache.drop();
-                continue;
-            }
-            reading = outcome.take();
-            if (!answer.notModified)
-                m_feedCache.store(m_feed, answer.body, answer.validators);
-        }
-        FeedReading read = *std::move(reading);
-        update = read.update;
-        releaseNotes = read.releaseNotes;
-        // Never moved back, even by another running copy that accepted an older feed meanwhile.
-        if (!m_options.publicKey.isEmpty() && read.signedAt > newestAcceptedFeed())
-            m_settings.setValue(kNewestFeedKey, read.signedAt.toUTC().toString(Qt::ISODateWithMs));
-        // The verdict on what is staged: a failed check (above) gives none.
-        m_verifiedItems = read.items;
-        m_verifiedSignedAt = read.signedAt;
-        m_verifiedUntil = read.validUntil;
-        reviewStaging();
-    } catch (const TransferError &error) {
-        failure = error.message();
-        // A server that is overloaded or down for a while says when to come back; the schedule
-        // does not ask it sooner.
-        if (error.status() == 429 || error.status() == 503) {
-            if (const std::optional<QDateTime> retry = retryAfterTime(error.retryAfter(), m_clock.now()))
-                m_schedule.deferUntil(*retry);
-        }
-    } catch (const UpdateError &error) {
-        failure = error.message();
-    }
-    const bool cancelled = m_cancelCheck.isNull();
-    delete m_cancelCheck.data();
-    const bool showOutcome = m_showProgress && !cancelled;
-    m_checking = false;
-    m_showProgress = false;
-    if (cancelled)
-        co_return;
-
-    if (!failure.isEmpty()) {
-        report(QStringLiteral("error"));
-        if (showOutcome)
-            m_prompt->showCheckFailed(failure);
-        co_return;
-    }
-    const bool skipped = update && !update->criticalUpdate && update->version == skippedVersion();
-    // Said once, by the first check shown after an update installed on quit.
-    const bool justUpdated = showOutcome && m_settings.value(kUpdatedToKey).toString() == m_options.runningVersion;
-    if (showOutcome)
-        m_settings.remove(kUpdatedToKey);
-    if (!update || skipped) {
-        report(QStringLiteral("update-not-available"));
-        if (showOutcome) {
-            QString message = justUpdated
-                ? QStringLiteral("%1 was updated to version %2, the newest version available.")
-                      .arg(m_options.applicationName, m_options.runningVersion)
-                : QStringLiteral("%1 %2 is the newest version available.")
-                      .arg(m_options.applicationName, m_options.runningVersion);
-            if (skipped)
-                message += QStringLiteral(" You chose to skip version %1.").arg(update->displayVersion());
-            m_prompt->showUpToDate(message);
-        }
-        co_return;
-    }
-    m_offered = update;
-    report(QStringLiteral("update-available"));
-    const bool manual = needsManualInstall(*update, m_options.runningVersion);
-    // Made ready already ("Install on Quit", or automatically): it replaces this version at quit.
-    if (!manual && m_installer->stagedVersion() == update->version) {
-        if (showOutcome)
-            m_prompt->showUpToDate(QStringLiteral("%1 %2 is ready and will be installed when you quit.")
-                                       .arg(m_options.applicationName, update->displayVersion()));
-        co_return;
-    }
-    // With automatic updates on, a new version is made ready for the next quit without a word;
-    // a critical one is still shown, and one that cannot be installed here is offered as usual.
-    if (m_prompt->automaticUpdates() && !manual && !update->criticalUpdate && update->version != m_quietFailedVersion
-        && m_installer->whyInstallIsRefused().isEmpty()) {
-        if (showOutcome)
-            m_prompt->hide(); // the progress of a check that was shown
-        if (!m_quietInstall)
-            stageOffered(true);
-        co_return;
-    }
-    // Announced only, or too far ahead to be installed over this version: told of, and sent to
-    // its download page.
-    if (manual) {
-        m_prompt->setDownloadSize(-1);
-        m_prompt->showManualUpdateAvailable(
-            update->displayVersion(), releaseNotes, update->criticalUpdate, downloadPage());
-        co_return;
-    }
-    // What installing it downloads: the delta from this version where there is one.
-    qint64 downloadSize = update->enclosureLength;
-    for (const AppcastDelta &delta : update->deltas) {
-        if (delta.fromVersion == m_options.runningVersion && delta.length > 0)
-            downloadSize = delta.length;
-    }
-    m_prompt->setDownloadSize(m_options.publicKey.isEmpty() ? -1 : downloadSize);
-    // A new version is shown whether the check ran in the foreground or on the schedule.
-    if (!update->description.isEmpty()) {
-        m_prompt->showUpdateAvailable(update->displayVersion(), releaseNotes, update->criticalUpdate);
-    } else {
-        m_prompt->showUpdateAvailable(update->displayVersion(), {}, update->criticalUpdate);
-        // In a build with a key, linked notes are shown only where the signed item fixes their hash.
-        if (update->releaseNotesLink.isValid()
-            && (m_options.publicKey.isEmpty() || !update->releaseNotesSha256.isEmpty()))
-            co_await loadReleaseNotes(update->releaseNotesLink, update->releaseNotesSha256);
-    }
-}
-
-// Drawn once per installation and kept, so that its place in every phased rollout stays the same.
-int UpdateFacility::rolloutGroup()
-{
-    bool valid = false;
-    int group = m_settings.value(kRolloutGroupKey).toInt(&valid);
-    if (!valid || group < 1 || group > 7) {
-        group = int(QRandomGenerator::system()->bounded(1, 8));
-        m_settings.setValue(kRolloutGroupKey, group);
-    }
-    return group;
-}
-
-QDateTime UpdateFacility::newestAcceptedFeed() const
-{
-    // Kept to the millisecond (as feeds are signed); a stamp kept before then has whole seconds.
-    return QDateTime::fromString(m_settings.value(kNewestFeedKey).toString(), Qt::ISODateWithMs);
-}
-
-QCoro::Task<> UpdateFacility::loadReleaseNotes(QUrl link, QByteArray sha256)
-{
-    const OutstandingWork outstanding(*this);
-    FetchLimits limits = m_options.limits;
-    limits.maximumBytes = kReleaseNotesLimit;
-    // Notes still loading for an earlier offer are not wanted any more.
-    delete m_cancelNotes.data();
-    auto *cancelToken = new QObject(this);
-    const QPointer<QObject> ownToken = cancelToken;
-    m_cancelNotes = cancelToken;
-    try {
-        QString contentType;
-        auto fetching = fetchDocument(m_network, link, limits, cancelToken, &contentType);
-        const QByteArray body = co_await std::move(fetching);
-        if (!sha256.isEmpty() && QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() != sha256)
-            throw UpdateError(QStringLiteral("they are not the notes the publisher signed"));
-        auto sanitising
-            = offTheUiThread([body, contentType] { return sanitizeReleaseNotesDocument(body, contentType); });
-        auto sanitised = co_await std::move(sanitising);
-        m_prompt->setReleaseNotes(sanitised.take());
-    } catch (const UpdateError &error) {
-        m_prompt->setReleaseNotes(
-            QStringLiteral("<p>%1</p>")
-                .arg(QStringLiteral("The release notes could not be loaded: %1").arg(error.message()).toHtmlEscaped()));
-    }
-    delete ownToken.data();
-}
-
-// A person's answer goes before an automatic staging: that one is cancelled, and awaited.
-QCoro::Task<> UpdateFacility::endQuietStaging()
-{
-    const OutstandingWork outstanding(*this);
-    if (!m_quietInstall)
-        co_return;
-    delete m_cancelQuietStaging.data();
-    if (m_quietInstall)
-        co_await qCoro(this, &UpdateFacility::quietStagingEnded);
-}
-
-QCoro::Task<> UpdateFacility::stageOffered(bool quietly)
-{
-    const OutstandingWork outstanding(*this);
-    if (m_endingWork)
-        co_return;
-    if (!quietly) {
-        auto ending = endQuietStaging();
-        co_await std::move(ending);
-    }
-    if (!m_offered || m_cancelInstall || m_quietInstall || m_endingWork)
-        co_return;
-    if (const QString why = m_installer->whyInstallIsRefused(); !why.isEmpty()) {
-        if (!quietly)
-            m_prompt->showInstallFailed(why, downloadPage());
-        co_return;
-    }
-    const AppcastItem item = *m_offered;
-    auto *cancelToken = new QObject(this);
-    QPointer<QObject> &token = quietly ? m_cancelQuietStaging : m_cancelInstall;
-    token = cancelToken;
-    m_quietInstall = quietly;
-    if (!quietly)
-        m_prompt->showDownloading(0, item.enclosureLength);
-    QString failure;
-    try {
-        auto staging = m_installer->stage(item, cancelToken);
-        co_await std::move(staging);
-    } catch (const UpdateError &error) {
-        failure = error.message();
-    }
-    const bool cancelled = token.isNull();
-    delete token.data();
-    if (failure.isEmpty())
-        m_stagedItem = item;
-    // A feed read while it downloaded may have withdrawn it.
-    reviewStaging();
-    if (quietly) {
-        m_quietInstall = false;
-        // One that failed is offered in its dialog from then on, where the failure can be seen.
-        if (!cancelled && !failure.isEmpty())
-            m_quietFailedVersion = item.version;
-        if (!failure.isEmpty())
-            report(QStringLiteral("error"));
-        emit quietStagingEnded();
-        co_return;
-    }
-    if (concludeDownload(cancelled, failure))
-        m_prompt->hide();
-}
-
-bool UpdateFacility::concludeDownload(bool cancelled, const QString &failure)
-{
-    if (cancelled) {
-        m_prompt->hide();
-        return false;
-    }
-    if (!failure.isEmpty()) {
-        report(QStringLiteral("error"));
-        // Once a download has begun, a failure may be a forged release (a verification that did
-        // not pass, say): nothing from the feed that offered it is offered any more.
-        m_prompt->showInstallFailed(failure, {});
-        return false;
-    }
-    return true;
+    return d->engine->isChecking();
 }
 
 QString UpdateFacility::stagedVersion() const
 {
-    return m_installer->stagedVersion();
+    return d->engine->stagedVersion();
 }
 
-bool UpdateFacility::newestFeedOffersStaged()
-{
-    if (!m_stagedItem)
-        return false;
-    QList<AppcastItem> items;
-    for (const AppcastItem &item : std::as_const(m_verifiedItems)) {
-        // A release published again under the same version, with another archive, is another
-        // release.
-        if (item.version == m_stagedItem->version && item.edSignature == m_stagedItem->edSignature
-            && item.enclosureLength == m_stagedItem->enclosureLength)
-            items.append(item);
-    }
-    const SelectionContext installable { m_options.channels, rolloutGroup(), m_clock.now(), true };
-    return selectUpdate(items, m_options.runningVersion, m_options.system, installable).has_value();
-}
-
-void UpdateFacility::dropWithdrawnStaging()
-{
-    if (!m_installer->stagedVersion().isEmpty() && !newestFeedOffersStaged())
-        m_installer->discardStaged();
-}
-
-void UpdateFacility::reviewStaging()
-{
-    dropWithdrawnStaging();
-    m_installer->keepStagedForLaterRun(m_verifiedSignedAt, m_verifiedUntil);
-}
-
-bool UpdateFacility::installKeptUpdate()
-{
-    m_settings.sync(); // what other running copies accepted
-    const std::optional<Installer::KeptInstall> installed
-        = m_installer->installKept(m_clock.now(), newestAcceptedFeed());
-    if (!installed)
-        return false;
-    m_settings.setValue(kUpdatedToKey, installed->version);
-    m_settings.sync();
-    if (m_options.relaunch)
-        replaceProcessWith(installed->executable);
-    return true;
-}
-
-bool UpdateFacility::installStagedUpdate()
-{
-    dropWithdrawnStaging();
-    const QString version = m_installer->stagedVersion();
-    if (version.isEmpty())
-        return false;
-    // Installed only on the word of a feed that is still valid and still the newest: an expired
-    // one, or one older than a feed another running copy accepted since, may have been followed by
-    // one that withdrew it.
-    m_settings.sync();
-    if (!m_verifiedUntil.isValid() || m_clock.now() > m_verifiedUntil
-        || (m_verifiedSignedAt.isValid() && newestAcceptedFeed() > m_verifiedSignedAt)) {
-        m_installer->discardStaged();
-        qWarning("The update to %s was not installed: the feed that offered it has expired or been replaced",
-            qPrintable(version));
-        return false;
-    }
-    try {
-        m_installer->installStaged();
-    } catch (const UpdateError &error) {
-        // The application is on its way out: nobody is left to show this to.
-        qWarning("The update to %s was not installed: %s", qPrintable(version), qPrintable(error.message()));
-        report(QStringLiteral("error"));
-        return false;
-    }
-    report(QStringLiteral("before-quit-for-update"));
-    m_settings.setValue(kUpdatedToKey, version);
-    m_settings.sync();
-    return true;
-}
-
-QUrl UpdateFacility::downloadPage() const
-{
-    if (!m_offered)
-        return {};
-    // A page the person is sent to from an unsigned feed: only over https, never plain http.
-    const QUrl page = m_offered->link.isValid() ? m_offered->link : m_offered->enclosureUrl;
-    return page.scheme() == QLatin1String("https") && whyUpdateUrlIsRefused(page).isEmpty() ? page : QUrl();
-}
-
-QCoro::Task<> UpdateFacility::installOffered()
-{
-    const OutstandingWork outstanding(*this);
-    if (m_endingWork)
-        co_return;
-    auto ending = endQuietStaging();
-    co_await std::move(ending);
-    if (!m_offered || m_cancelInstall || m_endingWork)
-        co_return;
-    if (const QString why = m_installer->whyInstallIsRefused(); !why.isEmpty()) {
-        m_prompt->showInstallFailed(why, downloadPage());
-        co_return;
-    }
-    const AppcastItem item = *m_offered;
-    auto *cancelToken = new QObject(this);
-    m_cancelInstall = cancelToken;
-    m_prompt->showDownloading(0, item.enclosureLength);
-    QString executable;
-    QString failure;
-    try {
-        executable = co_await m_installer->install(item, cancelToken);
-    } catch (const UpdateError &error) {
-        failure = error.message();
-    }
-    const bool cancelled = m_cancelInstall.isNull();
-    delete m_cancelInstall.data();
-    if (!concludeDownload(cancelled, failure))
-        co_return;
-    report(QStringLiteral("before-quit-for-update"));
-    m_prompt->hide();
-    if (!m_options.relaunch)
-        co_return;
-    if (!QProcess::startDetached(executable, {}, QFileInfo(executable).absolutePath())) {
-        m_prompt->showInstallFailed(QStringLiteral("Version %1 is installed but could not be started; please start "
-                                                   "%2 again.")
-                                        .arg(item.displayVersion(), m_options.applicationName),
-            {});
-        co_return;
-    }
-    m_options.quitApplication();
-}
+} // namespace Solvane

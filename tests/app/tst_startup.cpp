@@ -1,17 +1,19 @@
 #include "AwaitTask.h"
 #include "LoopbackHttpServer.h"
 #include "Startup.h"
-#include "UpdateError.h"
-#include "UpdateFacility.h"
 
 #include <QQmlApplicationEngine>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+#include <SolvaneUpdates/UpdateFacility.h>
 
 Q_IMPORT_QML_PLUGIN(Solvane_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Solvane_MaterialPlugin)
-Q_IMPORT_QML_PLUGIN(Solvane_UpdatesPlugin)
+
+using Solvane::UpdateError;
+using Solvane::UpdateFacility;
+using Solvane::UpdatePrompt;
 
 // The start-up routine with a real facility and a real feed server: the facility is configured
 // before the page exists, and the page never waits for the network.
@@ -31,7 +33,6 @@ private:
 
     QTemporaryDir m_folder;
     std::unique_ptr<QSettings> m_settings;
-    SystemClock m_clock;
 };
 
 void StartupTest::init()
@@ -42,9 +43,13 @@ void StartupTest::init()
 
 std::unique_ptr<UpdateFacility> StartupTest::makeFacility()
 {
-    UpdateFacility::Options options { QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0") };
+    UpdateFacility::Options options;
+    options.applicationName = QStringLiteral("Solvane Demo");
+    options.runningVersion = QStringLiteral("1.0.0");
     options.showDialogs = false;
-    return std::make_unique<UpdateFacility>(m_clock, *m_settings, options);
+    options.settings = m_settings.get();
+    options.cacheFolder = m_folder.filePath(QStringLiteral("cache"));
+    return std::make_unique<UpdateFacility>(options);
 }
 
 void StartupTest::configuresUpdatesThenShowsThePage()

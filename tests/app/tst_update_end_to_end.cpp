@@ -2,7 +2,7 @@
 #include "LoopbackHttpServer.h"
 #include "ReleaseFixture.h"
 #include "TlsWebServer.h"
-#include "UpdateFacility.h"
+#include "UpdateEngine.h"
 
 #include <csignal>
 #include <QDir>
@@ -128,15 +128,15 @@ void UpdateEndToEndTest::installsTheNewerBuildThroughTheDialog()
     SystemClock clock;
     QSettings settings(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     bool quitAsked = false;
-    UpdateFacility::Options options { QStringLiteral("Solvane Demo"), QStringLiteral(CURRENT_VERSION) };
+    UpdateEngine::Options options { QStringLiteral("Solvane Demo"), QStringLiteral(CURRENT_VERSION) };
     options.installRoot = prefix;
     options.cacheFolder = folder.filePath(QStringLiteral("cache"));
     options.publicKey = key.publicKeyBase64;
     options.quitApplication = [&quitAsked] { quitAsked = true; };
-    UpdateFacility facility(clock, settings, options);
-    QSignalSpy events(&facility, &UpdateFacility::updateEvent);
-    awaitTask(facility.setFeedAddress(url(QStringLiteral("/dist/appcast.xml"))));
-    awaitTask(facility.checkNow(false));
+    UpdateEngine facility(clock, settings, options);
+    QSignalSpy events(&facility, &UpdateEngine::updateEvent);
+    facility.setFeedAddress(url(QStringLiteral("/dist/appcast.xml")));
+    facility.checkNow(false);
     QTRY_COMPARE(facility.prompt()->stage(), UpdatePrompt::UpdateAvailable);
 
     QQuickWindow *window = nullptr;

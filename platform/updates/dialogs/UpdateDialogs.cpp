@@ -1,16 +1,23 @@
 #include "UpdateDialogs.h"
 
+#include "Material.h"
 #include "OfflineNetworkAccess.h"
-#include "UpdatePrompt.h"
+#include "PromptQmlType.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 
-UpdateDialogs::UpdateDialogs(UpdatePrompt *prompt, QObject *parent)
+namespace {
+// The dialogs' colours where the application sets none: Solvane Demo's own seed.
+const QColor kDefaultSeedColor = QColor::fromRgb(0xFF673AB7);
+} // namespace
+
+UpdateDialogs::UpdateDialogs(UpdatePrompt *prompt, QColor seedColor, QObject *parent)
     : QObject(parent)
     , m_prompt(prompt)
+    , m_seedColor(seedColor)
 {
     // A quick check should not flash a progress window, so "checking" waits a moment; an
     // outcome is shown at once.
@@ -74,6 +81,10 @@ void UpdateDialogs::ensureWindow()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->setNetworkAccessManagerFactory(&m_offlineNetwork);
     m_engine->addImportPath(QStringLiteral("qrc:/"));
+    // The scheme is the engine's own: the application's views keep theirs.
+    const int materialType = qmlTypeId("Solvane.Material", 1, 0, "Material");
+    if (auto *material = m_engine->singletonInstance<Material *>(materialType))
+        material->setSeedColor(m_seedColor.isValid() ? m_seedColor : kDefaultSeedColor);
     QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/Solvane/Updates/UpdateWindow.qml")));
     QObject *created
         = component.createWithInitialProperties({ { QStringLiteral("prompt"), QVariant::fromValue(m_prompt) } });

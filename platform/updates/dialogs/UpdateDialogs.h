@@ -3,6 +3,7 @@
 #include "OfflineNetworkAccess.h"
 
 #include <memory>
+#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -10,7 +11,10 @@
 
 class QQmlEngine;
 class QQuickWindow;
+namespace Solvane {
 class UpdatePrompt;
+}
+using Solvane::UpdatePrompt;
 
 // The facility's own window. It is made the first time the prompt has something to show, with
 // an engine of its own, so an application that never sees an update dialog pays nothing for it;
@@ -21,7 +25,8 @@ class UpdateDialogs : public QObject
     Q_OBJECT
 
 public:
-    UpdateDialogs(UpdatePrompt *prompt, QObject *parent = nullptr);
+    // seedColor: the scheme's seed; invalid: the library's own.
+    UpdateDialogs(UpdatePrompt *prompt, QColor seedColor = {}, QObject *parent = nullptr);
     ~UpdateDialogs() override;
 
     QQuickWindow *window() const { return m_window; }
@@ -31,6 +36,7 @@ private:
     void showOnceTheApplicationHasDrawn();
 
     UpdatePrompt *m_prompt;
+    QColor m_seedColor;
     OfflineNetworkAccessManagerFactory m_offlineNetwork; // outlives the engine that uses it
     std::unique_ptr<QQmlEngine> m_engine;
     QQuickWindow *m_window = nullptr;

@@ -1,17 +1,93 @@
-#include "UpdatePrompt.h"
-
 #include <QLocale>
+#include <SolvaneUpdates/UpdatePrompt.h>
 
-UpdatePrompt::UpdatePrompt(QString applicationName, QString installedVersion, QObject *parent)
-    : QObject(parent)
-    , m_applicationName(std::move(applicationName))
-    , m_installedVersion(std::move(installedVersion))
+namespace Solvane {
+
+struct UpdatePrompt::Private
 {
+    Stage stage = Hidden;
+    QString applicationName;
+    QString installedVersion;
+    QString newVersion;
+    QString releaseNotes;
+    QString message;
+    bool critical = false;
+    qint64 received = 0;
+    qint64 total = -1;
+    QUrl downloadPage;
+    qint64 downloadSize = -1;
+    bool manualInstall = false;
+    bool automaticUpdates = false;
+};
+
+UpdatePrompt::UpdatePrompt(const QString &applicationName, const QString &installedVersion, QObject *parent)
+    : QObject(parent)
+    , d(new Private)
+{
+    d->applicationName = applicationName;
+    d->installedVersion = installedVersion;
+}
+
+UpdatePrompt::~UpdatePrompt() = default;
+
+UpdatePrompt::Stage UpdatePrompt::stage() const
+{
+    return d->stage;
+}
+
+QString UpdatePrompt::applicationName() const
+{
+    return d->applicationName;
+}
+
+QString UpdatePrompt::installedVersion() const
+{
+    return d->installedVersion;
+}
+
+QString UpdatePrompt::newVersion() const
+{
+    return d->newVersion;
+}
+
+QString UpdatePrompt::releaseNotes() const
+{
+    return d->releaseNotes;
+}
+
+QString UpdatePrompt::message() const
+{
+    return d->message;
+}
+
+bool UpdatePrompt::critical() const
+{
+    return d->critical;
+}
+
+bool UpdatePrompt::canOpenDownloadPage() const
+{
+    return d->downloadPage.isValid();
+}
+
+bool UpdatePrompt::manualInstall() const
+{
+    return d->manualInstall;
+}
+
+bool UpdatePrompt::automaticUpdates() const
+{
+    return d->automaticUpdates;
+}
+
+QUrl UpdatePrompt::downloadPage() const
+{
+    return d->downloadPage;
 }
 
 void UpdatePrompt::setStage(Stage stage)
 {
-    m_stage = stage;
+    d->stage = stage;
     emit changed();
 }
 
@@ -22,47 +98,47 @@ void UpdatePrompt::showChecking()
 
 void UpdatePrompt::showUpToDate(const QString &message)
 {
-    m_message = message;
+    d->message = message;
     setStage(UpToDate);
 }
 
 void UpdatePrompt::showUpdateAvailable(const QString &newVersion, const QString &releaseNotes, bool critical)
 {
-    m_newVersion = newVersion;
-    m_releaseNotes = releaseNotes;
-    m_critical = critical;
-    m_manualInstall = false;
-    m_downloadPage = QUrl();
+    d->newVersion = newVersion;
+    d->releaseNotes = releaseNotes;
+    d->critical = critical;
+    d->manualInstall = false;
+    d->downloadPage = QUrl();
     setStage(UpdateAvailable);
 }
 
 void UpdatePrompt::showManualUpdateAvailable(
     const QString &newVersion, const QString &releaseNotes, bool critical, const QUrl &downloadPage)
 {
-    m_newVersion = newVersion;
-    m_releaseNotes = releaseNotes;
-    m_critical = critical;
-    m_manualInstall = true;
-    m_downloadPage = downloadPage;
+    d->newVersion = newVersion;
+    d->releaseNotes = releaseNotes;
+    d->critical = critical;
+    d->manualInstall = true;
+    d->downloadPage = downloadPage;
     setStage(UpdateAvailable);
 }
 
 void UpdatePrompt::setReleaseNotes(const QString &releaseNotes)
 {
-    m_releaseNotes = releaseNotes;
+    d->releaseNotes = releaseNotes;
     emit changed();
 }
 
 void UpdatePrompt::showCheckFailed(const QString &message)
 {
-    m_message = message;
+    d->message = message;
     setStage(CheckFailed);
 }
 
 void UpdatePrompt::showDownloading(qint64 received, qint64 total)
 {
-    m_received = received;
-    m_total = total;
+    d->received = received;
+    d->total = total;
     setStage(Downloading);
 }
 
@@ -73,31 +149,31 @@ void UpdatePrompt::showInstalling()
 
 void UpdatePrompt::showInstallFailed(const QString &message, const QUrl &downloadPage)
 {
-    m_message = message;
-    m_downloadPage = downloadPage;
+    d->message = message;
+    d->downloadPage = downloadPage;
     setStage(InstallFailed);
 }
 
 double UpdatePrompt::progress() const
 {
-    return m_total > 0 ? double(m_received) / double(m_total) : -1.0;
+    return d->total > 0 ? double(d->received) / double(d->total) : -1.0;
 }
 
 QString UpdatePrompt::progressText() const
 {
     const auto mebibytes = [](qint64 bytes) { return QString::number(double(bytes) / (1024 * 1024), 'f', 1); };
-    if (m_total <= 0)
-        return QStringLiteral("%1 MiB").arg(mebibytes(m_received));
+    if (d->total <= 0)
+        return QStringLiteral("%1 MiB").arg(mebibytes(d->received));
     return QStringLiteral("%1 MiB of %2 MiB (%3 %)")
-        .arg(mebibytes(m_received), mebibytes(m_total))
-        .arg(int(100 * m_received / m_total));
+        .arg(mebibytes(d->received), mebibytes(d->total))
+        .arg(int(100 * d->received / d->total));
 }
 
 void UpdatePrompt::openDownloadPage()
 {
     // Only while a page is offered: after a failed install, or for a version installed by hand.
-    const bool offered = m_stage == InstallFailed || (m_stage == UpdateAvailable && m_manualInstall);
-    if (offered && m_downloadPage.isValid())
+    const bool offered = d->stage == InstallFailed || (d->stage == UpdateAvailable && d->manualInstall);
+    if (offered && d->downloadPage.isValid())
         emit downloadPageRequested();
     hide();
 }
@@ -109,14 +185,14 @@ void UpdatePrompt::hide()
 
 void UpdatePrompt::cancel()
 {
-    if (m_stage == Checking || m_stage == Downloading)
+    if (d->stage == Checking || d->stage == Downloading)
         emit cancelRequested();
     hide();
 }
 
 void UpdatePrompt::skipThisVersion()
 {
-    if (m_stage == UpdateAvailable && !m_critical)
+    if (d->stage == UpdateAvailable && !d->critical)
         emit skipRequested();
     hide();
 }
@@ -129,27 +205,27 @@ void UpdatePrompt::remindMeLater()
 void UpdatePrompt::installUpdate()
 {
     // The facility moves on to the download, or says why it cannot.
-    if (m_stage == UpdateAvailable && !m_manualInstall)
+    if (d->stage == UpdateAvailable && !d->manualInstall)
         emit installRequested();
 }
 
 void UpdatePrompt::installOnQuit()
 {
-    if (m_stage == UpdateAvailable && !m_manualInstall)
+    if (d->stage == UpdateAvailable && !d->manualInstall)
         emit installOnQuitRequested();
 }
 
 void UpdatePrompt::setAutomaticUpdates(bool on)
 {
-    if (on == m_automaticUpdates)
+    if (on == d->automaticUpdates)
         return;
-    m_automaticUpdates = on;
+    d->automaticUpdates = on;
     emit automaticUpdatesChanged();
 }
 
 void UpdatePrompt::dismiss()
 {
-    if (m_stage == Checking || m_stage == Downloading)
+    if (d->stage == Checking || d->stage == Downloading)
         emit cancelRequested();
     // An install past its download runs to its end; closing the window only hides it.
     hide();
@@ -157,14 +233,16 @@ void UpdatePrompt::dismiss()
 
 QString UpdatePrompt::downloadSizeText() const
 {
-    if (m_downloadSize < 0)
+    if (d->downloadSize < 0)
         return {};
     return QStringLiteral("Download: %1")
-        .arg(QLocale(QLocale::English, QLocale::UnitedStates).formattedDataSize(m_downloadSize, 0));
+        .arg(QLocale(QLocale::English, QLocale::UnitedStates).formattedDataSize(d->downloadSize, 0));
 }
 
 void UpdatePrompt::setDownloadSize(qint64 bytes)
 {
-    m_downloadSize = bytes;
+    d->downloadSize = bytes;
     emit changed();
 }
+
+} // namespace Solvane

@@ -1,5 +1,5 @@
 #include "TerminationSignals.h"
-#include "UpdateFacility.h"
+#include "UpdateEngine.h"
 
 #include <cstdio>
 #include <memory>
@@ -26,11 +26,11 @@ int main(int argc, char *argv[])
     quitApplicationOnTerminationSignals();
     SystemClock clock;
     QSettings settings(args[4], QSettings::IniFormat);
-    UpdateFacility::Options options { QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0") };
+    UpdateEngine::Options options { QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0") };
     options.installRoot = args[1];
     options.publicKey = args[3].toLatin1();
     options.showDialogs = false;
-    UpdateFacility facility(clock, settings, options);
+    UpdateEngine facility(clock, settings, options);
     facility.installKeptUpdate();
     QObject::connect(facility.prompt(), &UpdatePrompt::changed, &facility, [&facility] {
         if (facility.prompt()->stage() == UpdatePrompt::UpdateAvailable)
@@ -46,10 +46,9 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
     });
     staged.start(20);
-    const auto configure = [&]() -> QCoro::Task<> {
-        co_await facility.setFeedAddress(QUrl(args[2]));
-        co_await facility.checkNow(false);
-    };
-    QTimer::singleShot(0, &app, [&] { configure(); });
+    QTimer::singleShot(0, &app, [&] {
+        facility.setFeedAddress(QUrl(args[2]));
+        facility.checkNow(false);
+    });
     return app.exec();
 }

@@ -4,8 +4,8 @@
 #include "LoopbackHttpServer.h"
 #include "ReleaseFixture.h"
 #include "TlsWebServer.h"
+#include "UpdateEngine.h"
 #include "UpdateError.h"
-#include "UpdateFacility.h"
 
 #include <csignal>
 #include <memory>
@@ -106,8 +106,8 @@ private slots:
     void checksOnlyForAChangedFeed();
 
 private:
-    std::unique_ptr<UpdateFacility> makeFacility(bool showDialogs = false);
-    std::unique_ptr<UpdateFacility> makeFacility(
+    std::unique_ptr<UpdateEngine> makeFacility(bool showDialogs = false);
+    std::unique_ptr<UpdateEngine> makeFacility(
         bool showDialogs, const QString &installRoot, const QByteArray &publicKey);
     void serveFeed(const QByteArray &body) { m_server->serve(kFeedPath, { .body = body }); }
     // Serves the archive of the application at `version`, signed with `archiveKey` (a signature of
@@ -124,7 +124,7 @@ private:
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<ManualClock> m_clock;
     std::unique_ptr<LoopbackHttpServer> m_server;
-    std::unique_ptr<UpdateFacility> m_facility;
+    std::unique_ptr<UpdateEngine> m_facility;
     std::unique_ptr<QSignalSpy> m_events;
     SigningKey m_key = SigningKey::generate();
     QStringList m_channels; // followed by the facilities made next
@@ -153,15 +153,15 @@ void UpdateFacilityTest::cleanup()
     m_folder.reset();
 }
 
-std::unique_ptr<UpdateFacility> UpdateFacilityTest::makeFacility(bool showDialogs)
+std::unique_ptr<UpdateEngine> UpdateFacilityTest::makeFacility(bool showDialogs)
 {
     return makeFacility(showDialogs, {}, {});
 }
 
-std::unique_ptr<UpdateFacility> UpdateFacilityTest::makeFacility(
+std::unique_ptr<UpdateEngine> UpdateFacilityTest::makeFacility(
     bool showDialogs, const QString &installRoot, const QByteArray &publicKey)
 {
-    UpdateFacility::Options options { QStringLiteral("Solvane Demo"), m_runningVersion,
+    UpdateEngine::Options options { QStringLiteral("Solvane Demo"), m_runningVersion,
         SystemIdentity { QStringLiteral("linux"), QStringLiteral("6.1.0") } };
     options.limits.stall = 2000ms;
     options.limits.total = 5000ms;
@@ -172,8 +172,8 @@ std::unique_ptr<UpdateFacility> UpdateFacilityTest::makeFacility(
     options.relaunch = m_relaunch;
     options.cacheFolder = m_folder->filePath(QStringLiteral("cache"));
     options.quitApplication = [] { QFAIL("nothing was installed, so nothing should quit"); };
-    auto facility = std::make_unique<UpdateFacility>(*m_clock, *m_settings, options);
-    m_events = std::make_unique<QSignalSpy>(facility.get(), &UpdateFacility::updateEvent);
+    auto facility = std::make_unique<UpdateEngine>(*m_clock, *m_settings, options);
+    m_events = std::make_unique<QSignalSpy>(facility.get(), &UpdateEngine::updateEvent);
     return facility;
 }
 
@@ -197,8 +197,8 @@ void UpdateFacilityTest::stageOnQuit(const QString &root, const QByteArray &item
 {
     serveFeed(signFeed(appcast(item), { m_key }, m_clock->now(), m_clock->now().addDays(14)));
     m_facility = makeFacility(false, root, m_key.publicKeyBase64);
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-    awaitTask(m_facility->checkNow(false));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_facility->checkNow(false);
     waitForCheck();
     QTRY_COMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
     m_facility->prompt()->installOnQuit();
@@ -254,11 +254,11 @@ void UpdateFacilityTest::refusesBadCalls()
     QFETCH(QString, expected);
     try {
         if (call == u"feed")
-            awaitTask(m_facility->setFeedAddress(QUrl(argument)));
+            m_facility->setFeedAddress(QUrl(argument));
         else if (call == u"interval")
-            awaitTask(m_facility->setCheckInterval(argument.toLongLong()));
+            m_facility->setCheckInterval(argument.toLongLong());
         else
-            awaitTask(m_facility->checkNow(false));
+            m_facility->checkNow(false);
         QFAIL("the call was accepted");
     } catch (const UpdateError &error) {
         QVERIFY2(error.message().contains(expected), qPrintable(error.message()));
@@ -292,9 +292,9 @@ void UpdateFacilityTest::acceptsGoodCalls()
     QFETCH(QString, call);
     QFETCH(QString, argument);
     if (call == u"feed")
-        awaitTask(m_facility->setFeedAddress(QUrl(argument)));
+        m_facility->setFeedAddress(QUrl(argument));
     else
-        awaitTask(m_facility->setCheckInterval(argument.toLongLong()));
+        m_facility->setCheckInterval(argument.toLongLong());
 }
 
 void UpdateFacilityTest::foregroundCheckEndsInTheRightDialog_data()
@@ -340,8 +340,8 @@ void UpdateFacilityTest::foregroundCheckEndsInTheRightDialog()
     QFETCH(QString, event);
     QFETCH(QString, message);
     m_server->serve(kFeedPath, { .status = status, .body = feed });
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-    awaitTask(m_facility->checkNow(false));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_facility->checkNow(false);
     waitForCheck();
     UpdatePrompt *prompt = m_facility->prompt();
     QCOMPARE(int(prompt->stage()), stage);
@@ -356,8 +356,8 @@ void UpdateFacilityTest::foregroundCheckEndsInTheRightDialog()
 void UpdateFacilityTest::checkNowDoesNotWaitForTheNetwork()
 {
     m_server->serve(kFeedPath, { .body = appcast(release("2.0")), .delayMs = 1500 });
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-    awaitTask(m_facility->checkNow(false));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_facility->checkNow(false);
     QVERIFY(m_facility->isChecking()); // taken up, not finished: the server has not answered yet
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Checking);
     waitForCheck();
@@ -367,12 +367,12 @@ void UpdateFacilityTest::checkNowDoesNotWaitForTheNetwork()
 void UpdateFacilityTest::checksAskedForTogetherJoin()
 {
     m_server->serve(kFeedPath, { .body = appcast(release("1.0.0")), .delayMs = 500 });
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-    awaitTask(m_facility->checkNow(true));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_facility->checkNow(true);
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
-    awaitTask(m_facility->checkNow(false)); // joins, and makes the running check show itself
+    m_facility->checkNow(false); // joins, and makes the running check show itself
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Checking);
-    awaitTask(m_facility->checkNow(true));
+    m_facility->checkNow(true);
     waitForCheck();
     QCOMPARE(m_server->requests(), QStringList { kFeedPath });
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpToDate);
@@ -382,20 +382,20 @@ void UpdateFacilityTest::checksAskedForTogetherJoin()
 void UpdateFacilityTest::backgroundCheckIsSilentUnlessThereIsAnUpdate()
 {
     serveFeed(appcast(release("1.0.0")));
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-    awaitTask(m_facility->checkNow(true));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_facility->checkNow(true);
     waitForCheck();
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
     QCOMPARE(events().last(), QStringLiteral("update-not-available"));
 
     m_server->serve(kFeedPath, { .status = 500 });
-    awaitTask(m_facility->checkNow(true));
+    m_facility->checkNow(true);
     waitForCheck();
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
     QCOMPARE(events().last(), QStringLiteral("error"));
 
     serveFeed(appcast(release("1.1.0")));
-    awaitTask(m_facility->checkNow(true));
+    m_facility->checkNow(true);
     waitForCheck();
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
     QCOMPARE(events().last(), QStringLiteral("update-available"));
@@ -404,24 +404,24 @@ void UpdateFacilityTest::backgroundCheckIsSilentUnlessThereIsAnUpdate()
 void UpdateFacilityTest::skippedVersionStaysQuietUntilANewerOne()
 {
     serveFeed(appcast(release("2.0")));
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-    awaitTask(m_facility->checkNow(false));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_facility->checkNow(false);
     waitForCheck();
     m_facility->prompt()->skipThisVersion();
     QCOMPARE(m_facility->skippedVersion(), QStringLiteral("2.0"));
 
-    awaitTask(m_facility->checkNow(true));
+    m_facility->checkNow(true);
     waitForCheck();
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
     QCOMPARE(events().last(), QStringLiteral("update-not-available"));
-    awaitTask(m_facility->checkNow(false));
+    m_facility->checkNow(false);
     waitForCheck();
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpToDate);
     QVERIFY(m_facility->prompt()->message().contains(QStringLiteral("You chose to skip version 2.0")));
     m_facility->prompt()->dismiss();
 
     serveFeed(appcast(release("2.0") + release("2.1")));
-    awaitTask(m_facility->checkNow(true));
+    m_facility->checkNow(true);
     waitForCheck();
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
     QCOMPARE(m_facility->prompt()->newVersion(), QStringLiteral("2.1"));
@@ -431,8 +431,8 @@ void UpdateFacilityTest::criticalUpdateIgnoresTheSkip()
 {
     m_settings->setValue(QStringLiteral("updates/skippedVersion"), QStringLiteral("2.0"));
     serveFeed(appcast(release("2.0", "<upd:criticalUpdate/>")));
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-    awaitTask(m_facility->checkNow(true));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_facility->checkNow(true);
     waitForCheck();
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
     QVERIFY(m_facility->prompt()->critical());
@@ -447,8 +447,8 @@ void UpdateFacilityTest::scheduleChecksHourlyAcrossRestarts()
     constexpr qint64 kLongestDelay = 360;
     serveFeed(appcast(release("1.0.0")));
     const QUrl feed = m_server->url(kFeedPath);
-    awaitTask(m_facility->setFeedAddress(feed));
-    awaitTask(m_facility->setCheckInterval(3600)); // never checked before: due at once, after its delay
+    m_facility->setFeedAddress(feed);
+    m_facility->setCheckInterval(3600); // never checked before: due at once, after its delay
     m_clock->advance(kLongestDelay);
     waitForCheck();
     QCOMPARE(m_server->requests().size(), 1);
@@ -464,8 +464,8 @@ void UpdateFacilityTest::scheduleChecksHourlyAcrossRestarts()
     // A restart half-way through the hour neither checks at once nor forgets the hour.
     m_clock->advance(1800);
     m_facility = makeFacility();
-    awaitTask(m_facility->setFeedAddress(feed));
-    awaitTask(m_facility->setCheckInterval(3600));
+    m_facility->setFeedAddress(feed);
+    m_facility->setCheckInterval(3600);
     QTest::qWait(50);
     QCOMPARE(m_server->requests().size(), 2);
     m_clock->advance(1800);
@@ -481,7 +481,7 @@ void UpdateFacilityTest::scheduleChecksHourlyAcrossRestarts()
     QCOMPARE(m_server->requests().size(), 4);
 
     // 0 turns the schedule off.
-    awaitTask(m_facility->setCheckInterval(0));
+    m_facility->setCheckInterval(0);
     m_clock->advance(10 * 3600);
     QTest::qWait(50);
     QCOMPARE(m_server->requests().size(), 4);
@@ -507,11 +507,11 @@ void UpdateFacilityTest::aBusyServerIsNotAskedBeforeItSays()
     QFETCH(QByteArray, retryAfter);
     QFETCH(qint64, pause);
     m_server->serve(kFeedPath, { .status = status, .headers = { { "Retry-After", retryAfter } } });
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-    awaitTask(m_facility->checkNow(true));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_facility->checkNow(true);
     waitForCheck();
     QCOMPARE(events().constLast(), QStringLiteral("error"));
-    awaitTask(m_facility->setCheckInterval(3600));
+    m_facility->setCheckInterval(3600);
     const qint64 asked = m_server->requests().size();
     // Until the pause ends, the hourly schedule asks nothing.
     const QDateTime answered = m_clock->now();
@@ -530,9 +530,9 @@ void UpdateFacilityTest::aBusyServerIsNotAskedBeforeItSays()
 void UpdateFacilityTest::immediateCheckCountsForTheSchedule()
 {
     serveFeed(appcast(release("1.0.0")));
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-    awaitTask(m_facility->checkNow(false));
-    awaitTask(m_facility->setCheckInterval(3600));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_facility->checkNow(false);
+    m_facility->setCheckInterval(3600);
     waitForCheck();
     QTest::qWait(50);
     QCOMPARE(m_server->requests().size(), 1);
@@ -547,8 +547,8 @@ void UpdateFacilityTest::releaseNotesAreSanitisedAndFetchNothing()
         + m_server->url(QStringLiteral("/style.css")).toEncoded() + "\");</style><p style=\"background-image: url("
         + m_server->url(QStringLiteral("/bg.png")).toEncoded() + ")\">End</p>]]>";
     serveFeed(appcast(release("2.0", "<description>" + notes + "</description>")));
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-    awaitTask(m_facility->checkNow(false));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_facility->checkNow(false);
     waitForCheck();
     const QString shown = m_facility->prompt()->releaseNotes();
     QVERIFY(shown.contains(QStringLiteral("Faster")));
@@ -565,16 +565,16 @@ void UpdateFacilityTest::releaseNotesFromTheirLink()
     serveFeed(appcast(release("2.0",
         "<upd:releaseNotesLink>" + m_server->url(QStringLiteral("/notes.txt")).toEncoded()
             + "</upd:releaseNotesLink>")));
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-    awaitTask(m_facility->checkNow(false));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_facility->checkNow(false);
     QTRY_VERIFY(m_facility->prompt()->releaseNotes().contains(QStringLiteral("Fixed &lt;everything&gt;")));
 }
 
 void UpdateFacilityTest::cancelAbandonsTheCheck()
 {
     m_server->serve(kFeedPath, { .body = appcast(release("2.0")), .delayMs = 3000 });
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-    awaitTask(m_facility->checkNow(false));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_facility->checkNow(false);
     QTRY_COMPARE(m_server->requests().size(), 1);
     m_facility->prompt()->cancel();
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
@@ -586,8 +586,8 @@ void UpdateFacilityTest::dialogAnswersByKeyboardAndMouse()
 {
     m_facility = makeFacility(true);
     serveFeed(appcast(release("2.0")));
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-    awaitTask(m_facility->checkNow(false));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_facility->checkNow(false);
     waitForCheck();
     auto *window = qobject_cast<QQuickWindow *>([] {
         for (QWindow *w : QGuiApplication::topLevelWindows())
@@ -609,7 +609,7 @@ void UpdateFacilityTest::dialogAnswersByKeyboardAndMouse()
     QVERIFY(m_facility->skippedVersion().isEmpty());
 
     // Shown again; a click on "Skip This Version" skips it.
-    awaitTask(m_facility->checkNow(false));
+    m_facility->checkNow(false);
     waitForCheck();
     QTRY_VERIFY(window->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -622,7 +622,7 @@ void UpdateFacilityTest::dialogAnswersByKeyboardAndMouse()
 
     // A failure says why, in words.
     m_server->serve(kFeedPath, { .status = 404 });
-    awaitTask(m_facility->checkNow(false));
+    m_facility->checkNow(false);
     waitForCheck();
     QTRY_VERIFY(window->isVisible());
     QVERIFY(text("updateMessage").startsWith(QStringLiteral("The update server answered 404 Not Found")));
@@ -679,8 +679,8 @@ void UpdateFacilityTest::installThatCannotGoAheadSaysWhyAndOffersTheDownloadPage
     const QByteArray feed = appcast("<item><upd:version>2.0</upd:version><link>" + link + "</link><enclosure url=\""
         + m_server->url(QStringLiteral("/app.tar.gz")).toEncoded() + "\" length=\"10\"" + enclosureExtra + "/></item>");
     serveFeed(withKey ? signFeed(feed, { m_key }, m_clock->now(), m_clock->now().addDays(14)) : feed);
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-    awaitTask(m_facility->checkNow(false));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_facility->checkNow(false);
     waitForCheck();
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
 
@@ -722,8 +722,8 @@ void UpdateFacilityTest::deeplyNestedFeedsFailWithoutTakingTheProcessDown()
     QFETCH(int, stage);
     QFETCH(QString, shown);
     serveFeed(feed);
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-    awaitTask(m_facility->checkNow(false));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_facility->checkNow(false);
     waitForCheck();
     QCOMPARE(int(m_facility->prompt()->stage()), stage);
     const QString text
@@ -745,8 +745,8 @@ void UpdateFacilityTest::shownReleaseNotesMakeNoRequest()
         + "\">a link</a></p><link rel=\"stylesheet\" href=\"" + at("/sheet.css") + "\">";
     m_facility = makeFacility(true);
     serveFeed(appcast(release("2.0", "<description><![CDATA[" + notes + "]]></description>")));
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-    awaitTask(m_facility->checkNow(false));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_facility->checkNow(false);
     waitForCheck();
     QWindow *window = nullptr;
     QTRY_VERIFY((window = [] {
@@ -821,11 +821,11 @@ void UpdateFacilityTest::signedFeedIsVerifiedAndFresh()
     const auto signedAt = [&](const QDateTime &when) { return signFeed(plain, { m_key }, when, when.addDays(14)); };
     const auto check = [this](const QByteArray &body) {
         serveFeed(body);
-        awaitTask(m_facility->checkNow(false));
+        m_facility->checkNow(false);
         waitForCheck();
     };
     m_facility = makeFacility(false, {}, feed == u"no key" ? QByteArray() : m_key.publicKeyBase64);
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
 
     QByteArray body = signedAt(now);
     if (feed == u"refreshed") {
@@ -836,7 +836,7 @@ void UpdateFacilityTest::signedFeedIsVerifiedAndFresh()
         check(close ? signedAt(now.addMSecs(800)) : body);
         QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
         m_facility = makeFacility(false, {}, m_key.publicKeyBase64); // a new run, same remembered state
-        awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+        m_facility->setFeedAddress(m_server->url(kFeedPath));
         body = signedAt(close ? now : now.addSecs(-3600));
     } else if (feed == u"no key" || feed == u"unsigned") {
         body = plain;
@@ -896,8 +896,8 @@ void UpdateFacilityTest::backgroundCheckReportsAnUnverifiedFeedQuietly()
 {
     m_facility = makeFacility(true, {}, m_key.publicKeyBase64);
     serveFeed(signFeed(appcast(release("2.0")), { m_key }, m_clock->now().addDays(-30), m_clock->now().addDays(-16)));
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-    awaitTask(m_facility->checkNow(true));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_facility->checkNow(true);
     waitForCheck();
     QCOMPARE(events(), (QStringList { QStringLiteral("checking-for-update"), QStringLiteral("error") }));
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
@@ -932,8 +932,8 @@ void UpdateFacilityTest::linkedNotesOnlyWithTheSignedHash()
         fields += "<upd:releaseNotesSha256>" + hash + "</upd:releaseNotesSha256>";
     m_facility = makeFacility(false, {}, m_key.publicKeyBase64);
     serveFeed(signFeed(appcast(release("2.0", fields)), { m_key }, m_clock->now(), m_clock->now().addDays(14)));
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-    awaitTask(m_facility->checkNow(false));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_facility->checkNow(false);
     waitForCheck();
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
     if (fetched)
@@ -958,22 +958,22 @@ void UpdateFacilityTest::followsAKeyRotationThenRefusesTheOldKey()
 
     // An installation of `version` whose build trusts `key`.
     const auto installation = [&](const QString &version, const SigningKey &key) {
-        UpdateFacility::Options options { QStringLiteral("Solvane Demo"), version,
+        UpdateEngine::Options options { QStringLiteral("Solvane Demo"), version,
             SystemIdentity { QStringLiteral("linux"), QStringLiteral("6.1.0") } };
         options.publicKey = key.publicKeyBase64;
         options.installRoot = root;
         options.relaunch = false;
         m_events.reset();
-        m_facility = std::make_unique<UpdateFacility>(*m_clock, *m_settings, options);
-        m_events = std::make_unique<QSignalSpy>(m_facility.get(), &UpdateFacility::updateEvent);
-        awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+        m_facility = std::make_unique<UpdateEngine>(*m_clock, *m_settings, options);
+        m_events = std::make_unique<QSignalSpy>(m_facility.get(), &UpdateEngine::updateEvent);
+        m_facility->setFeedAddress(m_server->url(kFeedPath));
     };
 
     // The rotation release: its archive signed with the old key, its feed with both; it carries
     // (in its build) the new key.
     installation(QStringLiteral("1.0.0"), oldKey);
     offer(QStringLiteral("1.1.0"), oldKey, { oldKey, newKey });
-    awaitTask(m_facility->checkNow(false));
+    m_facility->checkNow(false);
     waitForCheck();
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
     m_facility->prompt()->installUpdate();
@@ -984,12 +984,12 @@ void UpdateFacilityTest::followsAKeyRotationThenRefusesTheOldKey()
     // the new key is read.
     installation(QStringLiteral("1.1.0"), newKey);
     offer(QStringLiteral("1.2.0"), oldKey, { oldKey });
-    awaitTask(m_facility->checkNow(false));
+    m_facility->checkNow(false);
     waitForCheck();
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::CheckFailed);
     QVERIFY(m_facility->prompt()->message().contains(QStringLiteral("not signed by this application's publisher")));
     offer(QStringLiteral("1.2.0"), newKey, { newKey });
-    awaitTask(m_facility->checkNow(false));
+    m_facility->checkNow(false);
     waitForCheck();
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
     QCOMPARE(m_facility->prompt()->newVersion(), QStringLiteral("1.2.0"));
@@ -1015,8 +1015,8 @@ void UpdateFacilityTest::offerSaysWhatTheInstallDownloads()
         "<upd:deltas><enclosure url=\"https://updates.example.org/app.delta\" length=\"2048\" upd:deltaFrom=\""
             + deltaFrom + "\" upd:edSignature=\"AAAA\"/></upd:deltas>"));
     serveFeed(withKey ? signFeed(feed, { m_key }, m_clock->now(), m_clock->now().addDays(14)) : feed);
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-    awaitTask(m_facility->checkNow(false));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_facility->checkNow(false);
     waitForCheck();
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
     QCOMPARE(m_facility->prompt()->downloadSizeText(), shown);
@@ -1162,8 +1162,8 @@ void UpdateFacilityTest::publisherControlsDecideWhatIsOffered()
     m_facility = makeFacility(false, {}, m_key.publicKeyBase64);
     m_clock->advance(qint64(hoursLater) * 3600);
     serveFeed(signFeed(appcast(items), { m_key }, m_clock->now(), m_clock->now().addDays(14)));
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-    awaitTask(m_facility->checkNow(false));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_facility->checkNow(false);
     waitForCheck();
 
     UpdatePrompt *prompt = m_facility->prompt();
@@ -1193,21 +1193,21 @@ void UpdateFacilityTest::rolloutGroupIsDrawnOnceAndKept()
 {
     const QString key = QStringLiteral("updates/phasedRolloutGroup");
     serveFeed(appcast(release("0.9")));
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-    awaitTask(m_facility->checkNow(true));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_facility->checkNow(true);
     waitForCheck();
     const int drawn = m_settings->value(key).toInt();
     QVERIFY2(drawn >= 1 && drawn <= 7, qPrintable(QString::number(drawn)));
     for (int restart = 0; restart < 3; ++restart) {
         m_facility = makeFacility();
-        awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-        awaitTask(m_facility->checkNow(true));
+        m_facility->setFeedAddress(m_server->url(kFeedPath));
+        m_facility->checkNow(true);
         waitForCheck();
         QCOMPARE(m_settings->value(key).toInt(), drawn);
     }
     for (const QVariant &damaged : { QVariant(0), QVariant(8), QVariant(QStringLiteral("seven")) }) {
         m_settings->setValue(key, damaged);
-        awaitTask(m_facility->checkNow(true));
+        m_facility->checkNow(true);
         waitForCheck();
         const int redrawn = m_settings->value(key).toInt();
         QVERIFY2(redrawn >= 1 && redrawn <= 7, qPrintable(damaged.toString()));
@@ -1248,8 +1248,8 @@ void UpdateFacilityTest::installsOnQuit()
     QCOMPARE(m_facility->prompt()->automaticUpdates(), automatic);
     QList<UpdatePrompt::Stage> stages;
     connect(m_facility->prompt(), &UpdatePrompt::changed, this, [&] { stages.append(m_facility->prompt()->stage()); });
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-    awaitTask(m_facility->checkNow(background));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_facility->checkNow(background);
     waitForCheck();
     if (dialogShown) {
         QTRY_COMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
@@ -1264,7 +1264,7 @@ void UpdateFacilityTest::installsOnQuit()
     QVERIFY(events().contains(QStringLiteral("update-downloaded")));
     QCOMPARE(folderDigest(root), installed); // nothing changes before the quit
     // A later check does not offer it again: it is ready.
-    awaitTask(m_facility->checkNow(false));
+    m_facility->checkNow(false);
     waitForCheck();
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpToDate);
     QCOMPARE(m_facility->prompt()->message(),
@@ -1286,8 +1286,8 @@ void UpdateFacilityTest::installsOnQuit()
         m_facility.reset();
         m_runningVersion = QStringLiteral("2.0");
         m_facility = makeFacility(false, root, m_key.publicKeyBase64);
-        awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-        awaitTask(m_facility->checkNow(false));
+        m_facility->setFeedAddress(m_server->url(kFeedPath));
+        m_facility->checkNow(false);
         waitForCheck();
         QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpToDate);
         QCOMPARE(m_facility->prompt()->message(), expected);
@@ -1308,38 +1308,38 @@ void UpdateFacilityTest::aPersonsAnswerGoesBeforeAnAutomaticUpdate()
     m_relaunch = false;
     m_facility = makeFacility(false, root, m_key.publicKeyBase64);
     m_facility->prompt()->setAutomaticUpdates(true);
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
 
     // A forged archive: the quiet staging fails; the next check shows the offer instead of trying
     // again without a word.
     serveRelease(QStringLiteral("2.0"), false, true, 0);
-    awaitTask(m_facility->checkNow(true));
+    m_facility->checkNow(true);
     waitForCheck();
     QTRY_VERIFY(events().contains(QStringLiteral("error")));
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
     QCOMPARE(m_facility->stagedVersion(), QString());
-    awaitTask(m_facility->checkNow(true));
+    m_facility->checkNow(true);
     waitForCheck();
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
     m_facility->prompt()->remindMeLater();
 
     // A slow, genuine 2.1: a check asked for meanwhile, and cancelled, leaves its staging running.
     serveRelease(QStringLiteral("2.1"), false, false, 2);
-    awaitTask(m_facility->checkNow(true));
+    m_facility->checkNow(true);
     waitForCheck();
     QTRY_VERIFY(m_server->requests().contains(QStringLiteral("/app-2.1.tar.gz")));
-    awaitTask(m_facility->checkNow(false));
+    m_facility->checkNow(false);
     m_facility->prompt()->dismiss(); // Cancel on the check's progress
     waitForCheck();
     QTRY_COMPARE_WITH_TIMEOUT(m_facility->stagedVersion(), QStringLiteral("2.1"), 30000);
 
     // A critical 2.2 while a slow 2.3 stages quietly: "Install Update" ends that staging and installs.
     serveRelease(QStringLiteral("2.3"), false, false, 5);
-    awaitTask(m_facility->checkNow(true));
+    m_facility->checkNow(true);
     waitForCheck();
     QTRY_VERIFY(m_server->requests().contains(QStringLiteral("/app-2.3.tar.gz")));
     serveRelease(QStringLiteral("2.2"), true, false, 0);
-    awaitTask(m_facility->checkNow(true));
+    m_facility->checkNow(true);
     waitForCheck();
     QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
     QVERIFY(m_facility->prompt()->critical());
@@ -1396,7 +1396,7 @@ void UpdateFacilityTest::aWithdrawnReleaseIsNotInstalledAtQuit()
     } else if (afterStaging == u"expired") {
         m_clock->advance(15 * 24 * 3600);
     } else {
-        awaitTask(m_facility->checkNow(true));
+        m_facility->checkNow(true);
         waitForCheck();
     }
 
@@ -1423,14 +1423,14 @@ void UpdateFacilityTest::workUnderWayEndsWithTheFacility()
     serveFeed(signFeed(appcast(servedRelease(QStringLiteral("2.0"), m_key, {}, 50)), { m_key }, m_clock->now(),
         m_clock->now().addDays(14)));
     m_facility = makeFacility(false, root, m_key.publicKeyBase64);
-    awaitTask(m_facility->setFeedAddress(m_server->url(kFeedPath)));
-    awaitTask(m_facility->checkNow(false));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_facility->checkNow(false);
     waitForCheck();
     m_facility->prompt()->installOnQuit(); // a download that trickles
     QTRY_VERIFY(m_server->requests().contains(QStringLiteral("/app-2.0.tar.gz")));
     // And a check that the server holds up.
     m_server->serve(kFeedPath, { .body = appcast(release("2.1")), .delayMs = 30000 });
-    awaitTask(m_facility->checkNow(true));
+    m_facility->checkNow(true);
     QTRY_COMPARE(m_server->requests().count(kFeedPath), 2);
     QVERIFY(m_facility->isChecking());
 
@@ -1632,8 +1632,8 @@ void UpdateFacilityTest::goesThroughTheDesktopsProxy()
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
         }
         m_facility = makeFacility(false, root, m_key.publicKeyBase64);
-        awaitTask(m_facility->setFeedAddress(nginx->url(kFeedPath)));
-        awaitTask(m_facility->checkNow(false));
+        m_facility->setFeedAddress(nginx->url(kFeedPath));
+        m_facility->checkNow(false);
         waitForCheck();
         QTRY_COMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
         m_facility->prompt()->installOnQuit();
@@ -1676,10 +1676,10 @@ void UpdateFacilityTest::checksOnlyForAChangedFeed()
     publish("2.0", published);
     TlsWebServer server({ root.path(), &authority });
     m_facility = makeFacility(false, {}, m_key.publicKeyBase64);
-    awaitTask(m_facility->setFeedAddress(server.url(kFeedPath)));
+    m_facility->setFeedAddress(server.url(kFeedPath));
     const auto check = [&] {
         m_events->clear();
-        awaitTask(m_facility->checkNow(true));
+        m_facility->checkNow(true);
         waitForCheck();
         return m_events->isEmpty() ? QString() : events().constLast();
     };

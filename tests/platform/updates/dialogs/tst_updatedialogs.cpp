@@ -1,5 +1,5 @@
+#include "PromptQmlType.h"
 #include "UpdateDialogs.h"
-#include "UpdatePrompt.h"
 
 #include <QQuickWindow>
 #include <QtTest>

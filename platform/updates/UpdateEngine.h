@@ -5,10 +5,11 @@
 #include "FeedCache.h"
 #include "FeedClient.h"
 #include "SystemIdentity.h"
-#include "UpdatePrompt.h"
+#include "PromptQmlType.h"
 
 #include <functional>
 #include <optional>
+#include <QColor>
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QNetworkAccessManager>
@@ -19,15 +20,15 @@
 class Installer;
 class UpdateDialogs;
 
-// The software-update facility: reads the appcast feed, tells the person of a new version
-// through its own dialogs, and checks again on a schedule. One per process (instance()); tests
-// make their own with a clock and settings of theirs.
+// The software-update facility behind Solvane::UpdateFacility: reads the appcast feed, tells the
+// person of a new version through its own dialogs, and checks again on a schedule. Tests make
+// their own with a clock and settings of theirs.
 //
-// Each call is awaitable and throws UpdateError when it refuses.
+// Each call throws UpdateError when it refuses.
 // Events, by name: checking-for-update, update-available, update-not-available, error,
 // delta-update or full-update (how an install got the new version), update-downloaded,
 // before-quit-for-update.
-class UpdateFacility : public QObject
+class UpdateEngine : public QObject
 {
     Q_OBJECT
 
@@ -39,6 +40,8 @@ public:
         SystemIdentity system = SystemIdentity::current();
         FetchLimits limits = {};
         bool showDialogs = true;
+        // The dialogs' Material 3 seed colour; invalid: the library's own.
+        QColor seedColor = {};
         // The application's own folder, replaced by an update, and the base64 Ed25519 key that
         // updates must be signed with (empty: updates are announced, never installed).
         QString installRoot = {};
@@ -55,19 +58,16 @@ public:
 
     static constexpr qint64 kShortestCheckInterval = 3600;
 
-    UpdateFacility(Clock &clock, QSettings &settings, Options options, QObject *parent = nullptr);
-    ~UpdateFacility() override;
-
-    // The process's facility, made on first use, with the application's name and version.
-    static UpdateFacility &instance();
+    UpdateEngine(Clock &clock, QSettings &settings, Options options, QObject *parent = nullptr);
+    ~UpdateEngine() override;
 
     // Refuses a malformed address, user info, and any scheme but https (http only to loopback).
-    QCoro::Task<> setFeedAddress(QUrl address);
+    void setFeedAddress(const QUrl &address);
     // Takes up a check and returns; never waits for the network. Refuses when no feed is set. A
     // check asked for while one runs joins it; in the foreground it makes that check show itself.
-    QCoro::Task<> checkNow(bool background);
+    void checkNow(bool background);
     // 0 turns scheduled checks off; otherwise at least kShortestCheckInterval seconds.
-    QCoro::Task<> setCheckInterval(qint64 seconds);
+    void setCheckInterval(qint64 seconds);
 
     UpdatePrompt *prompt() const { return m_prompt; }
     // The version made ready to replace this one at quit ("Install on Quit", or an automatic
@@ -120,7 +120,7 @@ private:
     // Counts a coroutine of the facility from its start to its end.
     struct OutstandingWork
     {
-        explicit OutstandingWork(UpdateFacility &facility)
+        explicit OutstandingWork(UpdateEngine &facility)
             : m_facility(facility)
         {
             ++m_facility.m_outstandingWork;
@@ -132,7 +132,7 @@ private:
         }
         OutstandingWork(const OutstandingWork &) = delete;
         OutstandingWork &operator=(const OutstandingWork &) = delete;
-        UpdateFacility &m_facility;
+        UpdateEngine &m_facility;
     };
 
     Clock &m_clock;

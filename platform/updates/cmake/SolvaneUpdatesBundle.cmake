@@ -1,0 +1,175 @@
+# solvane_add_update_bundle(<target> VERSION <version> [NAME <name>] [FILES <path>...]
+#                           [QML_MODULES <module>...] [QT_PLUGINS <plugin>...] [FONTS <file>...]
+#                           [MANIFEST_ONLY])
+#
+# Makes the install of <target> the application folder that Solvane Updates installs: the program
+# at the top with its manifest (solvane-manifest.json: name, version, program and FILES, the other
+# files installed with it, as paths in the folder), and, unless MANIFEST_ONLY, everything it runs
+# on beyond a Linux desktop base: its libraries (libSolvaneUpdates among them), the Qt plugins and
+# QML modules it uses, qt.conf and its fonts. `cpack -G TXZ` then makes the update archive. The
+# program searches libraries only in the folder's lib/ (DT_RPATH), and every library, plugin and
+# QML module in the folder is given a RUNPATH into that lib/ and nowhere else.
+#
+# The desktop base the folder relies on, and so leaves out: glibc and the compiler's runtime; the
+# X11/xcb core; Mesa/GLVND with what Mesa's packages link; fontconfig and freetype with what they
+# load; D-Bus and GLib. A copy of one of those in the folder would be loaded before the system's
+# own, older than the system's drivers built against it. Everything else Qt's xcb plugin links is
+# carried, although a desktop with Qt has it: the xcb utility libraries, libSM/libICE, and
+# libxkbcommon with libxkbcommon-x11, which must come from one build.
+#
+# The defaults cover the library's dialogs and a Qt Quick or Qt Widgets program on X11 with TLS:
+#   QT_PLUGINS  platforms/libqxcb.so, the GLX and EGL integrations, compose input, the OpenSSL and
+#               certificate-only TLS backends (plugin paths below Qt's plugin folder, added to these)
+#   QML_MODULES QtQuick QtQuick/Templates QtQuick/Window QtQuick/Layouts QtQml/WorkerScript (folders
+#               below Qt's QML folder, added to these)
+#   FONTS       Roboto (regular, medium, bold) and the Material icon font, which the dialogs use
+#               (Debian: fonts-roboto-unhinted, fonts-material-design-icons-iconfont); font files
+#               given here are carried besides, in fonts/.
+# Install components: `application` (the program and FILES of the caller's own), `manifest` and
+# `bundle` (what it runs on).
+function(solvane_add_update_bundle target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "MANIFEST_ONLY" "VERSION;NAME" "FILES;QML_MODULES;QT_PLUGINS;FONTS")
+  if(NOT arg_VERSION)
+    message(FATAL_ERROR "solvane_add_update_bundle(${target}): VERSION is required")
+  endif()
+  if(NOT TARGET ${target})
+    message(FATAL_ERROR "solvane_add_update_bundle: ${target} is not a target")
+  endif()
+  if(NOT arg_NAME)
+    set(arg_NAME "${target}")
+  endif()
+  get_target_property(_output_name ${target} OUTPUT_NAME)
+  if(NOT _output_name)
+    set(_output_name "${target}")
+  endif()
+
+  install(TARGETS ${target} RUNTIME DESTINATION . COMPONENT application)
+  set(_manifest "${CMAKE_CURRENT_BINARY_DIR}/${target}-manifest/solvane-manifest.json")
+  set(_entries "    \"${_output_name}\",\n    \"solvane-manifest.json\"")
+  foreach(file IN LISTS arg_FILES)
+    string(APPEND _entries ",\n    \"${file}\"")
+  endforeach()
+  file(GENERATE OUTPUT "${_manifest}" CONTENT "{
+  \"name\": \"${arg_NAME}\",
+  \"version\": \"${arg_VERSION}\",
+  \"executable\": \"${_output_name}\",
+  \"files\": [
+${_entries}
+  ]
+}
+")
+  install(FILES "${_manifest}" DESTINATION . COMPONENT manifest)
+  if(arg_MANIFEST_ONLY)
+    return()
+  endif()
+
+  if(NOT QT6_INSTALL_PREFIX)
+    message(FATAL_ERROR "solvane_add_update_bundle: find_package(Qt6) first")
+  endif()
+  set(_qt_plugins "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}")
+  set(_qt_qml "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_QML}")
+
+  set(_plugins platforms/libqxcb.so xcbglintegrations/libqxcb-glx-integration.so
+    xcbglintegrations/libqxcb-egl-integration.so platforminputcontexts/libcomposeplatforminputcontextplugin.so
+    tls/libqopensslbackend.so tls/libqcertonlybackend.so ${arg_QT_PLUGINS})
+  list(REMOVE_DUPLICATES _plugins)
+  set(_plugin_files "")
+  foreach(plugin IN LISTS _plugins)
+    if(NOT EXISTS "${_qt_plugins}/${plugin}")
+      message(FATAL_ERROR "The update bundle needs the Qt plugin ${_qt_plugins}/${plugin}; install it")
+    endif()
+    get_filename_component(_dir "${plugin}" DIRECTORY)
+    install(FILES "${_qt_plugins}/${plugin}" DESTINATION "plugins/${_dir}" COMPONENT bundle)
+    list(APPEND _plugin_files "${_qt_plugins}/${plugin}")
+  endforeach()
+
+  set(_qml_modules QtQuick QtQuick/Templates QtQuick/Window QtQuick/Layouts QtQml/WorkerScript ${arg_QML_MODULES})
+  list(REMOVE_DUPLICATES _qml_modules)
+  set(_qml_libraries "")
+  foreach(module IN LISTS _qml_modules)
+    if(NOT EXISTS "${_qt_qml}/${module}/qmldir")
+      message(FATAL_ERROR "The update bundle needs the QML module ${_qt_qml}/${module}; install it")
+    endif()
+    file(GLOB _module_files LIST_DIRECTORIES false "${_qt_qml}/${module}/*")
+    install(FILES ${_module_files} DESTINATION "qml/${module}" COMPONENT bundle)
+    file(GLOB _module_libraries "${_qt_qml}/${module}/*.so")
+    list(APPEND _qml_libraries ${_module_libraries})
+  endforeach()
+
+  # Qt finds the plugins, QML modules and libraries inside the folder.
+  set(_qt_conf "${CMAKE_CURRENT_BINARY_DIR}/${target}-manifest/qt.conf")
+  file(WRITE "${_qt_conf}" "[Paths]\nPrefix = .\nLibraries = lib\nPlugins = plugins\nQmlImports = qml\n")
+  install(FILES "${_qt_conf}" DESTINATION . COMPONENT bundle)
+  target_link_options(${target} PRIVATE "LINKER:--disable-new-dtags") # DT_RPATH, see above
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/lib")
+
+  set(_fonts "")
+  foreach(font Roboto-Regular.ttf Roboto-Medium.ttf Roboto-Bold.ttf MaterialIcons-Regular.ttf)
+    find_file(_solvane_font_${font} ${font} PATHS /usr/share/fonts/truetype/roboto/unhinted/RobotoTTF
+              /usr/share/fonts/truetype/material-design-icons-iconfont NO_DEFAULT_PATH)
+    if(NOT _solvane_font_${font})
+      message(FATAL_ERROR "The update bundle needs the font ${font} (Debian: fonts-roboto-unhinted, "
+                          "fonts-material-design-icons-iconfont)")
+    endif()
+    list(APPEND _fonts "${_solvane_font_${font}}")
+  endforeach()
+  install(FILES ${_fonts} ${arg_FONTS} DESTINATION fonts COMPONENT bundle)
+
+  # OpenSSL, which Qt's TLS plugin loads by name at run time (no scan can see that).
+  set(_loaded_at_run_time "")
+  foreach(library libssl.so.3 libcrypto.so.3)
+    find_library(_solvane_lib_${library} NAMES ${library} REQUIRED)
+    list(APPEND _loaded_at_run_time "${_solvane_lib_${library}}")
+  endforeach()
+  find_program(SOLVANE_PATCHELF patchelf REQUIRED)
+
+  set(_desktop_base
+    "^ld-linux" "^libc\\.so" "^libm\\.so" "^libdl\\.so" "^libpthread\\.so" "^librt\\.so" "^libresolv\\.so"
+    "^libutil\\.so" "^libstdc\\+\\+\\.so" "^libgcc_s\\.so"
+    "^libX11\\.so" "^libX11-xcb\\.so" "^libxcb\\.so" "^libxcb-render\\.so" "^libxcb-shm\\.so"
+    "^libXau\\.so" "^libXdmcp\\.so" "^libbsd\\.so" "^libmd\\.so"
+    "^libGL" "^libEGL" "^libOpenGL\\.so" "^libgbm\\.so" "^libdrm" "^libglapi\\.so" "^libwayland-"
+    "^libXext\\.so" "^libXrender\\.so" "^libXi\\.so" "^libXfixes\\.so" "^libxshmfence\\.so" "^libXxf86vm\\.so"
+    "^libxcb-(glx|dri2|dri3|present|randr|sync|xfixes)\\.so"
+    "^libfontconfig\\.so" "^libfreetype\\.so" "^libexpat\\.so" "^libpng16\\.so" "^libz\\.so" "^libbrotli"
+    "^libdbus-1\\.so" "^lib(glib|gobject|gio|gmodule|gthread)-2\\.0\\.so")
+  # Written into the install script as quoted arguments, with their backslashes kept.
+  set(_desktop_base_arguments "")
+  foreach(pattern IN LISTS _desktop_base)
+    string(REPLACE "\\" "\\\\" pattern "${pattern}")
+    string(APPEND _desktop_base_arguments " \"${pattern}\"")
+  endforeach()
+  # The libraries: what the program, the plugins and the QML modules need, found by CMake's own
+  # runtime-dependency scan at install time, less the desktop base.
+  install(CODE "
+    file(GET_RUNTIME_DEPENDENCIES
+      EXECUTABLES \"$<TARGET_FILE:${target}>\"
+      LIBRARIES ${_plugin_files} ${_qml_libraries} ${_loaded_at_run_time}
+      RESOLVED_DEPENDENCIES_VAR _resolved
+      UNRESOLVED_DEPENDENCIES_VAR _unresolved
+      PRE_EXCLUDE_REGEXES ${_desktop_base_arguments})
+    if(_unresolved)
+      message(FATAL_ERROR \"The bundle's libraries could not all be found: \${_unresolved}\")
+    endif()
+    file(INSTALL \${_resolved} ${_loaded_at_run_time} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib\"
+         FOLLOW_SYMLINK_CHAIN)
+    # Each library, plugin and QML module searches the bundle's lib/ only.
+    set(_root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+    file(GLOB_RECURSE _elf_files \"\${_root}/lib/*.so*\" \"\${_root}/plugins/*.so\" \"\${_root}/qml/*.so\")
+    foreach(_file IN LISTS _elf_files)
+      if(IS_SYMLINK \"\${_file}\")
+        continue()
+      endif()
+      get_filename_component(_folder \"\${_file}\" DIRECTORY)
+      file(RELATIVE_PATH _to_lib \"\${_folder}\" \"\${_root}/lib\")
+      set(_runpath \"\\$ORIGIN/\${_to_lib}\")
+      if(_to_lib STREQUAL \"\")
+        set(_runpath \"\\$ORIGIN\")
+      endif()
+      execute_process(COMMAND \"${SOLVANE_PATCHELF}\" --set-rpath \"\${_runpath}\" \"\${_file}\" RESULT_VARIABLE _failed)
+      if(_failed)
+        message(FATAL_ERROR \"patchelf could not set the library path of \${_file}\")
+      endif()
+    endforeach()
+  " COMPONENT bundle)
+endfunction()

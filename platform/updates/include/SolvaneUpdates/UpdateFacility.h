@@ -1,0 +1,149 @@
+#pragma once
+
+#include <memory>
+#include <QByteArray>
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <SolvaneUpdates/solvaneupdates_export.h>
+#include <SolvaneUpdates/UpdateError.h>
+#include <SolvaneUpdates/UpdatePrompt.h>
+
+class QSettings;
+
+/*!
+ * \brief Solvane Updates: software updates for Qt 6 desktop applications.
+ */
+namespace Solvane {
+
+/*!
+ * \brief The software-update facility: reads the application's signed appcast feed, offers new
+ * versions, and downloads, verifies and installs them.
+ *
+ * Make one, with the application's options, once the application object exists and before the
+ * application shows its windows:
+ * \code
+ * Solvane::UpdateFacility::Options options;
+ * options.publicKey = "BASE64 Ed25519 public key";
+ * Solvane::UpdateFacility updates(options);
+ * updates.setFeedAddress(QUrl("https://example.org/dist/appcast.xml"));
+ * updates.checkNow(false);
+ * updates.setCheckInterval(3600);
+ * \endcode
+ *
+ * Every call returns at once and none waits for the network: a check runs on from the event
+ * loop. A call that refuses what it is given throws UpdateError, whose message says why; nothing
+ * is changed then.
+ *
+ * What happens is reported by name through updateEvent():
+ * - \c checking-for-update: a check has started;
+ * - \c update-available: the feed offers a newer version this installation may have;
+ * - \c update-not-available: it does not (or the person skipped the version it offers);
+ * - \c error: the check failed (the prompt's message says why);
+ * - \c delta-update or \c full-update: how the new version was downloaded (a delta against the
+ *   running version, or the whole release);
+ * - \c update-downloaded: the new version is here and verified;
+ * - \c before-quit-for-update: the facility is about to quit the application for the new version.
+ *
+ * The facility keeps its state (skipped version, schedule, the newest feed accepted, automatic
+ * updates) in the application's QSettings, under the group "updates".
+ *
+ * Not thread-safe: use it from the thread of the application object.
+ */
+class SOLVANE_UPDATES_EXPORT UpdateFacility : public QObject
+{
+    Q_OBJECT
+
+public:
+    /*! What the application tells the facility about itself. */
+    struct Options
+    {
+        /*! Shown in the dialogs; empty: QCoreApplication::applicationName(). */
+        QString applicationName;
+        /*! The running version, compared with the feed's; empty: QCoreApplication::applicationVersion(). */
+        QString runningVersion;
+        /*!
+         * The base64 Ed25519 public key that the feed and every release must be signed with
+         * (solvane-release keygen makes the pair). Empty: updates are announced, never installed.
+         */
+        QByteArray publicKey;
+        /*! The update channels followed besides the default one (items without a channel). */
+        QStringList channels;
+        /*!
+         * The application's own folder, which an update replaces as a whole; empty: the folder of
+         * the running executable (QCoreApplication::applicationDirPath()).
+         */
+        QString installFolder;
+        /*! After installing an update now: start the new version, then quit this one. */
+        bool relaunch = true;
+        /*! Show the built-in dialogs; off: the application shows prompt() itself. */
+        bool showDialogs = true;
+        /*!
+         * The seed colour of the built-in dialogs' Material 3 colour scheme; invalid: the
+         * library's own (a deep purple, #673AB7).
+         */
+        QColor seedColor;
+        /*!
+         * Quit the application through its event loop on SIGTERM, SIGINT and SIGHUP, so that an
+         * update staged for the quit is installed when the session ends. Off where the
+         * application handles those signals itself.
+         */
+        bool quitOnTerminationSignals = true;
+        /*! Where the facility keeps its state; null: a default-constructed QSettings. */
+        QSettings *settings = nullptr;
+        /*! Where the last accepted feed is kept for conditional checks; empty: the cache folder. */
+        QString cacheFolder;
+    };
+
+    /*! The shortest interval between scheduled checks, in seconds. */
+    static constexpr qint64 shortestCheckInterval = 3600;
+
+    /*!
+     * Makes the facility with \a options. A release that an earlier run made ready to install on
+     * quit, but that ended before it could (it was killed, or lost its display), is installed
+     * here once it checks out as it did when it was verified; with Options::relaunch the process
+     * then becomes the new version at once. So make the facility before any window shows.
+     */
+    explicit UpdateFacility(const Options &options, QObject *parent = nullptr);
+    ~UpdateFacility() override;
+
+    /*!
+     * Sets the appcast feed's address. Throws UpdateError for a malformed address, one with user
+     * information, and any scheme but https (plain http only to this machine).
+     */
+    void setFeedAddress(const QUrl &address);
+    /*!
+     * Starts a check and returns at once. In the foreground (\a background false) the check shows
+     * itself and its outcome in the prompt; in the background the prompt shows only an offer.
+     * A check asked for while one runs joins it. Throws UpdateError when no feed is set.
+     */
+    void checkNow(bool background);
+    /*!
+     * Checks in the background every \a seconds from now on, also across restarts: 0 turns
+     * scheduled checks off; otherwise at least shortestCheckInterval. Throws UpdateError for
+     * anything else.
+     */
+    void setCheckInterval(qint64 seconds);
+
+    /*! The prompt model, which the built-in dialogs (or the application's own) show. */
+    UpdatePrompt *prompt() const;
+    /*! A check is under way. */
+    bool isChecking() const;
+    /*!
+     * The version made ready to replace this one when the application quits ("Install on Quit",
+     * or an automatic update), or empty.
+     */
+    QString stagedVersion() const;
+
+signals:
+    /*! Something happened, named \a name; the names are listed above. */
+    void updateEvent(const QString &name);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace Solvane

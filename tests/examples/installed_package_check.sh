@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Installs the library, its development files and the publisher's tool into an empty prefix, builds
+# each example against that prefix only, and updates the widgets example from 1.0 to 2.0 through a
+# feed and archive made with the installed tool and served on loopback: it stages the update in the
+# background, installs it as it is asked to end, and the next start is 2.0.
+set -euo pipefail
+build=$1
+examples=$2
+work=$3
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work"
+prefix=$work/prefix
+for component in library development tool; do
+  cmake --install "$build" --prefix "$prefix" --component $component >/dev/null
+done
+echo "== installed"
+(cd "$prefix" && find . -type f -o -type l | sort)
+for file in lib/libSolvaneUpdates.so.1 lib/libSolvaneUpdates.so include/SolvaneUpdates/UpdateFacility.h \
+            include/SolvaneUpdates/UpdatePrompt.h include/SolvaneUpdates/UpdateError.h \
+            include/SolvaneUpdates/solvaneupdates_export.h lib/cmake/SolvaneUpdates/SolvaneUpdatesConfig.cmake \
+            lib/cmake/SolvaneUpdates/SolvaneUpdatesConfigVersion.cmake bin/solvane-release \
+            share/man/man1/solvane-release.1; do
+  [ -e "$prefix/$file" ] || fail "the install lacks $file"
+done
+# Only the public API is exported.
+if nm -D --defined-only "$prefix/lib/libSolvaneUpdates.so.1" | c++filt | grep -E ' [TDBVW] ' | grep -v 'Solvane::'; then
+  fail "the library exports symbols outside its public API"
+fi
+
+# Configured against the prefix and Qt, nothing of this source tree: a header or target that the
+# package lacks fails here.
+source_tree=$(cd "$examples/.." && pwd)
+configure() { # SOURCE BUILD [SETTING...]
+  local source=$1 binary=$2
+  shift 2
+  cmake -S "$source" -B "$binary" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_INSTALL_RPATH_USE_LINK_PATH=ON "$@" >"$binary.log" 2>&1 || { cat "$binary.log"; fail "configuring $source"; }
+  if grep -q "$source_tree/platform" "$binary/build.ninja"; then fail "$source was built with files of the source tree"; fi
+  cmake --build "$binary" >>"$binary.log" 2>&1 || { cat "$binary.log"; fail "building $source"; }
+}
+configure "$examples/custom-ui" "$work/custom-ui"
+echo "== custom-ui example built"
+
+# The publisher's side, with the installed tool: a key, release 2.0 as an archive, a signed feed.
+release_tool=$prefix/bin/solvane-release
+key=$("$release_tool" keygen --private-key "$work/release-key")
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+feed=http://127.0.0.1:$port/dist/appcast.xml
+mkdir -p "$work/www/dist"
+configure "$examples/widgets" "$work/widgets-2.0" -DEXAMPLE_VERSION=2.0 -DEXAMPLE_PUBLIC_KEY="$key" \
+  -DEXAMPLE_FEED="$feed" -DEXAMPLE_BUNDLE=OFF
+(cd "$work/widgets-2.0" && cpack -G TXZ >/dev/null) || fail "cpack could not make the update archive"
+archive=widgets-example-2.0-linux.tar.xz
+cp "$work/widgets-2.0/$archive" "$work/www/dist/"
+"$release_tool" appcast --private-key "$work/release-key" --appcast "$work/www/dist/appcast.xml" \
+  --release-version 2.0 --url "http://127.0.0.1:$port/dist/$archive" "$work/www/dist/$archive" >/dev/null
+
+# The user's side: 1.0 installed in a folder of its own, with automatic updates on.
+configure "$examples/widgets" "$work/widgets-1.0" -DEXAMPLE_VERSION=1.0 -DEXAMPLE_PUBLIC_KEY="$key" \
+  -DEXAMPLE_FEED="$feed" -DEXAMPLE_BUNDLE=OFF
+echo "== widgets example built, 1.0 and 2.0"
+app=$work/app
+cmake --install "$work/widgets-1.0" --prefix "$app" >/dev/null
+export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
+mkdir -p "$XDG_CONFIG_HOME/Solvane Examples"
+printf '[updates]\nautomatic=true\n' >"$XDG_CONFIG_HOME/Solvane Examples/Widgets Example.conf"
+[ "$("$app/widgets-example" --version)" = 1.0 ] || fail "the installed example is not 1.0"
+
+timeout 300 python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/www" >"$work/server.log" 2>&1 &
+server=$!
+trap 'kill $server 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  curl -sf "$feed" >/dev/null && break
+  sleep 0.1
+done
+timeout 120 "$app/widgets-example" >"$work/app.log" 2>&1 &
+program=$!
+for _ in $(seq 600); do
+  grep -q "update event: update-downloaded" "$work/app.log" && break
+  kill -0 $program 2>/dev/null || { cat "$work/app.log"; fail "the example ended before the update was staged"; }
+  sleep 0.1
+done
+grep -q "update event: update-downloaded" "$work/app.log" || { cat "$work/app.log"; fail "no update was staged"; }
+kill -TERM $program
+wait $program || { cat "$work/app.log"; fail "the example did not end cleanly when asked to"; }
+cat "$work/app.log"
+[ "$("$app/widgets-example" --version)" = 2.0 ] || fail "the next start is not 2.0"
+grep -q '"version": "2.0"' "$app/solvane-manifest.json" || fail "the installed manifest is not 2.0's"
+echo "PASS: the widgets example updated itself from 1.0 to 2.0"
