@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the library, its development files and the publisher's tool into an empty prefix, builds
-# each example against that prefix only, and updates the widgets example from 1.0 to 2.0 through a
-# feed and archive made with the installed tool and served on loopback: it stages the update in the
-# background, installs it as it is asked to end, and the next start is 2.0.
+# each example against that prefix only, and updates the widgets example through feeds and archives
+# made with the installed tool and served on loopback: from 1.0 to 2.0 with automatic updates (staged
+# in the background, installed as it is asked to end, the next start is 2.0), then from 2.0 to 3.0 on
+# a real X display, where the person presses "Install Update" in the library's dialog and the
+# program relaunches as 3.0.
 set -euo pipefail
 build=$1
 examples=$2
@@ -88,4 +90,39 @@ wait $program || { cat "$work/app.log"; fail "the example did not end cleanly wh
 cat "$work/app.log"
 [ "$("$app/widgets-example" --version)" = 2.0 ] || fail "the next start is not 2.0"
 grep -q '"version": "2.0"' "$app/solvane-manifest.json" || fail "the installed manifest is not 2.0's"
-echo "PASS: the widgets example updated itself from 1.0 to 2.0"
+echo "== 1.0 updated itself to 2.0 on quit"
+
+configure "$examples/widgets" "$work/widgets-3.0" -DEXAMPLE_VERSION=3.0 -DEXAMPLE_PUBLIC_KEY="$key" \
+  -DEXAMPLE_FEED="$feed" -DEXAMPLE_BUNDLE=OFF
+(cd "$work/widgets-3.0" && cpack -G TXZ >/dev/null) || fail "cpack could not make the update archive"
+cp "$work/widgets-3.0/widgets-example-3.0-linux.tar.xz" "$work/www/dist/"
+"$release_tool" appcast --private-key "$work/release-key" --appcast "$work/www/dist/appcast.xml" \
+  --release-version 3.0 --url "http://127.0.0.1:$port/dist/widgets-example-3.0-linux.tar.xz" \
+  "$work/www/dist/widgets-example-3.0-linux.tar.xz" >/dev/null
+printf '[updates]\nautomatic=false\n' >"$XDG_CONFIG_HOME/Solvane Examples/Widgets Example.conf"
+export app work
+timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
+  set -u
+  export QT_QPA_PLATFORM=xcb
+  "$app/widgets-example" >"$work/app-2.0.log" 2>&1 &
+  program=$!
+  dialog=""
+  for _ in $(seq 300); do
+    dialog=$(xdotool search --name "^Software Update\$" 2>/dev/null | head -n 1) && [ -n "$dialog" ] && break
+    sleep 0.2
+  done
+  [ -n "$dialog" ] || { echo "the update dialog did not show"; exit 1; }
+  sleep 1 # its first frame, and the focus on "Install Update"
+  xdotool windowfocus --sync "$dialog" key Return
+  relaunched=""
+  for _ in $(seq 300); do
+    relaunched=$(xdotool search --name "^Widgets Example 3\.0\$" 2>/dev/null | head -n 1) && [ -n "$relaunched" ] && break
+    sleep 0.2
+  done
+  [ -n "$relaunched" ] || { echo "no window of 3.0 showed"; exit 1; }
+  wait $program || { echo "2.0 did not end cleanly after starting 3.0"; exit 1; }
+  kill -TERM "$(xdotool getwindowpid "$relaunched")"
+' || { cat "$work/app-2.0.log"; fail "2.0 did not install 3.0 from its dialog and relaunch"; }
+cat "$work/app-2.0.log"
+[ "$("$app/widgets-example" --version)" = 3.0 ] || fail "the folder does not hold 3.0"
+echo "PASS: the widgets example updated itself from 1.0 to 2.0 on quit, and from 2.0 to 3.0 from its dialog"
