@@ -1,3 +1,4 @@
+#include "color/ColorScheme.h"
 #include "PromptQmlType.h"
 #include "UpdateDialogs.h"
 
@@ -12,6 +13,8 @@ class UpdateDialogsTest : public QObject
 private slots:
     void waitsForTheApplicationsFirstFrame();
     void appearsAtOnceWithoutAnApplicationWindow();
+    void drawsTheSchemeOfTheSeedColour_data();
+    void drawsTheSchemeOfTheSeedColour();
 };
 
 // A check answered before the application has drawn anything (a fast server at start-up) must
@@ -40,6 +43,27 @@ void UpdateDialogsTest::appearsAtOnceWithoutAnApplicationWindow()
     prompt.showCheckFailed(QStringLiteral("The update server answered 404 Not Found."));
     QVERIFY(dialogs.window());
     QTRY_VERIFY(dialogs.window()->isVisible());
+}
+
+void UpdateDialogsTest::drawsTheSchemeOfTheSeedColour_data()
+{
+    QTest::addColumn<QColor>("seed");
+    QTest::addColumn<QColor>("schemeSeed");
+    QTest::newRow("none given: the library's own") << QColor() << QColor(0xFF673AB7);
+    QTest::newRow("an application's teal") << QColor(0xFF006A6A) << QColor(0xFF006A6A);
+}
+
+// The window's background is the scheme's surfaceContainerHigh, made from the adopter's seed.
+void UpdateDialogsTest::drawsTheSchemeOfTheSeedColour()
+{
+    QFETCH(QColor, seed);
+    QFETCH(QColor, schemeSeed);
+    UpdatePrompt prompt(QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0"));
+    UpdateDialogs dialogs(&prompt, seed);
+    prompt.showCheckFailed(QStringLiteral("The update server answered 404 Not Found."));
+    QVERIFY(dialogs.window());
+    const material::ColorScheme scheme = material::lightTonalSpotScheme(schemeSeed.rgba());
+    QCOMPARE(dialogs.window()->color(), QColor::fromRgba(scheme.at("surfaceContainerHigh")));
 }
 
 QTEST_MAIN(UpdateDialogsTest)
