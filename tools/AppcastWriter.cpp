@@ -167,7 +167,7 @@ void refuseWhatClientsWouldMisread(const ReleaseItem &release)
             QStringLiteral("--minimum-autoupdate-version sends older installations to the release's page: "
                            "give it with --link"));
     if (!release.minimumAutoupdateVersion.isEmpty()
-        && compareVersions(release.minimumAutoupdateVersion, release.version) > 0)
+        && compareReleaseVersions(release.minimumAutoupdateVersion, release.version) > 0)
         throw UpdateError(QStringLiteral("--minimum-autoupdate-version %1 is above the release's own version %2, so no "
                                          "installation could take it automatically")
                               .arg(release.minimumAutoupdateVersion, release.version));
@@ -200,7 +200,9 @@ void refuseOrderingBelowEarlierItems(const QDomElement &channel, const ReleaseIt
         const QString date = other.firstChildElement(QStringLiteral("pubDate")).text().trimmed();
         const QDateTime published = parseFeedDate(date);
         const bool earlier = !published.isValid() || published <= now;
-        if (earlier && compareVersions(release.version, version) < 0)
+        // Clients leave out an item whose version they cannot order, so it holds nothing back.
+        const std::optional<int> order = compareReleaseVersions(release.version, version);
+        if (earlier && order && *order < 0)
             throw UpdateError(QStringLiteral("version %1 orders below version %2, published earlier in %3%4; clients "
                                              "that have %2 would never take it")
                                   .arg(release.version, version, path,
@@ -484,13 +486,16 @@ AppcastChange writeAppcastItem(
     AppcastChange change;
     for (QDomElement other = channel.firstChildElement(QStringLiteral("item")); !other.isNull();
          other = other.nextSiblingElement(QStringLiteral("item"))) {
-        const int order = compareVersions(itemVersion(other), release.version);
-        if (order == 0) {
+        // An item whose version clients cannot order keeps its place: nothing is older or the same.
+        const std::optional<int> order = compareReleaseVersions(itemVersion(other), release.version);
+        if (!order)
+            continue;
+        if (*order == 0) {
             channel.replaceChild(item, other);
             change.replacedAnItem = true;
             break;
         }
-        if (order < 0) {
+        if (*order < 0) {
             channel.insertBefore(item, other);
             break;
         }

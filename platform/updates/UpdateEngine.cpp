@@ -51,6 +51,7 @@ struct FeedReading
     QDateTime signedAt; // of a signed feed
     QDateTime validUntil; // of a signed feed
     QList<AppcastItem> items;
+    QList<UnorderableItem> unorderable; // left out for a version that cannot be ordered
 };
 constexpr qint64 kReleaseNotesLimit = 1024 * 1024;
 } // namespace
@@ -213,6 +214,7 @@ QCoro::Task<> UpdateEngine::runCheck()
     report(QStringLiteral("checking-for-update"));
 
     std::optional<AppcastItem> update;
+    QList<UnorderableItem> unorderable;
     QString releaseNotes;
     QString failure;
     try {
@@ -226,8 +228,9 @@ QCoro::Task<> UpdateEngine::runCheck()
                     = key.isEmpty() ? parseAppcast(document) : parseAppcast(verifiedFeedBytes(document, key));
                 if (!key.isEmpty())
                     checkFeedFreshness(appcast, now, newestAccepted);
-                FeedReading result { selectUpdate(appcast.items, running, system, context), {}, appcast.signedAt,
-                    appcast.validUntil, appcast.items };
+                UpdateChoice choice = chooseUpdate(appcast.items, running, system, context);
+                FeedReading result { std::move(choice.update), {}, appcast.signedAt, appcast.validUntil, appcast.items,
+                    std::move(choice.unorderable) };
                 // A critical fix that installs here goes before news of a release installed by hand.
                 if (result.update && needsManualInstall(*result.update, running)) {
                     SelectionContext installable = context;
@@ -264,6 +267,7 @@ QCoro::Task<> UpdateEngine::runCheck()
         }
         FeedReading read = *std::move(reading);
         update = read.update;
+        unorderable = read.unorderable;
         releaseNotes = read.releaseNotes;
         // Never moved back, even by another running copy that accepted an older feed meanwhile.
         if (!m_options.publicKey.isEmpty() && read.signedAt > newestAcceptedFeed())
@@ -313,6 +317,8 @@ QCoro::Task<> UpdateEngine::runCheck()
                       .arg(m_options.applicationName, m_options.runningVersion);
             if (skipped)
                 message += QStringLiteral(" You chose to skip version %1.").arg(update->displayVersion());
+            if (const QString note = unorderableVersionsNote(unorderable); !note.isEmpty())
+                message += QLatin1Char(' ') + note;
             m_prompt->showUpToDate(message);
         }
         co_return;

@@ -40,6 +40,7 @@ private slots:
     void signsOnlyAFeedItsKeySigned_data();
     void signsOnlyAFeedItsKeySigned();
     void adoptsAnUnsignedFeedOnlyWhenTold();
+    void ordersAmongVersionsOfAnotherTool();
     void signsAMovedFeedWhenThePublisherSaysSo();
     void keepsTheFeedsPermissions();
     void signsNoItemClientsWouldHoldBack_data();
@@ -475,6 +476,27 @@ void ReleaseToolTest::adoptsAnUnsignedFeedOnlyWhenTold()
     const Run adopted = publish(QStringLiteral("1.1.0"), { QStringLiteral("--sign-unsigned-feed") });
     QVERIFY2(adopted.exitCode == 0, qPrintable(adopted.errors));
     QCOMPARE(verifiedFeed(m_key).items.size(), 2);
+}
+
+// A feed another tool wrote orders its items as clients do: a build after "+" is no later patch,
+// and an item whose version clients cannot order holds nothing back and keeps its place.
+void ReleaseToolTest::ordersAmongVersionsOfAnotherTool()
+{
+    QFile file(m_feed);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray items;
+    for (const QByteArray version : { "9.0_beta", "2.4+20261215", "2.4-fba3a7f" })
+        items += "<item><upd:version>" + version
+            + R"(</upd:version><enclosure url="https://updates.example.org/a.tar.gz" length="5"/></item>)";
+    file.write(R"(<?xml version="1.0"?><rss version="2.0" xmlns:upd="urn:solvane:update"><channel>)" + items
+        + "</channel></rss>");
+    file.close();
+    const Run published = publish(QStringLiteral("2.4.1"), { QStringLiteral("--sign-unsigned-feed") });
+    QVERIFY2(published.exitCode == 0, qPrintable(published.errors));
+    QStringList versions;
+    for (const AppcastItem &item : verifiedFeed(m_key).items)
+        versions.append(item.version);
+    QCOMPARE(versions, (QStringList { "9.0_beta", "2.4.1", "2.4+20261215", "2.4-fba3a7f" }));
 }
 
 // A feed signed again keeps its permissions, whatever the umask of the job that signs it: the web

@@ -1,6 +1,7 @@
 #include "UpdateSelection.h"
 
 #include "FeedDate.h"
+#include "UpdateError.h"
 #include "UpdateUrlPolicy.h"
 #include "VersionComparison.h"
 
@@ -30,9 +31,6 @@ bool reachedByRollout(const AppcastItem &item, const SelectionContext &context)
 
 bool admits(const AppcastItem &item, const SystemIdentity &system, const SelectionContext &context)
 {
-    // A version of another form could order differently from what its publisher meant.
-    if (!isReleaseVersion(item.version))
-        return false;
     if (!item.channel.isEmpty() && !context.channels.contains(item.channel))
         return false;
     if (!item.os.isEmpty() && item.os.compare(system.os, Qt::CaseInsensitive) != 0)
@@ -46,26 +44,95 @@ bool admits(const AppcastItem &item, const SystemIdentity &system, const Selecti
     return item.informationalUpdate || whyUpdateUrlIsRefused(item.enclosureUrl).isEmpty();
 }
 
-} // namespace
-
-std::optional<AppcastItem> selectUpdate(const QList<AppcastItem> &items, const QString &runningVersion,
-    const SystemIdentity &system, const SelectionContext &context)
+// The choice with the running version known to be orderable; items whose own version is not
+// are left out, and listed in `unorderable` where it is given.
+std::optional<AppcastItem> newestOrderable(const QList<AppcastItem> &items, const QString &runningVersion,
+    const SystemIdentity &system, const SelectionContext &context, QList<UnorderableItem> *unorderable)
 {
     const AppcastItem *newest = nullptr;
     for (const AppcastItem &item : items) {
         if (context.installableOnly && needsManualInstall(item, runningVersion))
             continue;
-        if (admits(item, system, context) && (!newest || compareVersions(item.version, newest->version) > 0))
+        if (!admits(item, system, context))
+            continue;
+        // A version of no known form could order differently from what its publisher meant.
+        if (QString problem = releaseVersionProblem(item.version); !problem.isEmpty()) {
+            if (unorderable)
+                unorderable->append({ item.version, std::move(problem) });
+            continue;
+        }
+        if (!newest || *compareReleaseVersions(item.version, newest->version) > 0)
             newest = &item;
     }
-    if (!newest || compareVersions(newest->version, runningVersion) <= 0)
+    if (!newest || *compareReleaseVersions(newest->version, runningVersion) <= 0)
         return std::nullopt;
     return *newest;
 }
 
+} // namespace
+
+std::optional<AppcastItem> selectUpdate(const QList<AppcastItem> &items, const QString &runningVersion,
+    const SystemIdentity &system, const SelectionContext &context)
+{
+    if (!releaseVersionProblem(runningVersion).isEmpty())
+        return std::nullopt;
+    return newestOrderable(items, runningVersion, system, context, nullptr);
+}
+
+UpdateChoice chooseUpdate(const QList<AppcastItem> &items, const QString &runningVersion, const SystemIdentity &system,
+    const SelectionContext &context)
+{
+    if (const QString problem = releaseVersionProblem(runningVersion); !problem.isEmpty())
+        throw UpdateError(QStringLiteral("Updates cannot be checked for: this application's version \"%1\" cannot be "
+                                         "ordered against the versions of an update feed (%2). Its publisher can give "
+                                         "it a version such as 1.2.3, 1.2.3-beta.1 or 1.2.3+456")
+                              .arg(runningVersion, problem));
+    UpdateChoice choice;
+    choice.update = newestOrderable(items, runningVersion, system, context, &choice.unorderable);
+    for (const UnorderableItem &item : std::as_const(choice.unorderable))
+        qWarning("The update feed's item of version \"%s\" was left out: %s", qPrintable(item.version),
+            qPrintable(item.problem));
+    return choice;
+}
+
+QString unorderableVersionsNote(const QList<UnorderableItem> &unorderable)
+{
+    QStringList versions;
+    for (const UnorderableItem &item : unorderable) {
+        // What cannot be ordered may be of any length: enough of it is shown to tell which it is.
+        const QString shown = item.version.size() > 32 ? item.version.left(32) + QChar(0x2026) : item.version;
+        if (!versions.contains(shown))
+            versions.append(shown);
+    }
+    if (versions.isEmpty())
+        return {};
+    if (versions.size() == 1)
+        return QStringLiteral("The feed also lists version %1, which could not be compared with this version and "
+                              "was not offered.")
+            .arg(versions.constFirst());
+    // A long list says little more than its first few.
+    constexpr qsizetype kNamed = 3;
+    QString names;
+    if (versions.size() > kNamed + 1) {
+        // One arg() call: a version's own "%1" is not filled in.
+        names = QStringLiteral("%1 and %2 others")
+                    .arg(versions.first(kNamed).join(QStringLiteral(", ")), QString::number(versions.size() - kNamed));
+    } else {
+        names = QStringLiteral("%1 and %2")
+                    .arg(versions.first(versions.size() - 1).join(QStringLiteral(", ")), versions.constLast());
+    }
+    return QStringLiteral("The feed also lists versions %1, which could not be compared with this version and were "
+                          "not offered.")
+        .arg(names);
+}
+
 bool needsManualInstall(const AppcastItem &item, const QString &runningVersion)
 {
-    return item.informationalUpdate
-        || (!item.minimumAutoupdateVersion.isEmpty()
-            && compareVersions(runningVersion, item.minimumAutoupdateVersion) < 0);
+    if (item.informationalUpdate)
+        return true;
+    if (item.minimumAutoupdateVersion.isEmpty())
+        return false;
+    // A lowest version that cannot be ordered cannot show this one to be at or above it.
+    const std::optional<int> order = compareReleaseVersions(runningVersion, item.minimumAutoupdateVersion);
+    return !order || *order < 0;
 }

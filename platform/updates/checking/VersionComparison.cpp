@@ -56,7 +56,171 @@ int compareChunks(const Chunk &a, const Chunk &b)
     return x.compare(y);
 }
 
+// A feed or release version taken apart; its views point into the text it was read from.
+struct ReleaseVersion
+{
+    QList<QStringView> numbers; // without leading zeros
+    QList<QStringView> preRelease; // identifiers; none for a release
+};
+
+constexpr qsizetype kLongestReleaseVersion = 64;
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+bool isAllDigits(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), isAsciiDigit);
+}
+
+// Numbers of any length, without leading zeros: the longer is the larger.
+int compareNumbers(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    const int order = a.compare(b);
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+// Splits dot-separated identifiers (of a pre-release or build) into `identifiers`; a problem
+// when one is empty or, where numbers count, a number has a leading zero.
+QString readIdentifiers(QStringView text, const QString &what, bool numbersCount, QList<QStringView> &identifiers)
+{
+    for (const QStringView identifier : text.tokenize(QLatin1Char('.'))) {
+        if (identifier.isEmpty())
+            return QStringLiteral("its %1 has an empty part").arg(what);
+        if (numbersCount && identifier.size() > 1 && identifier.front() == QLatin1Char('0') && isAllDigits(identifier))
+            return QStringLiteral("its %1 has a number with a leading zero (%2), which has more than one reading")
+                .arg(what, identifier.toString());
+        identifiers.append(identifier);
+    }
+    return {};
+}
+
+QString readReleaseVersion(QStringView text, ReleaseVersion &version)
+{
+    if (text.isEmpty())
+        return QStringLiteral("it is empty");
+    if (text.size() > kLongestReleaseVersion)
+        return QStringLiteral("it is longer than %1 characters").arg(kLongestReleaseVersion);
+    for (const QChar c : text) {
+        if (!isAsciiDigit(c) && !isAsciiLetter(c) && c != QLatin1Char('.') && c != QLatin1Char('-')
+            && c != QLatin1Char('+'))
+            return QStringLiteral("it holds %1, where only letters, digits, \".\", \"-\" and \"+\" are read")
+                .arg(c.isPrint() && !c.isSpace()
+                        ? QStringLiteral("\"%1\"").arg(c)
+                        : QStringLiteral("the character U+%1")
+                              .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+    }
+    QStringView rest = text;
+    if ((rest.front() == QLatin1Char('v') || rest.front() == QLatin1Char('V')) && rest.size() > 1
+        && isAsciiDigit(rest[1]))
+        rest = rest.mid(1);
+
+    if (const qsizetype plus = rest.indexOf(QLatin1Char('+')); plus >= 0) {
+        const QStringView build = rest.mid(plus + 1);
+        if (build.contains(QLatin1Char('+')))
+            return QStringLiteral("it has more than one \"+\"");
+        QList<QStringView> ignored;
+        if (QString problem = readIdentifiers(build, QStringLiteral("build after \"+\""), false, ignored);
+            !problem.isEmpty())
+            return problem;
+        rest = rest.left(plus);
+    }
+    bool hyphenated = false;
+    if (const qsizetype hyphen = rest.indexOf(QLatin1Char('-')); hyphen >= 0) {
+        hyphenated = true;
+        if (QString problem = readIdentifiers(
+                rest.mid(hyphen + 1), QStringLiteral("pre-release after \"-\""), true, version.preRelease);
+            !problem.isEmpty())
+            return problem;
+        rest = rest.left(hyphen);
+    }
+
+    const qsizetype firstLetter = std::find_if(rest.begin(), rest.end(), isAsciiLetter) - rest.begin();
+    const QStringView numbers = rest.left(firstLetter);
+    const QStringView marker = rest.mid(firstLetter);
+    if (numbers.isEmpty() || !isAsciiDigit(numbers.front()))
+        return QStringLiteral("it does not start with a number");
+    for (const QStringView number : numbers.tokenize(QLatin1Char('.'))) {
+        if (number.isEmpty())
+            return QStringLiteral("it has an empty part between dots, or a dot at an end of its numbers");
+        if (number.size() > 1 && number.front() == QLatin1Char('0'))
+            return QStringLiteral("it has a number with a leading zero (%1), which has more than one reading")
+                .arg(number.toString());
+        version.numbers.append(number);
+    }
+    if (marker.isEmpty())
+        return {};
+    // Only a, b and rc with a number have one reading there: 1.1.1a could as well be a patch after 1.1.1.
+    const QStringView letters = marker.left(std::find_if(marker.begin(), marker.end(), isAsciiDigit) - marker.begin());
+    const QStringView number = marker.mid(letters.size());
+    const bool shortForm
+        = (letters.compare(u"a", Qt::CaseInsensitive) == 0 || letters.compare(u"b", Qt::CaseInsensitive) == 0
+              || letters.compare(u"rc", Qt::CaseInsensitive) == 0)
+        && !number.isEmpty() && isAllDigits(number) && (number.size() == 1 || number.front() != QLatin1Char('0'));
+    if (!shortForm)
+        return QStringLiteral("\"%1\" after its numbers could mean a later patch as well as a pre-release: write a "
+                              "pre-release as a1, b2 or rc3, or after a hyphen (1.2.3-beta.1)")
+            .arg(marker.toString());
+    if (hyphenated)
+        return QStringLiteral("it gives two pre-releases, \"%1\" and another after \"-\"").arg(marker.toString());
+    version.preRelease = { letters, number };
+    return {};
+}
+
+int comparePreReleaseIdentifiers(QStringView a, QStringView b)
+{
+    const bool aNumeric = isAllDigits(a);
+    const bool bNumeric = isAllDigits(b);
+    if (aNumeric && bNumeric)
+        return compareNumbers(a, b);
+    if (aNumeric != bNumeric)
+        return aNumeric ? -1 : 1;
+    const int order = a.compare(b, Qt::CaseInsensitive);
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+int compareReadVersions(const ReleaseVersion &a, const ReleaseVersion &b)
+{
+    for (qsizetype i = 0; i < std::max(a.numbers.size(), b.numbers.size()); ++i) {
+        const QStringView x = i < a.numbers.size() ? a.numbers[i] : QStringView(u"0");
+        const QStringView y = i < b.numbers.size() ? b.numbers[i] : QStringView(u"0");
+        if (const int order = compareNumbers(x, y); order != 0)
+            return order;
+    }
+    if (a.preRelease.isEmpty() || b.preRelease.isEmpty())
+        return a.preRelease.isEmpty() == b.preRelease.isEmpty() ? 0 : a.preRelease.isEmpty() ? 1 : -1;
+    for (qsizetype i = 0; i < std::min(a.preRelease.size(), b.preRelease.size()); ++i) {
+        if (const int order = comparePreReleaseIdentifiers(a.preRelease[i], b.preRelease[i]); order != 0)
+            return order;
+    }
+    return a.preRelease.size() == b.preRelease.size() ? 0 : a.preRelease.size() < b.preRelease.size() ? -1 : 1;
+}
+
 } // namespace
+
+std::optional<int> compareReleaseVersions(QStringView a, QStringView b)
+{
+    ReleaseVersion left;
+    ReleaseVersion right;
+    if (!readReleaseVersion(a, left).isEmpty() || !readReleaseVersion(b, right).isEmpty())
+        return std::nullopt;
+    return compareReadVersions(left, right);
+}
+
+QString releaseVersionProblem(QStringView version)
+{
+    ReleaseVersion ignored;
+    return readReleaseVersion(version, ignored);
+}
 
 int compareVersions(QStringView a, QStringView b)
 {

@@ -309,8 +309,17 @@ QCoro::Task<std::unique_ptr<Installer::Prepared>> Installer::prepare(AppcastItem
                               .arg(item.enclosureLength / (1024 * 1024))
                               .arg(kLargestDownload / (1024 * 1024)));
     const InstallManifest installed = InstallManifest::readFrom(m_installRoot);
+    const std::optional<int> order = compareReleaseVersions(item.version, installed.version);
+    if (!order) {
+        const QString itemProblem = releaseVersionProblem(item.version);
+        throw UpdateError(
+            QStringLiteral("Version %1 is not known to be newer than the installed version %2: %3 cannot "
+                           "be ordered (%4); nothing was installed")
+                .arg(item.version, installed.version, itemProblem.isEmpty() ? installed.version : item.version,
+                    itemProblem.isEmpty() ? releaseVersionProblem(installed.version) : itemProblem));
+    }
     // Another copy may have installed this version, or a newer one, since this copy started.
-    if (compareVersions(item.version, installed.version) <= 0)
+    if (*order <= 0)
         throw UpdateError(QStringLiteral("Version %1 is installed already, which is not older than %2; nothing was "
                                          "installed")
                               .arg(installed.version, item.version));

@@ -92,6 +92,8 @@ private slots:
     void offerSaysWhatTheInstallDownloads();
     void publisherControlsDecideWhatIsOffered_data();
     void publisherControlsDecideWhatIsOffered();
+    void versionsOfOtherFormsAreOrderedOrNamed_data();
+    void versionsOfOtherFormsAreOrderedOrNamed();
     void rolloutGroupIsDrawnOnceAndKept();
     void installsOnQuit_data();
     void installsOnQuit();
@@ -1184,6 +1186,61 @@ void UpdateFacilityTest::publisherControlsDecideWhatIsOffered()
         QTest::qWait(200);
         QCOMPARE(prompt->stage(), UpdatePrompt::UpdateAvailable);
         QCOMPARE(m_server->requests().size(), requests);
+    }
+}
+
+void UpdateFacilityTest::versionsOfOtherFormsAreOrderedOrNamed_data()
+{
+    QTest::addColumn<QString>("running");
+    QTest::addColumn<QByteArray>("items");
+    QTest::addColumn<int>("stage");
+    QTest::addColumn<QString>("shown"); // the offered version, or the message
+    const QByteArray shownAs24 = "<upd:shortVersionString>2.4</upd:shortVersionString>";
+    QTest::newRow("a hyphenated build of a newer release is offered")
+        << "1.0.0" << release("2.4-fba3a7f", shownAs24) << int(UpdatePrompt::UpdateAvailable) << "2.4";
+    QTest::newRow("the release after its pre-release is offered")
+        << "2.4-beta.2" << release("2.4-beta.10") + release("2.4+20261215", shownAs24)
+        << int(UpdatePrompt::UpdateAvailable) << "2.4";
+    QTest::newRow("a build of the running version is not newer")
+        << "2.4" << release("2.4+20261215") << int(UpdatePrompt::UpToDate)
+        << "Solvane Demo 2.4 is the newest version available.";
+    QTest::newRow("a version that cannot be ordered is named")
+        << "1.0.0" << release("2.0.1a", "<upd:shortVersionString>2.0.1a</upd:shortVersionString>")
+        << int(UpdatePrompt::UpToDate)
+        << "Solvane Demo 1.0.0 is the newest version available. The feed also lists version 2.0.1a, which could not "
+           "be compared with this version and was not offered.";
+    QTest::newRow("a running version that cannot be ordered fails the check")
+        << "1.0.0 (build 7)" << release("2.0") << int(UpdatePrompt::CheckFailed)
+        << "Updates cannot be checked for: this application's version \"1.0.0 (build 7)\" cannot be ordered against "
+           "the versions of an update feed (it holds the character U+0020, where only letters, digits, \".\", \"-\" "
+           "and \"+\" are read). Its publisher can give it a version such as 1.2.3, 1.2.3-beta.1 or 1.2.3+456";
+}
+
+// Feeds written by other tools give versions in forms of their own: the ones with one reading
+// are ordered, the others are left out and named, and an application whose own version cannot
+// be ordered is told so rather than that it is up to date.
+void UpdateFacilityTest::versionsOfOtherFormsAreOrderedOrNamed()
+{
+    QFETCH(QString, running);
+    QFETCH(QByteArray, items);
+    QFETCH(int, stage);
+    QFETCH(QString, shown);
+    m_runningVersion = running;
+    m_facility = makeFacility(false, {}, m_key.publicKeyBase64);
+    serveFeed(signFeed(appcast(items), { m_key }, m_clock->now(), m_clock->now().addDays(14)));
+    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_facility->checkNow(false);
+    waitForCheck();
+
+    UpdatePrompt *prompt = m_facility->prompt();
+    QCOMPARE(int(prompt->stage()), stage);
+    if (stage == UpdatePrompt::UpdateAvailable) {
+        QCOMPARE(prompt->newVersion(), shown);
+        QCOMPARE(events().constLast(), QStringLiteral("update-available"));
+    } else {
+        QCOMPARE(prompt->message(), shown);
+        QCOMPARE(events().constLast(),
+            stage == UpdatePrompt::UpToDate ? QStringLiteral("update-not-available") : QStringLiteral("error"));
     }
 }
 

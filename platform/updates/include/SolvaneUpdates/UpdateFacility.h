@@ -91,7 +91,7 @@ public:
          * application handles those signals itself.
          */
         bool quitOnTerminationSignals = true;
-        /*! Where the facility keeps its state; null: a default-constructed QSettings. */
+        /*! Where the facility keeps its state; null: a default-constructed QSettings. Must outlive the facility. */
         QSettings *settings = nullptr;
         /*! Where the last accepted feed is kept for conditional checks; empty: the cache folder. */
         QString cacheFolder;

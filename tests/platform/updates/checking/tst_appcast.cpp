@@ -1,6 +1,7 @@
 #include "Appcast.h"
 #include "UpdateError.h"
 #include "UpdateSelection.h"
+#include "VersionComparison.h"
 
 #include <QFile>
 #include <QTest>
@@ -16,6 +17,12 @@ private slots:
     void refuses();
     void selects_data();
     void selects();
+    void reportsVersionsItCannotOrder();
+    void refusesARunningVersionItCannotOrder();
+    void namesVersionsItCannotOrder_data();
+    void namesVersionsItCannotOrder();
+    void manualInstall_data();
+    void manualInstall();
 };
 
 namespace {
@@ -123,9 +130,19 @@ void AppcastTest::selects_data()
     QTest::addColumn<QString>("expected"); // empty: up to date
     QTest::newRow("newest wins, oldest first") << item("1.1") + item("1.3") + item("1.2") << "1.3";
     QTest::newRow("newest wins, newest last") << item("1.2") + item("1.10") << "1.10";
-    // Versions of other forms could order otherwise than meant ("1.1a" as a later patch of 1.1).
-    QTest::newRow("other version forms skipped")
-        << item("1.1") + item("9.0a") + item("v9.0") + item("9.01") + item("9.0-beta") << "1.1";
+    // Versions that cannot be ordered could order otherwise than meant ("1.1a" as a later patch of 1.1).
+    QTest::newRow("versions that cannot be ordered skipped")
+        << item("1.1") + item("9.0a") + item("9.01") + item("9.0_beta") + item("9.0-") + item("9.0rc1-beta") << "1.1";
+    QTest::newRow("hyphenated pre-release of a newer release") << item("0.9") + item("2.4-fba3a7f") << "2.4-fba3a7f";
+    QTest::newRow("release after its hyphenated pre-release, either way round")
+        << item("2.4-beta.2") + item("2.4") + item("2.4-rc.1") << "2.4";
+    QTest::newRow("hyphenated pre-release identifiers numerically")
+        << item("2.4-beta.10") + item("2.4-beta.9") << "2.4-beta.10";
+    QTest::newRow("short and hyphenated pre-releases together") << item("2.0rc1") + item("2.0-beta.3") << "2.0rc1";
+    QTest::newRow("build of the running version is not newer") << item("1.0+20261215") + item("1.0.0+7") << "";
+    QTest::newRow("build is no later patch") << item("2.4+99") + item("2.4.1") << "2.4.1";
+    QTest::newRow("build numbers") << item("1234") + item("1235") + item("999") << "1235";
+    QTest::newRow("leading v") << item("1.1") + item("v2.0") << "v2.0";
     QTest::newRow("release after its pre-release") << item("1.0a1") + item("1.0rc2") + item("1.1rc1") << "1.1rc1";
     QTest::newRow("only older") << item("0.9") + item("1.0") << "";
     QTest::newRow("no items") << QByteArray() << "";
@@ -157,6 +174,119 @@ void AppcastTest::selects()
     const std::optional<AppcastItem> update
         = selectUpdate(parseAppcast(feed(items)).items, QStringLiteral("1.0"), system);
     QCOMPARE(update ? update->version : QString(), expected);
+}
+
+// Items that would be weighed but for their version are reported, and logged with the reason;
+// those ruled out otherwise are not.
+void AppcastTest::reportsVersionsItCannotOrder()
+{
+    const SystemIdentity system { QStringLiteral("linux"), QStringLiteral("6.1.0-18-amd64") };
+    const QList<AppcastItem> items = parseAppcast(feed(item("1.1.1a") + item("1.1") + item("2.4-fba3a7f")
+                                                      + item("3.0_12") + item("5.0_1", {}, R"(upd:os="windows")")))
+                                         .items;
+    QTest::ignoreMessage(QtWarningMsg,
+        "The update feed's item of version \"1.1.1a\" was left out: \"a\" after its numbers could mean a later patch "
+        "as well as a pre-release: write a pre-release as a1, b2 or rc3, or after a hyphen (1.2.3-beta.1)");
+    QTest::ignoreMessage(QtWarningMsg,
+        "The update feed's item of version \"3.0_12\" was left out: it holds \"_\", where only "
+        "letters, digits, \".\", \"-\" and \"+\" are read");
+    const UpdateChoice choice = chooseUpdate(items, QStringLiteral("1.0.0"), system);
+    QVERIFY(choice.update);
+    QCOMPARE(choice.update->version, QStringLiteral("2.4-fba3a7f"));
+    QCOMPARE(choice.unorderable.size(), 2);
+    QCOMPARE(choice.unorderable[0].version, QStringLiteral("1.1.1a"));
+    QCOMPARE(choice.unorderable[1].version, QStringLiteral("3.0_12"));
+    QCOMPARE(choice.unorderable[1].problem, releaseVersionProblem(u"3.0_12"));
+    // The same choice as selectUpdate makes.
+    QCOMPARE(selectUpdate(items, QStringLiteral("1.0.0"), system)->version, choice.update->version);
+}
+
+// Against a version it cannot order, no item is newer or older: the check fails and says so, and
+// nothing is offered.
+void AppcastTest::refusesARunningVersionItCannotOrder()
+{
+    const SystemIdentity system { QStringLiteral("linux"), QStringLiteral("6.1.0-18-amd64") };
+    const QList<AppcastItem> items = parseAppcast(feed(item("0.1") + item("2.0"))).items;
+    for (const QString &running : { QStringLiteral("1.0 (build 7)"), QStringLiteral("1.1.1a"), QString() }) {
+        try {
+            chooseUpdate(items, running, system);
+            QFAIL(qPrintable(QStringLiteral("the running version \"%1\" was taken").arg(running)));
+        } catch (const UpdateError &error) {
+            const QString expected = QStringLiteral("Updates cannot be checked for: this application's version \"%1\" "
+                                                    "cannot be ordered against the versions of an update feed (%2).")
+                                         .arg(running, releaseVersionProblem(running));
+            QVERIFY2(error.message().startsWith(expected), qPrintable(error.message()));
+        }
+        QCOMPARE(selectUpdate(items, running, system), std::nullopt);
+    }
+}
+
+void AppcastTest::namesVersionsItCannotOrder_data()
+{
+    QTest::addColumn<QStringList>("versions");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("none") << QStringList() << QString();
+    QTest::newRow("one") << QStringList { "2.x" }
+                         << "The feed also lists version 2.x, which could not be compared with this version and was "
+                            "not offered.";
+    QTest::newRow("one, listed for two systems") << QStringList { "2.x", "2.x" }
+                                                 << "The feed also lists version 2.x, which could not be compared with "
+                                                    "this version and was not offered.";
+    QTest::newRow("three") << QStringList { "2.x", "3.x", "4.x" }
+                           << "The feed also lists versions 2.x, 3.x and 4.x, which could not be compared with this "
+                              "version and were not offered.";
+    QTest::newRow("five, one like a placeholder")
+        << QStringList { "%2.x", "3.x", "4.x", "5.x", "6.x" }
+        << "The feed also lists versions %2.x, 3.x, 4.x and 2 others, which could not be compared "
+           "with this version and were not offered.";
+    QTest::newRow("a long one, shortened") << QStringList { QStringLiteral("9").repeated(40) }
+                                           << QStringLiteral("The feed also lists version %1\u2026, which could not be "
+                                                             "compared with this version and was not offered.")
+                                                  .arg(QStringLiteral("9").repeated(32));
+}
+
+void AppcastTest::namesVersionsItCannotOrder()
+{
+    QFETCH(QStringList, versions);
+    QFETCH(QString, note);
+    QList<UnorderableItem> unorderable;
+    for (const QString &version : versions)
+        unorderable.append({ version, releaseVersionProblem(version) });
+    QCOMPARE(unorderableVersionsNote(unorderable), note);
+}
+
+void AppcastTest::manualInstall_data()
+{
+    QTest::addColumn<QString>("running");
+    QTest::addColumn<QString>("minimumAutoupdate");
+    QTest::addColumn<bool>("manual");
+    QTest::newRow("no lowest version") << "1.0"
+                                       << "" << false;
+    QTest::newRow("older than the lowest") << "1.0"
+                                           << "1.5" << true;
+    QTest::newRow("at the lowest") << "1.5"
+                                   << "1.5.0" << false;
+    QTest::newRow("a pre-release of the lowest") << "1.5-beta.1"
+                                                 << "1.5" << true;
+    QTest::newRow("a build of the lowest") << "1.5+7"
+                                           << "1.5" << false;
+    QTest::newRow("the lowest with a build") << "1.5"
+                                             << "1.5+7" << false;
+    QTest::newRow("above a hyphenated lowest") << "2.4"
+                                               << "2.4-fba3a7f" << false;
+    QTest::newRow("a lowest that cannot be ordered") << "2.0"
+                                                     << "1.5a" << true;
+}
+
+void AppcastTest::manualInstall()
+{
+    QFETCH(QString, running);
+    QFETCH(QString, minimumAutoupdate);
+    QFETCH(bool, manual);
+    AppcastItem update;
+    update.version = QStringLiteral("3.0");
+    update.minimumAutoupdateVersion = minimumAutoupdate;
+    QCOMPARE(needsManualInstall(update, running), manual);
 }
 
 QTEST_APPLESS_MAIN(AppcastTest)

@@ -745,9 +745,19 @@ void InstallerTest::refusesAVersionThatIsNotNewer_data()
 {
     QTest::addColumn<QString>("installed");
     QTest::addColumn<bool>("staged");
+    QTest::addColumn<QString>("reason");
+    const QString notOlder = QStringLiteral("which is not older than 1.1.0; nothing was installed");
     for (const bool staged : { false, true }) {
-        QTest::addRow("the same version installed meanwhile%s", staged ? ", staged" : "") << "1.1.0" << staged;
-        QTest::addRow("a newer version installed meanwhile%s", staged ? ", staged" : "") << "1.2.0" << staged;
+        QTest::addRow("the same version installed meanwhile%s", staged ? ", staged" : "")
+            << "1.1.0" << staged << notOlder;
+        QTest::addRow("a newer version installed meanwhile%s", staged ? ", staged" : "")
+            << "1.2.0" << staged << notOlder;
+        QTest::addRow("another build of the same version installed meanwhile%s", staged ? ", staged" : "")
+            << "1.1+20261215" << staged << notOlder;
+        QTest::addRow("an installed version that cannot be ordered%s", staged ? ", staged" : "")
+            << "1.1.0 (7)" << staged
+            << "Version 1.1.0 is not known to be newer than the installed version 1.1.0 (7): 1.1.0 (7) cannot be "
+               "ordered (it holds the character U+0020";
     }
 }
 
@@ -757,6 +767,7 @@ void InstallerTest::refusesAVersionThatIsNotNewer()
 {
     QFETCH(QString, installed);
     QFETCH(bool, staged);
+    QFETCH(QString, reason);
     writeFolder(m_root, applicationFolder(installed));
     const QByteArray before = folderDigest(m_root);
     LoopbackHttpServer server;
@@ -764,10 +775,15 @@ void InstallerTest::refusesAVersionThatIsNotNewer()
     server.serve(QStringLiteral("/app.tar.gz"), { .body = next.archive });
     Installer installer(m_network, m_root, m_key.publicKeyBase64);
     const AppcastItem item = offer(server, next);
-    if (staged)
-        QVERIFY_THROWS_EXCEPTION(UpdateError, awaitTask(installer.stage(item)));
-    else
-        QVERIFY_THROWS_EXCEPTION(UpdateError, awaitTask(installer.install(item)));
+    try {
+        if (staged)
+            awaitTask(installer.stage(item));
+        else
+            awaitTask(installer.install(item));
+        QFAIL("the version was installed");
+    } catch (const UpdateError &error) {
+        QVERIFY2(error.message().contains(reason), qPrintable(error.message()));
+    }
     QCOMPARE(server.requests(), QStringList());
     QCOMPARE(folderDigest(m_root), before);
     QCOMPARE(installer.stagedVersion(), QString());
