@@ -28,6 +28,10 @@ UpdateFacility::UpdateFacility(const Options &options, QObject *parent)
     engineOptions.runningVersion
         = options.runningVersion.isEmpty() ? QCoreApplication::applicationVersion() : options.runningVersion;
     engineOptions.publicKey = options.publicKey;
+    if (options.publicKey.isEmpty())
+        qWarning("Updates are not verified: no public key is set, so feeds are read unsigned and updates are only "
+                 "announced, never installed. Set UpdateFacility::Options::publicKey to the key from "
+                 "solvane-release keygen.");
     engineOptions.channels = options.channels;
     engineOptions.installRoot = options.installFolder;
     engineOptions.relaunch = options.relaunch;

@@ -42,12 +42,11 @@ configure() { # SOURCE BUILD [SETTING...]
   if grep -q "$source_tree/platform" "$binary/build.ninja"; then fail "$source was built with files of the source tree"; fi
   cmake --build "$binary" >>"$binary.log" 2>&1 || { cat "$binary.log"; fail "building $source"; }
 }
-configure "$examples/custom-ui" "$work/custom-ui"
-echo "== custom-ui example built"
-
 # The publisher's side, with the installed tool: a key, release 2.0 as an archive, a signed feed.
 release_tool=$prefix/bin/solvane-release
 key=$("$release_tool" keygen --private-key "$work/release-key")
+configure "$examples/custom-ui" "$work/custom-ui" -DEXAMPLE_PUBLIC_KEY="$key"
+echo "== custom-ui example built"
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 feed=http://127.0.0.1:$port/dist/appcast.xml
 mkdir -p "$work/www/dist"

@@ -42,6 +42,19 @@ function(solvane_add_update_bundle target)
   if(NOT _output_name)
     set(_output_name "${target}")
   endif()
+  # What goes into the manifest is written as it is: only plain names, versions and relative paths.
+  foreach(value IN ITEMS "${arg_NAME}" "${arg_VERSION}" "${_output_name}")
+    if(NOT value MATCHES "^[A-Za-z0-9._+~-]+$")
+      message(FATAL_ERROR "solvane_add_update_bundle(${target}): '${value}' is not a plain name or version "
+                          "(letters, digits and . _ + ~ -)")
+    endif()
+  endforeach()
+  foreach(file IN LISTS arg_FILES)
+    if(NOT file MATCHES "^[A-Za-z0-9._+~@ -]+(/[A-Za-z0-9._+~@ -]+)*$" OR file MATCHES "(^|/)\\.\\.?(/|$)")
+      message(FATAL_ERROR "solvane_add_update_bundle(${target}): FILES '${file}' is not a relative path inside "
+                          "the folder (plain names separated by /, no . or ..)")
+    endif()
+  endforeach()
 
   install(TARGETS ${target} RUNTIME DESTINATION . COMPONENT application)
   set(_manifest "${CMAKE_CURRENT_BINARY_DIR}/${target}-manifest/solvane-manifest.json")
@@ -59,6 +72,11 @@ ${_entries}
 }
 ")
   install(FILES "${_manifest}" DESTINATION . COMPONENT manifest)
+  # The program searches libraries in the folder's lib/ and nowhere relative to where the folder
+  # is (Qt's default adds $ORIGIN/../lib, which for a folder unpacked under /tmp is a folder anyone
+  # can write); DT_RPATH also serves the libraries it loads.
+  target_link_options(${target} PRIVATE "LINKER:--disable-new-dtags")
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/lib")
   if(arg_MANIFEST_ONLY)
     return()
   endif()
@@ -100,8 +118,6 @@ ${_entries}
   set(_qt_conf "${CMAKE_CURRENT_BINARY_DIR}/${target}-manifest/qt.conf")
   file(WRITE "${_qt_conf}" "[Paths]\nPrefix = .\nLibraries = lib\nPlugins = plugins\nQmlImports = qml\n")
   install(FILES "${_qt_conf}" DESTINATION . COMPONENT bundle)
-  target_link_options(${target} PRIVATE "LINKER:--disable-new-dtags") # DT_RPATH, see above
-  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/lib")
 
   set(_fonts "")
   foreach(font Roboto-Regular.ttf Roboto-Medium.ttf Roboto-Bold.ttf MaterialIcons-Regular.ttf)
@@ -142,6 +158,13 @@ ${_entries}
   # The libraries: what the program, the plugins and the QML modules need, found by CMake's own
   # runtime-dependency scan at install time, less the desktop base.
   install(CODE "
+    # The folder is the application's own: copies of Qt and OpenSSL in a system prefix would be
+    # loaded by every program there and never get the system's security fixes.
+    get_filename_component(_prefix \"\${CMAKE_INSTALL_PREFIX}\" REALPATH)
+    if(\"\$ENV{DESTDIR}\" STREQUAL \"\" AND _prefix MATCHES \"^/(usr(/local)?)?/?$\")
+      message(FATAL_ERROR \"The update bundle of ${target} is an application folder of its own; it is not \"
+                          \"installed into \${CMAKE_INSTALL_PREFIX} (give --prefix a folder for the application)\")
+    endif()
     file(GET_RUNTIME_DEPENDENCIES
       EXECUTABLES \"$<TARGET_FILE:${target}>\"
       LIBRARIES ${_plugin_files} ${_qml_libraries} ${_loaded_at_run_time}
@@ -153,9 +176,17 @@ ${_entries}
     endif()
     file(INSTALL \${_resolved} ${_loaded_at_run_time} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib\"
          FOLLOW_SYMLINK_CHAIN)
-    # Each library, plugin and QML module searches the bundle's lib/ only.
+    # Each library, plugin and QML module the bundle put in the folder searches its lib/ only;
+    # nothing else in the folder is touched.
     set(_root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
-    file(GLOB_RECURSE _elf_files \"\${_root}/lib/*.so*\" \"\${_root}/plugins/*.so\" \"\${_root}/qml/*.so\")
+    set(_elf_files \"\")
+    foreach(_library IN LISTS _resolved ITEMS ${_loaded_at_run_time})
+      get_filename_component(_real \"\${_library}\" REALPATH)
+      get_filename_component(_name \"\${_real}\" NAME)
+      list(APPEND _elf_files \"\${_root}/lib/\${_name}\")
+    endforeach()
+    file(GLOB_RECURSE _bundled_modules \"\${_root}/plugins/*.so\" \"\${_root}/qml/*.so\")
+    list(APPEND _elf_files \${_bundled_modules})
     foreach(_file IN LISTS _elf_files)
       if(IS_SYMLINK \"\${_file}\")
         continue()

@@ -33,16 +33,25 @@ void quitApplicationOnTerminationSignals()
         char byte = 0;
         while (::read(signalPipe[0], &byte, 1) == 1) { }
         notifier->setEnabled(false);
-        for (const int number : kSignals)
-            std::signal(number, SIG_DFL);
+        for (const int number : kSignals) {
+            struct sigaction current = {};
+            if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler == noteSignal)
+                std::signal(number, SIG_DFL);
+        }
         QCoreApplication::quit();
     });
     struct sigaction action = {};
     action.sa_handler = noteSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int number : kSignals)
-        ::sigaction(number, &action, nullptr);
+    // A signal the application (or whoever started it: nohup, a shell's background job) has
+    // already given a handler or set to be ignored keeps that.
+    for (const int number : kSignals) {
+        struct sigaction current = {};
+        if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_DFL
+            && !(current.sa_flags & SA_SIGINFO))
+            ::sigaction(number, &action, nullptr);
+    }
 }
 
 #else

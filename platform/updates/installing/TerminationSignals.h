@@ -4,6 +4,7 @@
 // service manager, kill), SIGINT (Ctrl+C) or SIGHUP (its terminal gone): the handler only notes
 // the signal, and the quit runs from the event loop, so everything a quit does (the windows close,
 // a staged update is swapped in) happens. While that quit runs, a second signal has its default
-// effect, so an application that does not end can still be ended. Once per process; a no-op on
-// systems without these signals.
+// effect, so an application that does not end can still be ended. Process-wide and once per
+// process; a signal that already has a handler or is ignored is left as it is. A no-op on systems
+// without these signals.
 void quitApplicationOnTerminationSignals();

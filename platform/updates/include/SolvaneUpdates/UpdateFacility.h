@@ -66,7 +66,9 @@ public:
         QString runningVersion;
         /*!
          * The base64 Ed25519 public key that the feed and every release must be signed with
-         * (solvane-release keygen makes the pair). Empty: updates are announced, never installed.
+         * (solvane-release keygen makes the pair). Empty: updates are announced, never installed,
+         * and the feed is read unsigned, so whoever serves it decides what is announced (the
+         * facility warns of this once, in the log).
          */
         QByteArray publicKey;
         /*! The update channels followed besides the default one (items without a channel). */
@@ -76,7 +78,12 @@ public:
          * the running executable (QCoreApplication::applicationDirPath()).
          */
         QString installFolder;
-        /*! After installing an update now: start the new version, then quit this one. */
+        /*!
+         * After installing an update now ("Install Update", or a kept update when the facility
+         * is made): start the new version, then quit this one. Off: neither; the application's
+         * folder then holds the new version while the old one runs, so quit soon after
+         * \c before-quit-for-update (the next start runs the new version).
+         */
         bool relaunch = true;
         /*! Show the built-in dialogs; off: the application shows prompt() itself. */
         bool showDialogs = true;
@@ -87,8 +94,9 @@ public:
         QColor seedColor;
         /*!
          * Quit the application through its event loop on SIGTERM, SIGINT and SIGHUP, so that an
-         * update staged for the quit is installed when the session ends. Off where the
-         * application handles those signals itself.
+         * update staged for the quit is installed when the session ends. Process-wide, for the
+         * life of the process; a signal that already has a handler or is ignored (under nohup,
+         * say) is left as it is.
          */
         bool quitOnTerminationSignals = true;
         /*! Where the facility keeps its state; null: a default-constructed QSettings. Must outlive the facility. */
