@@ -105,20 +105,17 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   export QT_QPA_PLATFORM=xcb
   "$app/widgets-example" >"$work/app-2.0.log" 2>&1 &
   program=$!
-  dialog=""
-  for _ in $(seq 300); do
-    dialog=$(xdotool search --name "^Software Update\$" 2>/dev/null | head -n 1) && [ -n "$dialog" ] && break
-    sleep 0.2
-  done
-  [ -n "$dialog" ] || { echo "the update dialog did not show"; exit 1; }
-  sleep 1 # its first frame, and the focus on "Install Update"
+  window_named() { # the first window whose name matches, waited for up to a minute
+    for _ in $(seq 300); do
+      xdotool search --name "$1" 2>/dev/null | head -n 1 | grep . && return 0
+      sleep 0.2
+    done
+    return 1
+  }
+  dialog=$(window_named "^Software Update\$") || { echo "the update dialog did not show"; exit 1; }
+  sleep 2 # its first frame, and the focus on "Install Update"
   xdotool windowfocus --sync "$dialog" key Return
-  relaunched=""
-  for _ in $(seq 300); do
-    relaunched=$(xdotool search --name "^Widgets Example 3\.0\$" 2>/dev/null | head -n 1) && [ -n "$relaunched" ] && break
-    sleep 0.2
-  done
-  [ -n "$relaunched" ] || { echo "no window of 3.0 showed"; exit 1; }
+  relaunched=$(window_named "^Widgets Example 3\.0\$") || { echo "no window of 3.0 showed"; exit 1; }
   wait $program || { echo "2.0 did not end cleanly after starting 3.0"; exit 1; }
   kill -TERM "$(xdotool getwindowpid "$relaunched")"
 ' || { cat "$work/app-2.0.log"; fail "2.0 did not install 3.0 from its dialog and relaunch"; }
