@@ -15,8 +15,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Solvane_AppPlugin)
-// The page alone, without the update library that carries its controls for the application.
-Q_IMPORT_QML_PLUGIN(Solvane_MaterialPlugin)
 
 // The counter page as the shell shows it, rendered offscreen and driven by real mouse and key events.
 class HomePageTest : public QObject

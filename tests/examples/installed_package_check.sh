@@ -38,7 +38,8 @@ configure() { # SOURCE BUILD [SETTING...]
   local source=$1 binary=$2
   shift 2
   cmake -S "$source" -B "$binary" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
-    -DCMAKE_INSTALL_RPATH_USE_LINK_PATH=ON "$@" >"$binary.log" 2>&1 || { cat "$binary.log"; fail "configuring $source"; }
+    -DCMAKE_INSTALL_RPATH_USE_LINK_PATH=ON -DCMAKE_CXX_FLAGS="${EXAMPLE_SANITIZER_FLAGS:-}" \
+    -DCMAKE_EXE_LINKER_FLAGS="${EXAMPLE_SANITIZER_FLAGS:-}" "$@" >"$binary.log" 2>&1 || { cat "$binary.log"; fail "configuring $source"; }
   if grep -q "$source_tree/platform" "$binary/build.ninja"; then fail "$source was built with files of the source tree"; fi
   cmake --build "$binary" >>"$binary.log" 2>&1 || { cat "$binary.log"; fail "building $source"; }
 }
