@@ -5,6 +5,7 @@
 #include "FeedSignature.h"
 #include "FileReplacement.h"
 #include "ReleaseKeys.h"
+#include "Sha256.h"
 #include "UpdateError.h"
 #include "UpdateUrlPolicy.h"
 #include "VersionComparison.h"
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDomDocument>
 #include <QFile>
@@ -302,9 +302,7 @@ public:
     void record(const QString &feed, const QByteArray &document, const QDateTime &signedAt)
     {
         m_feeds.insert(resolvedFeedPath(feed),
-            QJsonObject {
-                { QStringLiteral("sha256"),
-                    QString::fromLatin1(QCryptographicHash::hash(document, QCryptographicHash::Sha256).toHex()) },
+            QJsonObject { { QStringLiteral("sha256"), QString::fromLatin1(Sha256::hashHex(document)) },
                 { QStringLiteral("signedAt"), signedAt.toString(Qt::ISODateWithMs) } });
         try {
             FileReplacement file(m_path, 0600);
@@ -357,8 +355,7 @@ QDomDocument loadAppcast(const QString &path, const QString &channelTitle, const
     const SignedFeed feed = splitSignedFeed(text);
     const SigningRecord record(signing);
     const QString lastWritten = record.lastWritten(path);
-    if (!lastWritten.isEmpty()
-        && QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex()) != lastWritten)
+    if (!lastWritten.isEmpty() && QString::fromLatin1(Sha256::hashHex(text)) != lastWritten)
         throw UpdateError(QStringLiteral("%1 is not the feed this key last signed there (it was changed, or an older "
                                          "copy was put back); nothing was written. Check it; if you signed it "
                                          "elsewhere since, remove its entry from %2")

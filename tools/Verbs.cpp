@@ -3,12 +3,12 @@
 #include "AppcastWriter.h"
 #include "DeltaArchive.h"
 #include "ReleaseKeys.h"
+#include "Sha256.h"
 #include "UpdateError.h"
 #include "UpdateUrlPolicy.h"
 
 #include <cstdio>
 #include <QCommandLineParser>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -154,9 +154,7 @@ void runAppcast(const QCommandLineParser &options, const QStringList &arguments)
         item.releaseNotesLink = QUrl(link, QUrl::StrictMode);
         if (const QString why = whyUpdateUrlIsRefused(item.releaseNotesLink); !why.isEmpty())
             throw UpdateError(QStringLiteral("clients would refuse the address %1: %2").arg(link, why));
-        item.releaseNotesSha256 = QCryptographicHash::hash(
-            readWholeFile(options.value(QStringLiteral("notes-link-file"))), QCryptographicHash::Sha256)
-                                      .toHex();
+        item.releaseNotesSha256 = Sha256::hashHex(readWholeFile(options.value(QStringLiteral("notes-link-file"))));
     }
     if (options.isSet(QStringLiteral("phased-rollout"))) {
         bool valid = false;

@@ -7,6 +7,7 @@
 #include "ProcessReplacement.h"
 #include "ReleaseNotes.h"
 #include "RetryAfter.h"
+#include "Sha256.h"
 #include "TerminationSignals.h"
 #include "UpdateDialogs.h"
 #include "UpdateError.h"
@@ -15,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QCoroSignal>
-#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -402,7 +402,7 @@ QCoro::Task<> UpdateEngine::loadReleaseNotes(QUrl link, QByteArray sha256)
         QString contentType;
         auto fetching = fetchDocument(m_network, link, limits, cancelToken, &contentType);
         const QByteArray body = co_await std::move(fetching);
-        if (!sha256.isEmpty() && QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() != sha256)
+        if (!sha256.isEmpty() && Sha256::hashHex(body) != sha256)
             throw UpdateError(QStringLiteral("they are not the notes the publisher signed"));
         auto sanitising
             = offTheUiThread([body, contentType] { return sanitizeReleaseNotesDocument(body, contentType); });

@@ -1,7 +1,8 @@
 #include "FeedCache.h"
 
+#include "Sha256.h"
+
 #include <algorithm>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -22,7 +23,7 @@ bool isHeaderValue(const QByteArray &value)
 
 QByteArray sha256Hex(const QByteArray &bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    return Sha256::hashHex(bytes);
 }
 
 bool writeWhole(const QString &path, const QByteArray &bytes)

@@ -1,6 +1,7 @@
 #include "DeltaArchive.h"
 
 #include "FileReplacement.h"
+#include "Sha256.h"
 #include "UpdateError.h"
 
 #include <algorithm>
@@ -25,7 +26,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 #endif
-#include <sodium.h>
 #include <zstd.h>
 
 namespace {
@@ -59,51 +59,6 @@ QString fileError(archive *handle, bool opening)
         return archiveError(handle);
     const QString reason = QString::fromLocal8Bit(std::strerror(code));
     return opening ? reason : QStringLiteral("%1 (%2)").arg(archiveError(handle), reason);
-}
-
-// SHA-256 by libsodium, nearly twice as fast here as Qt's: a rebuild hashes every file of the
-// new release.
-class Sha256
-{
-public:
-    Sha256() { crypto_hash_sha256_init(&m_state); }
-    void addData(QByteArrayView data)
-    {
-        crypto_hash_sha256_update(&m_state, reinterpret_cast<const unsigned char *>(data.data()),
-            static_cast<unsigned long long>(data.size()));
-    }
-    QByteArray hex()
-    {
-        unsigned char digest[crypto_hash_sha256_BYTES];
-        crypto_hash_sha256_final(&m_state, digest);
-        return QByteArray(reinterpret_cast<const char *>(digest), sizeof digest).toHex();
-    }
-
-private:
-    crypto_hash_sha256_state m_state;
-};
-
-QByteArray sha256Hex(QByteArrayView data)
-{
-    Sha256 hash;
-    hash.addData(data);
-    return hash.hex();
-}
-
-QByteArray fileSha256Hex(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    Sha256 hash;
-    if (file.size() > 0) {
-        const uchar *contents = file.map(0, file.size());
-        if (!contents)
-            return {};
-        hash.addData(QByteArrayView(reinterpret_cast<const char *>(contents), file.size()));
-        file.unmap(const_cast<uchar *>(contents));
-    }
-    return hash.hex();
 }
 
 const char *kindName(DeltaEntry::Kind kind)
@@ -389,7 +344,7 @@ void unpackBlob(archive *reader, const DeltaEntry &entry, const QString &target,
     }
     if (status != ARCHIVE_EOF || pending != 0)
         unusable(QStringLiteral("the data of %1 is cut short").arg(entry.path));
-    if (written != entry.size || hash.hex() != entry.sha256)
+    if (written != entry.size || hash.result().toHex() != entry.sha256)
         unusable(QStringLiteral("%1 does not come out as the delta lists it").arg(entry.path));
     if (!out.flush())
         unusable(QStringLiteral("%1 cannot be written: %2").arg(target, out.errorString()));
@@ -424,16 +379,17 @@ bool copyFile(const QString &source, const QString &target)
 
 DeltaPlan writeDelta(const QString &oldArchive, const QString &newArchive, const QString &output)
 {
-    if (sodium_init() < 0)
-        throw UpdateError(QStringLiteral("libsodium could not start"));
     const QList<ArchivedEntry> older = readWholeArchive(oldArchive);
     const QList<ArchivedEntry> newer = readWholeArchive(newArchive);
     QHash<QString, const ArchivedEntry *> olderByPath;
     QHash<QByteArray, QString> olderBySha;
     for (const ArchivedEntry &entry : older) {
         olderByPath.insert(entry.path, &entry);
-        if (entry.kind == DeltaEntry::File && !olderBySha.contains(sha256Hex(entry.content)))
-            olderBySha.insert(sha256Hex(entry.content), entry.path);
+        if (entry.kind != DeltaEntry::File)
+            continue;
+        const QByteArray sha256 = Sha256::hashHex(entry.content);
+        if (!olderBySha.contains(sha256))
+            olderBySha.insert(sha256, entry.path);
     }
     DeltaPlan plan { versionIn(older, oldArchive), versionIn(newer, newArchive), {}, {} };
     QList<std::pair<qsizetype, QByteArray>> blobs;
@@ -442,9 +398,9 @@ DeltaPlan writeDelta(const QString &oldArchive, const QString &newArchive, const
         DeltaEntry entry { item.path, item.kind, item.mode, item.content.size(), {}, item.linkTarget, DeltaEntry::New,
             {} };
         if (item.kind == DeltaEntry::File) {
-            entry.sha256 = sha256Hex(item.content);
+            entry.sha256 = Sha256::hashHex(item.content);
             const ArchivedEntry *same = olderByPath.value(item.path);
-            if (same && same->kind == DeltaEntry::File && sha256Hex(same->content) == entry.sha256) {
+            if (same && same->kind == DeltaEntry::File && Sha256::hashHex(same->content) == entry.sha256) {
                 entry.source = DeltaEntry::Reuse;
                 entry.reference = item.path;
             } else if (olderBySha.contains(entry.sha256)) {
@@ -464,7 +420,7 @@ DeltaPlan writeDelta(const QString &oldArchive, const QString &newArchive, const
             }
             if (entry.source != DeltaEntry::New && !expected.contains(entry.reference)) {
                 expected.insert(entry.reference);
-                plan.expected.append({ entry.reference, sha256Hex(olderByPath.value(entry.reference)->content) });
+                plan.expected.append({ entry.reference, Sha256::hashHex(olderByPath.value(entry.reference)->content) });
             }
         }
         plan.entries.append(entry);
@@ -494,8 +450,6 @@ DeltaPlan readDeltaPlan(const QString &delta, const ExtractionLimits &limits)
 void rebuildFromDelta(
     const QString &delta, const QString &installedFolder, const QString &destination, const ExtractionLimits &limits)
 {
-    if (sodium_init() < 0)
-        unusable(QStringLiteral("libsodium could not start"));
     const Reader reader = openDelta(delta);
     const DeltaPlan plan = readPlanFrom(reader.get(), limits);
     const QString installed = QFileInfo(installedFolder).canonicalFilePath();
@@ -517,7 +471,7 @@ void rebuildFromDelta(
             patched.insert(entry.reference);
     }
     for (const auto &[path, sha256] : plan.expected) {
-        if (patched.contains(path) && fileSha256Hex(installedFile(path)) != sha256)
+        if (patched.contains(path) && Sha256::fileHashHex(installedFile(path)) != sha256)
             unusable(QStringLiteral("the installed %1 is not the one the delta was made from").arg(path));
     }
 
@@ -533,7 +487,7 @@ void rebuildFromDelta(
             const QString source = installedFile(entry.reference);
             if (!copyFile(source, target))
                 unusable(QStringLiteral("%1 could not be taken over from the installed version").arg(entry.path));
-            if (fileSha256Hex(target) != entry.sha256)
+            if (Sha256::fileHashHex(target) != entry.sha256)
                 unusable(
                     QStringLiteral("the installed %1 is not the one the delta was made from").arg(entry.reference));
         }

@@ -1,8 +1,8 @@
 #include "KeptRelease.h"
 
+#include "Sha256.h"
 #include "UpdateError.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -33,12 +33,11 @@ QJsonObject describeEntry(const QString &path)
     } else if (S_ISDIR(status.st_mode)) {
         entry.insert(QStringLiteral("kind"), QStringLiteral("folder"));
     } else if (S_ISREG(status.st_mode)) {
-        QFile file(path);
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        const QByteArray sha256 = Sha256::fileHashHex(path);
+        if (sha256.isEmpty())
             throw UpdateError(QStringLiteral("%1 could not be read").arg(path));
         entry.insert(QStringLiteral("size"), QString::number(status.st_size));
-        entry.insert(QStringLiteral("sha256"), QString::fromLatin1(hash.result().toHex()));
+        entry.insert(QStringLiteral("sha256"), QString::fromLatin1(sha256));
     } else {
         entry.insert(QStringLiteral("kind"), QStringLiteral("other"));
     }
