@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Start-up figures: time from process start to the first rendered frame, and peak RSS, for the
-application and for a bare Qt Quick window with one label, each started several times on the
-same virtual X screen. Prints medians and the ratio app/bare. Figures, not a pass/fail test.
+application, for the same page written with Qt Quick Controls' stock Material style, and for a
+bare Qt Quick window with one label, each started several times on the same virtual X screen,
+interleaved. Prints medians and the ratios app/stock and app/bare. Figures, not a pass/fail test.
 
 The application's update feed is served on loopback, as the build names it, so that the
 figures include the start-up update configuration and its check.
@@ -69,6 +70,7 @@ def main():
     environment["HOME"] = os.path.abspath(os.path.join(build, "benchmark-home"))
     os.makedirs(environment["HOME"], exist_ok=True)
     subjects = {"app": os.path.join(build, "app", "solvane-demo"),
+                "stock": os.path.join(build, "benchmarks", "stock-material-page"),
                 "bare": os.path.join(build, "benchmarks", "bare-window")}
     results = {name: [] for name in subjects}
     feed_server = serve_feed(build)
@@ -85,8 +87,9 @@ def main():
         peak = statistics.median(s[1] for s in samples) / 1024
         medians[name] = (times, peak)
         print(f"{name:5} first frame {times:7.1f} ms   peak RSS {peak:6.1f} MiB   ({runs} runs)")
-    print(f"ratio app/bare: start-up {medians['app'][0] / medians['bare'][0]:.2f}x, "
-          f"peak RSS {medians['app'][1] / medians['bare'][1]:.2f}x")
+    for baseline in ("stock", "bare"):
+        print(f"ratio app/{baseline}: start-up {medians['app'][0] / medians[baseline][0]:.2f}x, "
+              f"peak RSS {medians['app'][1] / medians[baseline][1]:.2f}x")
 
 
 if __name__ == "__main__":
