@@ -44,6 +44,19 @@ bool admits(const AppcastItem &item, const SystemIdentity &system, const Selecti
     return item.informationalUpdate || whyUpdateUrlIsRefused(item.enclosureUrl).isEmpty();
 }
 
+// A version the feed gave but that cannot be ordered, as it may be shown in a message or the log:
+// at most 32 characters, and what would not print (a line break that would forge a log line, a
+// direction override that would reorder the words around it) as U+FFFD.
+QString shownVersion(const QString &version)
+{
+    QString shown = version.left(32);
+    for (QChar &c : shown) {
+        if (!c.isPrint())
+            c = QChar::ReplacementCharacter;
+    }
+    return version.size() > 32 ? shown + QChar(0x2026) : shown;
+}
+
 // The choice with the running version known to be orderable; items whose own version is not
 // are left out, and listed in `unorderable` where it is given.
 std::optional<AppcastItem> newestOrderable(const QList<AppcastItem> &items, const QString &runningVersion,
@@ -89,9 +102,14 @@ UpdateChoice chooseUpdate(const QList<AppcastItem> &items, const QString &runnin
                               .arg(runningVersion, problem));
     UpdateChoice choice;
     choice.update = newestOrderable(items, runningVersion, system, context, &choice.unorderable);
-    for (const UnorderableItem &item : std::as_const(choice.unorderable))
-        qWarning("The update feed's item of version \"%s\" was left out: %s", qPrintable(item.version),
+    // A feed of thousands of such items is said in a few lines, not thousands.
+    constexpr qsizetype kLogged = 5;
+    for (const UnorderableItem &item : choice.unorderable.first(std::min(kLogged, choice.unorderable.size())))
+        qWarning("The update feed's item of version \"%s\" was left out: %s", qPrintable(shownVersion(item.version)),
             qPrintable(item.problem));
+    if (choice.unorderable.size() > kLogged)
+        qWarning("The update feed left out %lld more items for their versions",
+            qlonglong(choice.unorderable.size() - kLogged));
     return choice;
 }
 
@@ -99,8 +117,7 @@ QString unorderableVersionsNote(const QList<UnorderableItem> &unorderable)
 {
     QStringList versions;
     for (const UnorderableItem &item : unorderable) {
-        // What cannot be ordered may be of any length: enough of it is shown to tell which it is.
-        const QString shown = item.version.size() > 32 ? item.version.left(32) + QChar(0x2026) : item.version;
+        const QString shown = shownVersion(item.version);
         if (!versions.contains(shown))
             versions.append(shown);
     }

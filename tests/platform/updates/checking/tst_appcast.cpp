@@ -199,6 +199,20 @@ void AppcastTest::reportsVersionsItCannotOrder()
     QCOMPARE(choice.unorderable[1].problem, releaseVersionProblem(u"3.0_12"));
     // The same choice as selectUpdate makes.
     QCOMPARE(selectUpdate(items, QStringLiteral("1.0.0"), system)->version, choice.update->version);
+
+    // A feed of many such items is logged in a few lines, none of them broken by what it gave.
+    QByteArray many;
+    for (int i = 0; i < 40; ++i)
+        many += "<item><upd:version>3.0_" + QByteArray::number(i)
+            + "&#10;forged</upd:version><enclosure url=\"https://updates.example.org/app.tar.gz\" "
+              "length=\"10\"/></item>";
+    for (int i = 0; i < 5; ++i)
+        QTest::ignoreMessage(QtWarningMsg,
+            qPrintable(QStringLiteral("The update feed's item of version \"3.0_%1\uFFFDforged\" was left out: it holds "
+                                      "\"_\", where only letters, digits, \".\", \"-\" and \"+\" are read")
+                           .arg(i)));
+    QTest::ignoreMessage(QtWarningMsg, "The update feed left out 35 more items for their versions");
+    QCOMPARE(chooseUpdate(parseAppcast(feed(many)).items, QStringLiteral("1.0.0"), system).unorderable.size(), 40);
 }
 
 // Against a version it cannot order, no item is newer or older: the check fails and says so, and
@@ -243,6 +257,10 @@ void AppcastTest::namesVersionsItCannotOrder_data()
                                            << QStringLiteral("The feed also lists version %1\u2026, which could not be "
                                                              "compared with this version and was not offered.")
                                                   .arg(QStringLiteral("9").repeated(32));
+    QTest::newRow("what would not print, replaced")
+        << QStringList { QStringLiteral("2.0\nInstalled 9.9"), QStringLiteral("2.0\u202Egpj.exe") }
+        << QStringLiteral("The feed also lists versions 2.0\uFFFDInstalled 9.9 and 2.0\uFFFDgpj.exe, which could not "
+                          "be compared with this version and were not offered.");
 }
 
 void AppcastTest::namesVersionsItCannotOrder()
