@@ -2,7 +2,9 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
 #include <QLocale>
+#include <QPixmap>
 #include <QUrl>
 #include <stdexcept>
 
@@ -14,9 +16,11 @@ void startShell(QQmlApplicationEngine &engine)
     // The desktop entry this window belongs to (for docks and task bars), and its icon where the
     // desktop takes it from the window.
     QGuiApplication::setDesktopFileName(QStringLiteral("solvane-demo"));
+    // Read as the PNGs they are: a file handed to QIcon is first probed by every image plugin
+    // installed (each loaded, with its libraries), which costs the start-up time and memory.
     QIcon icon;
-    icon.addFile(QStringLiteral(":/Solvane/App/icon/48.png"), QSize(48, 48));
-    icon.addFile(QStringLiteral(":/Solvane/App/icon/128.png"), QSize(128, 128));
+    for (const QString &size : { QStringLiteral("48"), QStringLiteral("128") })
+        icon.addPixmap(QPixmap::fromImage(QImage(QStringLiteral(":/Solvane/App/icon/%1.png").arg(size), "PNG")));
     QGuiApplication::setWindowIcon(icon);
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.load(QUrl(QStringLiteral("qrc:/Solvane/App/MyApp.qml")));

@@ -4,41 +4,113 @@
 
 #include <openssl/evp.h>
 #include <QFile>
+#include <QLibrary>
+#include <sodium.h>
+
+namespace {
+
+// Below this, a string in memory hashes faster through libsodium than OpenSSL can be set up.
+constexpr qsizetype kPortableBelow = 1024 * 1024;
+
+// The few functions of OpenSSL's EVP interface that a hash needs, from libcrypto loaded on first
+// use by its ABI name (the same library the system's dynamic loader would link: the program's
+// own folder first in a bundle, then the system's).
+struct EvpFunctions
+{
+    decltype(&EVP_MD_CTX_new) newContext = nullptr;
+    decltype(&EVP_MD_CTX_free) freeContext = nullptr;
+    decltype(&EVP_sha256) sha256 = nullptr;
+    decltype(&EVP_DigestInit_ex) init = nullptr;
+    decltype(&EVP_DigestUpdate) update = nullptr;
+    decltype(&EVP_DigestFinal_ex) final = nullptr;
+};
+
+const EvpFunctions *evpFunctions()
+{
+    static const EvpFunctions *const loaded = []() -> const EvpFunctions * {
+#if defined(Q_OS_WIN)
+        static QLibrary library(QStringLiteral("libcrypto-3-x64"));
+#else
+        static QLibrary library(QStringLiteral("crypto"), 3);
+#endif
+        if (!library.load())
+            return nullptr;
+        static EvpFunctions functions;
+        const auto resolve = [](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+            return function != nullptr;
+        };
+        if (!resolve(functions.newContext, "EVP_MD_CTX_new") || !resolve(functions.freeContext, "EVP_MD_CTX_free")
+            || !resolve(functions.sha256, "EVP_sha256") || !resolve(functions.init, "EVP_DigestInit_ex")
+            || !resolve(functions.update, "EVP_DigestUpdate") || !resolve(functions.final, "EVP_DigestFinal_ex"))
+            return nullptr;
+        return &functions;
+    }();
+    return loaded;
+}
+
+const QString kNotComputed = QStringLiteral("SHA-256 could not be computed");
+
+} // namespace
 
 struct Sha256::Context
 {
-    EVP_MD_CTX *digest = EVP_MD_CTX_new();
-    ~Context() { EVP_MD_CTX_free(digest); }
+    const EvpFunctions *evp = nullptr; // null: libsodium
+    EVP_MD_CTX *digest = nullptr;
+    crypto_hash_sha256_state portable;
+    ~Context()
+    {
+        if (digest)
+            evp->freeContext(digest);
+    }
 };
 
-Sha256::Sha256()
+Sha256::Sha256(Implementation implementation)
     : m_context(std::make_unique<Context>())
 {
-    if (!m_context->digest || EVP_DigestInit_ex(m_context->digest, EVP_sha256(), nullptr) != 1)
-        throw UpdateError(QStringLiteral("SHA-256 is not available from this system's OpenSSL"));
+    if (implementation == Implementation::Fastest)
+        m_context->evp = evpFunctions();
+    if (m_context->evp) {
+        m_context->digest = m_context->evp->newContext();
+        if (!m_context->digest || m_context->evp->init(m_context->digest, m_context->evp->sha256(), nullptr) != 1)
+            throw UpdateError(QStringLiteral("SHA-256 is not available from this system's OpenSSL"));
+    } else if (crypto_hash_sha256_init(&m_context->portable) != 0) {
+        throw UpdateError(kNotComputed);
+    }
 }
 
 Sha256::~Sha256() = default;
 
+bool Sha256::usesOpenSsl() const
+{
+    return m_context->evp != nullptr;
+}
+
 void Sha256::addData(QByteArrayView data)
 {
-    if (EVP_DigestUpdate(m_context->digest, data.data(), size_t(data.size())) != 1)
-        throw UpdateError(QStringLiteral("SHA-256 could not be computed"));
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data.data());
+    const bool added = m_context->evp
+        ? m_context->evp->update(m_context->digest, bytes, size_t(data.size())) == 1
+        : crypto_hash_sha256_update(&m_context->portable, bytes, size_t(data.size())) == 0;
+    if (!added)
+        throw UpdateError(kNotComputed);
 }
 
 QByteArray Sha256::result()
 {
-    QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(m_context->digest, reinterpret_cast<unsigned char *>(digest.data()), &length) != 1)
-        throw UpdateError(QStringLiteral("SHA-256 could not be computed"));
-    digest.truncate(int(length));
+    QByteArray digest(crypto_hash_sha256_BYTES, Qt::Uninitialized);
+    auto *bytes = reinterpret_cast<unsigned char *>(digest.data());
+    unsigned int length = crypto_hash_sha256_BYTES;
+    const bool done = m_context->evp ? m_context->evp->final(m_context->digest, bytes, &length) == 1
+                                     : crypto_hash_sha256_final(&m_context->portable, bytes) == 0;
+    if (!done || length != crypto_hash_sha256_BYTES)
+        throw UpdateError(kNotComputed);
     return digest;
 }
 
 QByteArray Sha256::hash(QByteArrayView data)
 {
-    Sha256 hash;
+    Sha256 hash(data.size() < kPortableBelow ? Implementation::Portable : Implementation::Fastest);
     hash.addData(data);
     return hash.result();
 }

@@ -5,13 +5,22 @@
 #include <QByteArrayView>
 #include <QString>
 
-// SHA-256 through OpenSSL's EVP interface, which uses the processor's SHA extensions where it has
-// them (several times faster than a portable implementation): every file of a new release, the
-// notes, the kept feed and the publisher's files are hashed with it.
+// SHA-256. Releases (files and streams) hash through OpenSSL's EVP interface, which uses the
+// processor's SHA extensions where it has them (several times faster than a portable
+// implementation). libcrypto is loaded at the first such hash, not with the program: loaded and
+// set up it costs about 3 MiB and a few milliseconds that a start-up has no use for. Short
+// strings held in memory (a kept feed, release notes) hash through libsodium, which the
+// signatures load anyway, since OpenSSL's set-up costs more than hashing them. Where libcrypto
+// cannot be loaded, libsodium hashes everything: the same digests, more slowly.
 class Sha256
 {
 public:
-    Sha256();
+    enum class Implementation {
+        Fastest, // OpenSSL's where libcrypto loads, else libsodium's
+        Portable, // libsodium's
+    };
+
+    explicit Sha256(Implementation implementation = Implementation::Fastest);
     ~Sha256();
     Sha256(const Sha256 &) = delete;
     Sha256 &operator=(const Sha256 &) = delete;
@@ -19,6 +28,8 @@ public:
     void addData(QByteArrayView data);
     // The 32-byte digest; the hash is then spent.
     QByteArray result();
+    // Whether this hash runs through OpenSSL.
+    bool usesOpenSsl() const;
 
     static QByteArray hash(QByteArrayView data);
     static QByteArray hashHex(QByteArrayView data) { return hash(data).toHex(); }
