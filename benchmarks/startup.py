@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Start-up figures: time from process start to the first rendered frame, and peak RSS, for the
+"""Start-up figures: time from process start to the first frame drawn, and peak RSS, for the
 application, for the same page written with Qt Quick Controls' stock Material style, and for a
 bare Qt Quick window with one label, each started several times on the same virtual X screen,
 interleaved. Prints medians and the ratios app/stock and app/bare. Figures, not a pass/fail test.
@@ -38,18 +38,26 @@ def serve_feed(build):
 
 
 def first_frame(executable, environment):
-    """Seconds from start to the first frame Qt reports rendering, and the peak RSS in KiB."""
+    """Seconds from start to the first frame that drew the scene, and the peak RSS in KiB.
+
+    The threaded render loop reports a first "frame rendered" before its window is ready, with
+    nothing drawn (no renderer pass, 0 ms); the frame counted is the first one completed after
+    the scene graph's renderer ran ("time in renderer").
+    """
     started = time.monotonic()
     process = subprocess.Popen([executable], env=environment, stdout=subprocess.DEVNULL,
                                stderr=subprocess.PIPE, text=True)
     try:
         deadline = started + 30
+        renderer_ran = False
         for line in process.stderr:
-            if "frame rendered" in line.lower():
+            if "time in renderer" in line:
+                renderer_ran = True
+            elif renderer_ran and "frame rendered" in line.lower():
                 elapsed = time.monotonic() - started
                 break
             if time.monotonic() > deadline:
-                raise RuntimeError(f"{executable} rendered no frame within 30 s")
+                raise RuntimeError(f"{executable} drew no frame within 30 s")
         else:
             raise RuntimeError(f"{executable} ended before its first frame")
         time.sleep(0.5)  # let the first frame's allocations settle before reading the peak

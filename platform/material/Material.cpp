@@ -2,11 +2,13 @@
 
 #include "color/ColorScheme.h"
 
+#include <algorithm>
 #include <cmath>
 #include <QDir>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QWindow>
 #if defined(SOLVANE_FONTCONFIG)
 #include <fontconfig/fontconfig.h>
 #endif
@@ -32,6 +34,34 @@ constexpr TypeRole kTypeScale[] = {
     { "bodySmall", 12, 16, 0.4 },
 };
 
+#if defined(SOLVANE_FONTCONFIG)
+// Debian ships the Material icon font as TrueType and, for the web, as WOFF and WOFF2 too, and
+// fontconfig offers the WOFF2 copy first: FreeType then inflates it (Brotli) each time a thread
+// loads it, about 15 ms of the page's start-up. fontconfig is set up here with those web copies
+// left out, which leaves the TrueType file. Only while no window shows yet: once one does, Qt
+// may have laid out text with the set it has, which then stays as it is.
+void leaveOutWebCopiesOfTheIconFont()
+{
+    const auto windows = QGuiApplication::allWindows();
+    if (std::any_of(windows.begin(), windows.end(), [](const QWindow *window) { return window->isVisible(); }))
+        return;
+    FcConfig *config = FcInitLoadConfig();
+    if (!config)
+        return;
+    static const char kRule[] = R"(<?xml version="1.0"?><fontconfig><selectfont><rejectfont>
+        <glob>*/MaterialIcons-Regular.woff</glob><glob>*/MaterialIcons-Regular.woff2</glob>
+        </rejectfont></selectfont></fontconfig>)";
+    if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8 *>(kRule), FcFalse)
+        && FcConfigBuildFonts(config) && FcConfigSetCurrent(config)) {
+#if FC_VERSION >= 21391
+        FcConfigDestroy(config); // being current holds a reference of its own since 2.13.91
+#endif
+        return;
+    }
+    FcConfigDestroy(config);
+}
+#endif
+
 // The fonts an application bundle carries beside its program (Roboto, the Material icon font),
 // so that text and icons look the same wherever it is unpacked; a system package uses the
 // system's fonts instead.
@@ -42,6 +72,7 @@ void registerBundledFonts()
         return;
     registered = true;
 #if defined(SOLVANE_FONTCONFIG)
+    leaveOutWebCopiesOfTheIconFont();
     // Qt makes fontconfig's set of application fonts, when it adds the first one, by adding a
     // file named ":/non-existent": a path relative to the working folder, where whoever controls
     // that folder could plant a font for FreeType to parse and the page to show. Made here first,
