@@ -5,15 +5,19 @@
 // the delta between them and its size against NEW. Figures, not a pass/fail test.
 //
 // With --install OLD NEW MiB_PER_S: the time an install of NEW over an installed OLD takes,
-// through the delta and through the full archive, both served on loopback at that rate (the
-// new version's start, the same either way, comes on top).
+// through the delta and through the full archive, both served on loopback at that rate, with the
+// time of each step; and, where a display is set and the release is the demo, on to the first
+// frame the new version draws: its program is started from the folder just installed, as the
+// relaunch starts it. Five rounds, alternating; medians and the ratios of the medians.
 //
 // Run: build/release/benchmarks/bench_delta [OLD_ARCHIVE NEW_ARCHIVE | --install OLD NEW 12.5]
+//      (for the first frame: xvfb-run -a -s "-screen 0 1280x900x24" build/release/benchmarks/bench_delta --install …)
 #include "ArchiveExtraction.h"
 #include "DeltaArchive.h"
 #include "Installer.h"
 #include "UpdateError.h"
 
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
 #include <atomic>
@@ -30,7 +34,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QMetaEnum>
 #include <QNetworkAccessManager>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -164,7 +170,51 @@ QByteArray readAll(const QString &path)
     return file.readAll();
 }
 
-double timedInstall(const QString &older, const QString &newer, const QString &delta, double rate, bool useDelta)
+struct TimedInstall
+{
+    double seconds = 0; // from the start of the install to the new folder in place
+    double firstFrame = 0; // and on to the new version's first drawn frame; 0 where not measured
+    QMap<Installer::Step, double> stepStarts; // seconds from the start
+};
+
+// Seconds from starting the program in `folder` to the first frame it drew (the first frame
+// completed after the scene graph's renderer ran); 0 where it cannot be started or shows none.
+double secondsToFirstFrame(const QString &folder)
+{
+    const QString program = QDir(folder).filePath(QStringLiteral("solvane-demo"));
+    if (!QFileInfo(program).isExecutable() || qEnvironmentVariableIsEmpty("DISPLAY"))
+        return 0;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QSG_RENDER_TIMING"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setReadChannel(QProcess::StandardError); // where Qt's render timing goes
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, {});
+    bool rendererRan = false;
+    double seconds = 0;
+    QByteArray pending;
+    while (seconds == 0 && timer.elapsed() < 30000 && process.waitForReadyRead(30000)) {
+        pending += process.readAllStandardError();
+        qsizetype end;
+        while (seconds == 0 && (end = pending.indexOf('\n')) >= 0) {
+            const QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            if (line.contains("time in renderer"))
+                rendererRan = true;
+            else if (rendererRan && line.contains("frame rendered"))
+                seconds = timer.nsecsElapsed() / 1e9;
+        }
+    }
+    process.kill();
+    process.waitForFinished();
+    return seconds;
+}
+
+TimedInstall timedInstall(const QString &older, const QString &newer, const QString &delta, double rate, bool useDelta)
 {
     QTemporaryDir work;
     const QString root = work.filePath(QStringLiteral("app"));
@@ -203,6 +253,9 @@ double timedInstall(const QString &older, const QString &newer, const QString &d
         network, root, QByteArray(reinterpret_cast<const char *>(publicKey), sizeof publicKey).toBase64());
     installer.extractionLimits = limits;
     QElapsedTimer timer;
+    TimedInstall timed;
+    QObject::connect(&installer, &Installer::stepReached, &installer,
+        [&](Installer::Step step) { timed.stepStarts.insert(step, timer.nsecsElapsed() / 1e9); });
     timer.start();
     QEventLoop loop;
     QString failure;
@@ -216,9 +269,40 @@ double timedInstall(const QString &older, const QString &newer, const QString &d
     };
     auto task = run();
     loop.exec();
+    timed.seconds = timer.nsecsElapsed() / 1e9;
     if (!failure.isEmpty())
         std::printf("install failed: %s\n", qPrintable(failure));
-    return timer.elapsed() / 1000.0;
+    else if (const double start = secondsToFirstFrame(root); start > 0)
+        timed.firstFrame = timed.seconds + start;
+    return timed;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+// Each step's median duration (to the next step's start, the last to the end).
+QString stepBreakdown(const QList<TimedInstall> &rounds)
+{
+    const QMetaEnum steps = QMetaEnum::fromType<Installer::Step>();
+    QStringList parts;
+    for (int index = 0; index < steps.keyCount(); ++index) {
+        const auto step = Installer::Step(steps.value(index));
+        QList<double> durations;
+        for (const TimedInstall &round : rounds) {
+            if (!round.stepStarts.contains(step))
+                continue;
+            const auto next = round.stepStarts.upperBound(step);
+            durations.append(
+                (next == round.stepStarts.end() ? round.seconds : next.value()) - round.stepStarts.value(step));
+        }
+        if (!durations.isEmpty())
+            parts.append(
+                QStringLiteral("%1 %2 s").arg(QString::fromLatin1(steps.key(index))).arg(median(durations), 0, 'f', 2));
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -235,10 +319,32 @@ int main(int argc, char *argv[])
         const double rate = QByteArray(argv[4]).toDouble();
         const QString delta = work.filePath(QStringLiteral("update.delta"));
         writeDelta(older, newer, delta);
-        const double full = timedInstall(older, newer, delta, rate, false);
-        const double viaDelta = timedInstall(older, newer, delta, rate, true);
-        std::printf("install at %.1f MiB/s: full archive %.2f s, delta %.2f s: %.1f times faster\n", rate, full,
-            viaDelta, full / viaDelta);
+        QList<TimedInstall> full, viaDelta;
+        for (int round = 0; round < 5; ++round) {
+            full.append(timedInstall(older, newer, delta, rate, false));
+            viaDelta.append(timedInstall(older, newer, delta, rate, true));
+            std::printf("round %d: full archive %.2f s (first frame %.2f s), delta %.2f s (first frame %.2f s)\n",
+                round + 1, full.last().seconds, full.last().firstFrame, viaDelta.last().seconds,
+                viaDelta.last().firstFrame);
+        }
+        const auto medianOf = [](const QList<TimedInstall> &rounds, double TimedInstall::*figure) {
+            QList<double> values;
+            for (const TimedInstall &round : rounds)
+                values.append(round.*figure);
+            return median(values);
+        };
+        const double fullInPlace = medianOf(full, &TimedInstall::seconds);
+        const double deltaInPlace = medianOf(viaDelta, &TimedInstall::seconds);
+        std::printf("install at %.1f MiB/s, to the new folder in place: full archive %.2f s, delta %.2f s: %.1f times "
+                    "faster\n",
+            rate, fullInPlace, deltaInPlace, fullInPlace / deltaInPlace);
+        const double fullFrame = medianOf(full, &TimedInstall::firstFrame);
+        const double deltaFrame = medianOf(viaDelta, &TimedInstall::firstFrame);
+        if (fullFrame > 0 && deltaFrame > 0)
+            std::printf("to the new version's first frame: full archive %.2f s, delta %.2f s: %.1f times faster\n",
+                fullFrame, deltaFrame, fullFrame / deltaFrame);
+        std::printf("steps, full archive: %s\nsteps, delta: %s\n", qPrintable(stepBreakdown(full)),
+            qPrintable(stepBreakdown(viaDelta)));
         return 0;
     }
     if (argc == 3) {

@@ -1,10 +1,9 @@
 #include "Sha256.h"
 
+#include "OpenSslCrypto.h"
 #include "UpdateError.h"
 
-#include <openssl/evp.h>
 #include <QFile>
-#include <QLibrary>
 #include <sodium.h>
 
 namespace {
@@ -12,56 +11,19 @@ namespace {
 // Below this, a string in memory hashes faster through libsodium than OpenSSL can be set up.
 constexpr qsizetype kPortableBelow = 1024 * 1024;
 
-// The few functions of OpenSSL's EVP interface that a hash needs, from libcrypto loaded on first
-// use by its ABI name (the same library the system's dynamic loader would link: the program's
-// own folder first in a bundle, then the system's).
-struct EvpFunctions
-{
-    decltype(&EVP_MD_CTX_new) newContext = nullptr;
-    decltype(&EVP_MD_CTX_free) freeContext = nullptr;
-    decltype(&EVP_sha256) sha256 = nullptr;
-    decltype(&EVP_DigestInit_ex) init = nullptr;
-    decltype(&EVP_DigestUpdate) update = nullptr;
-    decltype(&EVP_DigestFinal_ex) final = nullptr;
-};
-
-const EvpFunctions *evpFunctions()
-{
-    static const EvpFunctions *const loaded = []() -> const EvpFunctions * {
-#if defined(Q_OS_WIN)
-        static QLibrary library(QStringLiteral("libcrypto-3-x64"));
-#else
-        static QLibrary library(QStringLiteral("crypto"), 3);
-#endif
-        if (!library.load())
-            return nullptr;
-        static EvpFunctions functions;
-        const auto resolve = [](auto &function, const char *name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
-            return function != nullptr;
-        };
-        if (!resolve(functions.newContext, "EVP_MD_CTX_new") || !resolve(functions.freeContext, "EVP_MD_CTX_free")
-            || !resolve(functions.sha256, "EVP_sha256") || !resolve(functions.init, "EVP_DigestInit_ex")
-            || !resolve(functions.update, "EVP_DigestUpdate") || !resolve(functions.final, "EVP_DigestFinal_ex"))
-            return nullptr;
-        return &functions;
-    }();
-    return loaded;
-}
-
 const QString kNotComputed = QStringLiteral("SHA-256 could not be computed");
 
 } // namespace
 
 struct Sha256::Context
 {
-    const EvpFunctions *evp = nullptr; // null: libsodium
+    const OpenSslCrypto *evp = nullptr; // null: libsodium
     EVP_MD_CTX *digest = nullptr;
     crypto_hash_sha256_state portable;
     ~Context()
     {
         if (digest)
-            evp->freeContext(digest);
+            evp->freeDigestContext(digest);
     }
 };
 
@@ -69,10 +31,10 @@ Sha256::Sha256(Implementation implementation)
     : m_context(std::make_unique<Context>())
 {
     if (implementation == Implementation::Fastest)
-        m_context->evp = evpFunctions();
+        m_context->evp = openSslCrypto();
     if (m_context->evp) {
-        m_context->digest = m_context->evp->newContext();
-        if (!m_context->digest || m_context->evp->init(m_context->digest, m_context->evp->sha256(), nullptr) != 1)
+        m_context->digest = m_context->evp->newDigestContext();
+        if (!m_context->digest || m_context->evp->digestInit(m_context->digest, m_context->evp->sha256(), nullptr) != 1)
             throw UpdateError(QStringLiteral("SHA-256 is not available from this system's OpenSSL"));
     } else if (crypto_hash_sha256_init(&m_context->portable) != 0) {
         throw UpdateError(kNotComputed);
@@ -90,7 +52,7 @@ void Sha256::addData(QByteArrayView data)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(data.data());
     const bool added = m_context->evp
-        ? m_context->evp->update(m_context->digest, bytes, size_t(data.size())) == 1
+        ? m_context->evp->digestUpdate(m_context->digest, bytes, size_t(data.size())) == 1
         : crypto_hash_sha256_update(&m_context->portable, bytes, size_t(data.size())) == 0;
     if (!added)
         throw UpdateError(kNotComputed);
@@ -101,7 +63,7 @@ QByteArray Sha256::result()
     QByteArray digest(crypto_hash_sha256_BYTES, Qt::Uninitialized);
     auto *bytes = reinterpret_cast<unsigned char *>(digest.data());
     unsigned int length = crypto_hash_sha256_BYTES;
-    const bool done = m_context->evp ? m_context->evp->final(m_context->digest, bytes, &length) == 1
+    const bool done = m_context->evp ? m_context->evp->digestFinal(m_context->digest, bytes, &length) == 1
                                      : crypto_hash_sha256_final(&m_context->portable, bytes) == 0;
     if (!done || length != crypto_hash_sha256_BYTES)
         throw UpdateError(kNotComputed);

@@ -1,9 +1,46 @@
 #include "SignatureCheck.h"
 
+#include "OpenSslCrypto.h"
 #include "UpdateError.h"
 
+#include <algorithm>
 #include <QFile>
 #include <sodium.h>
+
+namespace {
+
+// libsodium's refusals before its equation: S must be reduced below the group's order, R and the
+// key canonical encodings of points that are not of small order. A point that is valid here also
+// lies in the prime-order group, which every key made as Ed25519 keys are made does, and then so
+// does the R of any signature that holds: nothing libsodium accepts is refused for it.
+bool passesLibsodiumRefusals(const unsigned char *signature, const unsigned char *publicKey)
+{
+    unsigned char wide[crypto_core_ed25519_NONREDUCEDSCALARBYTES] = {};
+    std::copy(signature + 32, signature + 64, wide);
+    unsigned char reduced[crypto_core_ed25519_SCALARBYTES];
+    crypto_core_ed25519_scalar_reduce(reduced, wide);
+    return sodium_memcmp(reduced, signature + 32, sizeof reduced) == 0 && crypto_core_ed25519_is_valid_point(signature)
+        && crypto_core_ed25519_is_valid_point(publicKey);
+}
+
+} // namespace
+
+bool ed25519SignatureHolds(const unsigned char *signature, const unsigned char *message, size_t length,
+    const unsigned char *publicKey, Ed25519Check check)
+{
+    const OpenSslCrypto *openssl = check == Ed25519Check::Fastest ? openSslCrypto() : nullptr;
+    if (!openssl)
+        return crypto_sign_verify_detached(signature, message, length, publicKey) == 0;
+    if (!passesLibsodiumRefusals(signature, publicKey))
+        return false;
+    EVP_PKEY *key = openssl->newRawPublicKey(EVP_PKEY_ED25519, nullptr, publicKey, crypto_sign_PUBLICKEYBYTES);
+    EVP_MD_CTX *context = openssl->newDigestContext();
+    const bool holds = key && context && openssl->digestVerifyInit(context, nullptr, nullptr, nullptr, key) == 1
+        && openssl->digestVerify(context, signature, crypto_sign_BYTES, message, length) == 1;
+    openssl->freeDigestContext(context);
+    openssl->freeKey(key);
+    return holds;
+}
 
 QByteArray decodeBase64Exactly(const QByteArray &text, qsizetype size)
 {
@@ -33,12 +70,11 @@ void verifyFileSignature(const QString &path, const QByteArray &publicKeyBase64,
     const uchar *contents = size > 0 ? file.map(0, size) : reinterpret_cast<const uchar *>("");
     if (!contents)
         throw UpdateError(QStringLiteral("The update could not be verified: %1").arg(file.errorString()));
-    const int result
-        = crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()), contents,
-            static_cast<unsigned long long>(size), reinterpret_cast<const unsigned char *>(publicKey.constData()));
+    const bool holds = ed25519SignatureHolds(reinterpret_cast<const unsigned char *>(signature.constData()), contents,
+        size_t(size), reinterpret_cast<const unsigned char *>(publicKey.constData()));
     if (size > 0)
         file.unmap(const_cast<uchar *>(contents));
-    if (result != 0)
+    if (!holds)
         throw UpdateError(QStringLiteral("The update could not be verified: its signature does not match the "
                                          "download, so it was not installed"));
 }

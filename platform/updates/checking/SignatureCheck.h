@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <QByteArray>
 #include <QString>
 
@@ -7,6 +8,14 @@
 // Throws UpdateError, with a message for the person, when the key or signature is malformed or
 // the signature does not match the file. The file is mapped, not read into memory.
 void verifyFileSignature(const QString &path, const QByteArray &publicKeyBase64, const QByteArray &signatureBase64);
+
+// Whether `signature` (crypto_sign_BYTES) is `publicKey`'s (crypto_sign_PUBLICKEYBYTES) over the
+// message. A release is large, and its check is mostly hashing it (SHA-512): OpenSSL's is the
+// faster here, so it checks where libcrypto loads, after libsodium's own refusals, so that both
+// accept exactly the same signatures (Libsodium: libsodium alone, as the figure to compare).
+enum class Ed25519Check { Fastest, Libsodium };
+bool ed25519SignatureHolds(const unsigned char *signature, const unsigned char *message, size_t length,
+    const unsigned char *publicKey, Ed25519Check check = Ed25519Check::Fastest);
 
 // Decodes strict base64 of exactly `size` bytes; empty when it is not that.
 QByteArray decodeBase64Exactly(const QByteArray &text, qsizetype size);

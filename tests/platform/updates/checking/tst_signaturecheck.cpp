@@ -1,0 +1,140 @@
+#include "OpenSslCrypto.h"
+#include "SignatureCheck.h"
+
+#include <functional>
+#include <QtTest>
+#include <sodium.h>
+
+// An Ed25519 check of a release through OpenSSL refuses exactly what libsodium's refuses: a table
+// of real signatures and of the crafted ones that libraries have disagreed on (an S not reduced,
+// points of small order, a key that is not a canonical encoding, the identity "key" with S = 0,
+// which holds for every message under the plain equation).
+class SignatureCheckTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void releasesAreCheckedThroughOpenSsl();
+    void bothImplementationsRefuseTheSame_data();
+    void bothImplementationsRefuseTheSame();
+};
+
+namespace {
+
+struct Signed
+{
+    QByteArray message;
+    QByteArray signature; // R (32 bytes) then S (32 bytes)
+    QByteArray publicKey;
+};
+using Forgery = std::function<void(Signed &)>;
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray result;
+    for (const int value : values)
+        result.append(char(value));
+    return result;
+}
+
+// Encodings of points of small order: the identity (y = 1), y = 1 written as y + p (not
+// canonical), and the point (0, -1) of order 2.
+const QByteArray kIdentity = bytes({ 1 }) + QByteArray(31, '\0');
+const QByteArray kIdentityNotCanonical = bytes({ 0xee }) + QByteArray(30, char(0xff)) + bytes({ 0x7f });
+const QByteArray kOrderTwo = bytes({ 0xec }) + QByteArray(30, char(0xff)) + bytes({ 0x7f });
+// The order of the prime-order group, little-endian.
+const QByteArray kGroupOrder
+    = bytes({ 0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7, 0xa2, 0xde, 0xf9, 0xde, 0x14 })
+    + QByteArray(15, '\0') + bytes({ 0x10 });
+
+Signed signedRelease()
+{
+    unsigned char seed[crypto_sign_SEEDBYTES];
+    std::fill(std::begin(seed), std::end(seed), 7);
+    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES], secretKey[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_seed_keypair(publicKey, secretKey, seed);
+    Signed release;
+    release.message = QByteArray(3 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype at = 0; at < release.message.size(); ++at)
+        release.message[at] = char((at * 2654435761u) >> 13);
+    unsigned char signature[crypto_sign_BYTES];
+    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char *>(release.message.constData()),
+        size_t(release.message.size()), secretKey);
+    release.signature = QByteArray(reinterpret_cast<const char *>(signature), sizeof signature);
+    release.publicKey = QByteArray(reinterpret_cast<const char *>(publicKey), sizeof publicKey);
+    return release;
+}
+
+bool holds(const Signed &release, Ed25519Check check)
+{
+    return ed25519SignatureHolds(reinterpret_cast<const unsigned char *>(release.signature.constData()),
+        reinterpret_cast<const unsigned char *>(release.message.constData()), size_t(release.message.size()),
+        reinterpret_cast<const unsigned char *>(release.publicKey.constData()), check);
+}
+
+} // namespace
+
+void SignatureCheckTest::releasesAreCheckedThroughOpenSsl()
+{
+    // libcrypto is on every machine these tests run on; were it not found, releases would be
+    // checked by libsodium alone, unnoticed.
+    QVERIFY(openSslCrypto());
+}
+
+void SignatureCheckTest::bothImplementationsRefuseTheSame_data()
+{
+    QVERIFY(sodium_init() >= 0);
+    QTest::addColumn<Forgery>("forge");
+    QTest::addColumn<bool>("holds");
+    QTest::newRow("the publisher's signature") << Forgery([](Signed &) {}) << true;
+    QTest::newRow("one byte of the release changed")
+        << Forgery([](Signed &s) { s.message[1000] = char(s.message[1000] ^ 1); }) << false;
+    QTest::newRow("another key") << Forgery([](Signed &s) { s.publicKey[0] = char(s.publicKey[0] ^ 4); }) << false;
+    QTest::newRow("S plus the group order (the same S, not reduced)") << Forgery([](Signed &s) {
+        int carry = 0;
+        for (int at = 0; at < 32; ++at) {
+            const int sum = quint8(s.signature[32 + at]) + quint8(kGroupOrder[at]) + carry;
+            s.signature[32 + at] = char(sum & 0xff);
+            carry = sum >> 8;
+        }
+    }) << false;
+    QTest::newRow("S with its top bits set")
+        << Forgery([](Signed &s) { s.signature[63] = char(s.signature[63] | 0xe0); }) << false;
+    QTest::newRow("R of small order") << Forgery([](Signed &s) { s.signature.replace(0, 32, kOrderTwo); }) << false;
+    QTest::newRow("R plus a point of order two") << Forgery([](Signed &s) {
+        unsigned char sum[crypto_core_ed25519_BYTES];
+        QVERIFY(crypto_core_ed25519_add(sum, reinterpret_cast<const unsigned char *>(s.signature.constData()),
+                    reinterpret_cast<const unsigned char *>(kOrderTwo.constData()))
+            == 0);
+        s.signature.replace(0, 32, QByteArray(reinterpret_cast<const char *>(sum), sizeof sum));
+    }) << false;
+    QTest::newRow("the identity as key and R, S = 0") << Forgery([](Signed &s) {
+        s.publicKey = kIdentity;
+        s.signature = kIdentity + QByteArray(32, '\0');
+    }) << false;
+    QTest::newRow("the identity not canonical as key and R, S = 0") << Forgery([](Signed &s) {
+        s.publicKey = kIdentityNotCanonical;
+        s.signature = kIdentityNotCanonical + QByteArray(32, '\0');
+    }) << false;
+    QTest::newRow("a key of order two, R the identity, S = 0") << Forgery([](Signed &s) {
+        s.publicKey = kOrderTwo;
+        s.signature = kIdentity + QByteArray(32, '\0');
+    }) << false;
+    QTest::newRow("all zero") << Forgery([](Signed &s) {
+        s.publicKey = QByteArray(32, '\0');
+        s.signature = QByteArray(64, '\0');
+    }) << false;
+}
+
+void SignatureCheckTest::bothImplementationsRefuseTheSame()
+{
+    QFETCH(Forgery, forge);
+    QFETCH(bool, holds);
+    Signed release = signedRelease();
+    forge(release);
+    QCOMPARE(::holds(release, Ed25519Check::Libsodium), holds);
+    QCOMPARE(::holds(release, Ed25519Check::Fastest), holds);
+}
+
+QTEST_APPLESS_MAIN(SignatureCheckTest)
+#include "tst_signaturecheck.moc"
