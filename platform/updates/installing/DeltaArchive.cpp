@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QtConcurrent>
 #include <QtNumeric>
 #include <sys/stat.h>
 #if defined(Q_OS_LINUX)
@@ -476,6 +477,7 @@ void rebuildFromDelta(
     }
 
     const QDir root(built);
+    QList<const DeltaEntry *> reused;
     for (const DeltaEntry &entry : plan.entries) {
         const QString target = root.filePath(entry.path);
         if (!QDir().mkpath(QFileInfo(target).absolutePath()))
@@ -484,13 +486,24 @@ void rebuildFromDelta(
             if (!QDir().mkpath(target))
                 unusable(QStringLiteral("%1 cannot be made").arg(entry.path));
         } else if (entry.kind == DeltaEntry::File && entry.source == DeltaEntry::Reuse) {
-            const QString source = installedFile(entry.reference);
-            if (!copyFile(source, target))
-                unusable(QStringLiteral("%1 could not be taken over from the installed version").arg(entry.path));
-            if (Sha256::fileHashHex(target) != entry.sha256)
-                unusable(
-                    QStringLiteral("the installed %1 is not the one the delta was made from").arg(entry.reference));
+            installedFile(entry.reference); // refused here, before anything is copied
+            reused.append(&entry);
         }
+    }
+    // Taking over the files that did not change is most of a rebuild (copying and hashing the
+    // whole release): spread over the processor's cores. The first refusal in the list's order is
+    // the one reported.
+    const QStringList refusals = QtConcurrent::blockingMapped(reused, [&](const DeltaEntry *entry) -> QString {
+        const QString target = root.filePath(entry->path);
+        if (!copyFile(QDir(installed).filePath(entry->reference), target))
+            return QStringLiteral("%1 could not be taken over from the installed version").arg(entry->path);
+        if (Sha256::fileHashHex(target) != entry->sha256)
+            return QStringLiteral("the installed %1 is not the one the delta was made from").arg(entry->reference);
+        return QString();
+    });
+    for (const QString &refusal : refusals) {
+        if (!refusal.isEmpty())
+            unusable(refusal);
     }
     // The data that travels, in the list's order.
     for (qsizetype index = 0; index < plan.entries.size(); ++index) {
