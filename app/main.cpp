@@ -31,6 +31,12 @@ QCoro::Task<> run(QQmlApplicationEngine &engine, Solvane::UpdateFacility &update
 
 int main(int argc, char *argv[])
 {
+    // Both windows (the page and the update dialog) are drawn on the UI thread. A render thread of
+    // their own buys a page that redraws on a click nothing (the UI thread never blocks: the
+    // update work runs off it), and costs each window a thread, its own heap and time before its
+    // first frame (measured with benchmarks/startup.py). QSG_RENDER_LOOP set outside still wins.
+    if (!qEnvironmentVariableIsSet("QSG_RENDER_LOOP"))
+        qputenv("QSG_RENDER_LOOP", "basic");
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Solvane Demo"));
     QGuiApplication::setOrganizationName(QStringLiteral("Solvane"));
