@@ -80,15 +80,17 @@ QByteArray Sha256::hash(QByteArrayView data)
 QByteArray Sha256::fileHashHex(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {};
+    // Read in slices rather than mapped: a file just written is in the page cache, and copying it
+    // from there costs less than a page fault per 4 KiB of a mapping (a delta hashes the whole
+    // release this way).
     Sha256 hash;
-    if (file.size() > 0) {
-        const uchar *contents = file.map(0, file.size());
-        if (!contents)
-            return {};
-        hash.addData(QByteArrayView(reinterpret_cast<const char *>(contents), file.size()));
-        file.unmap(const_cast<uchar *>(contents));
-    }
+    QByteArray slice(256 * 1024, Qt::Uninitialized);
+    qint64 read;
+    while ((read = file.read(slice.data(), slice.size())) > 0)
+        hash.addData(QByteArrayView(slice.constData(), read));
+    if (read < 0)
+        return {};
     return hash.result().toHex();
 }

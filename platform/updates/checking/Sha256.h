@@ -32,7 +32,7 @@ public:
 
     static QByteArray hash(QByteArrayView data);
     static QByteArray hashHex(QByteArrayView data) { return hash(data).toHex(); }
-    // Of a file's whole content, read through a mapping; empty when it cannot be read.
+    // Of a file's whole content; empty when it cannot be read.
     static QByteArray fileHashHex(const QString &path);
 
 private:
