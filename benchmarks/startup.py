@@ -7,7 +7,9 @@ interleaved. Prints medians and the ratios app/stock and app/bare. Figures, not 
 The application's update feed is served on loopback, as the build names it, so that the
 figures include the start-up update configuration and its check.
 
-Run: xvfb-run -a -s "-screen 0 1280x900x24" benchmarks/startup.py build/release [runs]
+Run: xvfb-run -a -s "-screen 0 1280x900x24" benchmarks/startup.py build/release [runs] [NAME=PROGRAM ...]
+Each NAME=PROGRAM (another build of the application, say) is measured in the same runs and
+reported against the stock page too.
 """
 import os
 import re
@@ -80,6 +82,8 @@ def main():
     subjects = {"app": os.path.join(build, "app", "solvane-demo"),
                 "stock": os.path.join(build, "benchmarks", "stock-material-page"),
                 "bare": os.path.join(build, "benchmarks", "bare-window")}
+    others = dict(argument.split("=", 1) for argument in sys.argv[3:])
+    subjects.update(others)
     results = {name: [] for name in subjects}
     feed_server = serve_feed(build)
     time.sleep(0.5)
@@ -98,6 +102,9 @@ def main():
     for baseline in ("stock", "bare"):
         print(f"ratio app/{baseline}: start-up {medians['app'][0] / medians[baseline][0]:.2f}x, "
               f"peak RSS {medians['app'][1] / medians[baseline][1]:.2f}x")
+    for name in others:
+        print(f"ratio {name}/stock: start-up {medians[name][0] / medians['stock'][0]:.2f}x, "
+              f"peak RSS {medians[name][1] / medians['stock'][1]:.2f}x")
 
 
 if __name__ == "__main__":
