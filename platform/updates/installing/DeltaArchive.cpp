@@ -383,12 +383,14 @@ DeltaPlan writeDelta(const QString &oldArchive, const QString &newArchive, const
     const QList<ArchivedEntry> older = readWholeArchive(oldArchive);
     const QList<ArchivedEntry> newer = readWholeArchive(newArchive);
     QHash<QString, const ArchivedEntry *> olderByPath;
+    QHash<QString, QByteArray> olderShaByPath; // each older file hashed once
     QHash<QByteArray, QString> olderBySha;
     for (const ArchivedEntry &entry : older) {
         olderByPath.insert(entry.path, &entry);
         if (entry.kind != DeltaEntry::File)
             continue;
         const QByteArray sha256 = Sha256::hashHex(entry.content);
+        olderShaByPath.insert(entry.path, sha256);
         if (!olderBySha.contains(sha256))
             olderBySha.insert(sha256, entry.path);
     }
@@ -401,7 +403,7 @@ DeltaPlan writeDelta(const QString &oldArchive, const QString &newArchive, const
         if (item.kind == DeltaEntry::File) {
             entry.sha256 = Sha256::hashHex(item.content);
             const ArchivedEntry *same = olderByPath.value(item.path);
-            if (same && same->kind == DeltaEntry::File && Sha256::hashHex(same->content) == entry.sha256) {
+            if (same && same->kind == DeltaEntry::File && olderShaByPath.value(item.path) == entry.sha256) {
                 entry.source = DeltaEntry::Reuse;
                 entry.reference = item.path;
             } else if (olderBySha.contains(entry.sha256)) {
@@ -421,7 +423,7 @@ DeltaPlan writeDelta(const QString &oldArchive, const QString &newArchive, const
             }
             if (entry.source != DeltaEntry::New && !expected.contains(entry.reference)) {
                 expected.insert(entry.reference);
-                plan.expected.append({ entry.reference, Sha256::hashHex(olderByPath.value(entry.reference)->content) });
+                plan.expected.append({ entry.reference, olderShaByPath.value(entry.reference) });
             }
         }
         plan.entries.append(entry);
@@ -477,7 +479,7 @@ void rebuildFromDelta(
     }
 
     const QDir root(built);
-    QList<const DeltaEntry *> reused;
+    QList<std::pair<const DeltaEntry *, QString>> reused; // with the installed file it takes over
     for (const DeltaEntry &entry : plan.entries) {
         const QString target = root.filePath(entry.path);
         if (!QDir().mkpath(QFileInfo(target).absolutePath()))
@@ -486,16 +488,16 @@ void rebuildFromDelta(
             if (!QDir().mkpath(target))
                 unusable(QStringLiteral("%1 cannot be made").arg(entry.path));
         } else if (entry.kind == DeltaEntry::File && entry.source == DeltaEntry::Reuse) {
-            installedFile(entry.reference); // refused here, before anything is copied
-            reused.append(&entry);
+            reused.append({ &entry, installedFile(entry.reference) }); // refused here, before anything is copied
         }
     }
     // Taking over the files that did not change is most of a rebuild (copying and hashing the
     // whole release): spread over the processor's cores. The first refusal in the list's order is
     // the one reported.
-    const QStringList refusals = QtConcurrent::blockingMapped(reused, [&](const DeltaEntry *entry) -> QString {
+    const QStringList refusals = QtConcurrent::blockingMapped(reused, [&](const auto &reuse) -> QString {
+        const auto &[entry, source] = reuse;
         const QString target = root.filePath(entry->path);
-        if (!copyFile(QDir(installed).filePath(entry->reference), target))
+        if (!copyFile(source, target))
             return QStringLiteral("%1 could not be taken over from the installed version").arg(entry->path);
         if (Sha256::fileHashHex(target) != entry->sha256)
             return QStringLiteral("the installed %1 is not the one the delta was made from").arg(entry->reference);
