@@ -8,6 +8,7 @@
 #include "ReleaseNotes.h"
 #include "RetryAfter.h"
 #include "Sha256.h"
+#include "SignalToTheHost.h"
 #include "TerminationSignals.h"
 #include "UpdateDialogs.h"
 #include "UpdateError.h"
@@ -27,8 +28,9 @@
 
 namespace {
 const QString kSkippedVersionKey = QStringLiteral("updates/skippedVersion");
-// When the newest signed feed accepted here was signed: an older one is a replay.
-const QString kNewestFeedKey = QStringLiteral("updates/newestFeedSignedAt");
+// When the newest signed feed accepted here was signed, kept for each feed and key (newestFeedKey):
+// an older one of the same feed is a replay. Builds before that kept one for all feeds.
+const QString kSharedNewestFeedKey = QStringLiteral("updates/newestFeedSignedAt");
 const QString kRolloutGroupKey = QStringLiteral("updates/phasedRolloutGroup");
 const QString kAutomaticUpdatesKey = QStringLiteral("updates/automatic");
 // The version installed on quit, until a start of that version has said so once.
@@ -124,11 +126,9 @@ UpdateEngine::~UpdateEngine()
     m_dialogs = nullptr;
 }
 
-void UpdateEngine::endOutstandingWork()
+void UpdateEngine::abandonWork()
 {
     m_endingWork = true; // and nothing new starts
-    if (m_outstandingWork == 0)
-        return;
     // Each transfer is abandoned; the coroutines awaiting them run on to their ends (a cancelled
     // one ends at once), so none is left suspended on the network to resume into a facility that
     // is gone. Work on a worker thread (verifying, unpacking) cannot be stopped, only waited for.
@@ -136,6 +136,13 @@ void UpdateEngine::endOutstandingWork()
     delete m_cancelInstall.data();
     delete m_cancelQuietStaging.data();
     delete m_cancelNotes.data();
+}
+
+void UpdateEngine::endOutstandingWork()
+{
+    abandonWork();
+    if (m_outstandingWork == 0)
+        return;
     // Waited for in an event loop of its own (no input reaches the windows meanwhile), ended by
     // the last of them or, at the latest, after two minutes. Once the application object is being
     // torn down there is no event loop left to run them: nothing is waited for then.
@@ -144,8 +151,10 @@ void UpdateEngine::endOutstandingWork()
     QEventLoop waiting;
     connect(this, &UpdateEngine::outstandingWorkEnded, &waiting, &QEventLoop::quit);
     QTimer::singleShot(std::chrono::minutes(2), &waiting, &QEventLoop::quit);
+    m_waitingForWork = true;
     if (m_outstandingWork > 0)
         waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    m_waitingForWork = false;
     if (m_outstandingWork > 0)
         qWarning("The update facility ended with %d tasks still running", m_outstandingWork);
 }
@@ -160,6 +169,13 @@ void UpdateEngine::setFeedAddress(const QUrl &address)
     if (const QString why = whyUpdateUrlIsRefused(address); !why.isEmpty())
         throw UpdateError(QStringLiteral("The update feed address is refused: %1").arg(why));
     m_feed = address;
+    // The one stamp of an earlier build belonged to the feed it read, as a rule this one.
+    if (!m_options.publicKey.isEmpty() && m_settings.contains(kSharedNewestFeedKey)) {
+        const QString key = newestFeedKey(m_feed, m_options.publicKey);
+        if (!m_settings.contains(key))
+            m_settings.setValue(key, m_settings.value(kSharedNewestFeedKey));
+        m_settings.remove(kSharedNewestFeedKey);
+    }
 }
 
 void UpdateEngine::checkNow(bool background)
@@ -176,16 +192,18 @@ void UpdateEngine::checkNow(bool background)
 
 void UpdateEngine::setCheckInterval(qint64 seconds)
 {
-    if (seconds != 0 && seconds < kShortestCheckInterval)
+    if (seconds != 0 && (seconds < kShortestCheckInterval || seconds > kLongestCheckInterval))
         throw UpdateError(QStringLiteral("A check interval of %1 seconds is refused: use 0 to turn scheduled checks "
-                                         "off, or at least %2 seconds")
+                                         "off, or from %2 to %3 seconds (an hour to a year)")
                               .arg(seconds)
-                              .arg(kShortestCheckInterval));
+                              .arg(kShortestCheckInterval)
+                              .arg(kLongestCheckInterval));
     m_schedule.setInterval(seconds);
 }
 
 void UpdateEngine::report(const QString &event)
 {
+    const SignalToTheHost emitting;
     emit updateEvent(event);
 }
 
@@ -208,10 +226,16 @@ QCoro::Task<> UpdateEngine::runCheck()
 {
     const OutstandingWork outstanding(*this);
     m_installer->removeLeftovers(); // of an install that was killed half-way
-    auto *cancelToken = new QObject(this);
-    m_cancelCheck = cancelToken;
     m_schedule.recordCheck();
     report(QStringLiteral("checking-for-update"));
+    // The application may have deleted the facility from that signal.
+    if (m_endingWork) {
+        m_checking = false;
+        m_showProgress = false;
+        co_return;
+    }
+    auto *cancelToken = new QObject(this);
+    m_cancelCheck = cancelToken;
 
     std::optional<AppcastItem> update;
     QList<UnorderableItem> unorderable;
@@ -221,34 +245,37 @@ QCoro::Task<> UpdateEngine::runCheck()
         // Verifying, reading, selecting and sanitising meet whatever the server sent: off the UI
         // thread. A build with a key uses only what its publisher signed, and only while fresh.
         const auto feedReader = [&](const QByteArray &document) {
-            return [document, key = m_options.publicKey, now = m_clock.now(), newestAccepted = newestAcceptedFeed(),
-                       running = m_options.runningVersion, system = m_options.system,
-                       context = SelectionContext { m_options.channels, rolloutGroup(), m_clock.now() }] {
-                const Appcast appcast
-                    = key.isEmpty() ? parseAppcast(document) : parseAppcast(verifiedFeedBytes(document, key));
-                if (!key.isEmpty())
-                    checkFeedFreshness(appcast, now, newestAccepted);
-                UpdateChoice choice = chooseUpdate(appcast.items, running, system, context);
-                FeedReading result { std::move(choice.update), {}, appcast.signedAt, appcast.validUntil, appcast.items,
-                    std::move(choice.unorderable) };
-                // A critical fix that installs here goes before news of a release installed by hand.
-                if (result.update && needsManualInstall(*result.update, running)) {
-                    SelectionContext installable = context;
-                    installable.installableOnly = true;
-                    if (auto fix = selectUpdate(appcast.items, running, system, installable);
-                        fix && fix->criticalUpdate)
-                        result.update = fix;
-                }
-                if (result.update && !result.update->description.isEmpty())
-                    result.releaseNotes = sanitizeReleaseNotes(result.update->description);
-                return result;
-            };
+            return
+                [document, key = m_options.publicKey, now = m_clock.now(), newestAccepted = newestAcceptedFeed(m_feed),
+                    running = m_options.runningVersion, system = m_options.system,
+                    context = SelectionContext { m_options.channels, rolloutGroup(), m_clock.now() }] {
+                    const Appcast appcast
+                        = key.isEmpty() ? parseAppcast(document) : parseAppcast(verifiedFeedBytes(document, key));
+                    if (!key.isEmpty())
+                        checkFeedFreshness(appcast, now, newestAccepted);
+                    UpdateChoice choice = chooseUpdate(appcast.items, running, system, context);
+                    FeedReading result { std::move(choice.update), {}, appcast.signedAt, appcast.validUntil,
+                        appcast.items, std::move(choice.unorderable) };
+                    // A critical fix that installs here goes before news of a release installed by hand.
+                    if (result.update && needsManualInstall(*result.update, running)) {
+                        SelectionContext installable = context;
+                        installable.installableOnly = true;
+                        if (auto fix = selectUpdate(appcast.items, running, system, installable);
+                            fix && fix->criticalUpdate)
+                            result.update = fix;
+                    }
+                    if (result.update && !result.update->description.isEmpty())
+                        result.releaseNotes = sanitizeReleaseNotes(result.update->description);
+                    return result;
+                };
         };
         // The feed is asked for only if it changed since the copy kept from the last check; that
         // copy is verified again as a download is, and one that no longer verifies is dropped and
         // the feed fetched in full.
         std::optional<FeedReading> reading;
         for (bool conditional = true; !reading; conditional = false) {
+            if (m_cancelCheck.isNull()) // while the kept copy was verified
+                throw UpdateError(QStringLiteral("The check was cancelled"));
             const std::optional<FeedCache::Kept> kept
                 = conditional ? m_feedCache.load(m_feed) : std::optional<FeedCache::Kept>();
             const Validators validators = kept ? kept->validators : Validators();
@@ -270,13 +297,16 @@ QCoro::Task<> UpdateEngine::runCheck()
         unorderable = read.unorderable;
         releaseNotes = read.releaseNotes;
         // Never moved back, even by another running copy that accepted an older feed meanwhile.
-        if (!m_options.publicKey.isEmpty() && read.signedAt > newestAcceptedFeed())
-            m_settings.setValue(kNewestFeedKey, read.signedAt.toUTC().toString(Qt::ISODateWithMs));
-        // The verdict on what is staged: a failed check (above) gives none.
+        if (!m_options.publicKey.isEmpty() && read.signedAt > newestAcceptedFeed(m_feed))
+            m_settings.setValue(
+                newestFeedKey(m_feed, m_options.publicKey), read.signedAt.toUTC().toString(Qt::ISODateWithMs));
+        // The verdict on what is staged and what is offered: a failed check (above) gives none.
+        m_verifiedFeed = m_feed;
         m_verifiedItems = read.items;
         m_verifiedSignedAt = read.signedAt;
         m_verifiedUntil = read.validUntil;
         reviewStaging();
+        withdrawStaleOffer(update);
     } catch (const TransferError &error) {
         failure = error.message();
         // A server that is overloaded or down for a while says when to come back; the schedule
@@ -382,15 +412,50 @@ int UpdateEngine::rolloutGroup()
     return group;
 }
 
-QDateTime UpdateEngine::newestAcceptedFeed() const
+QString UpdateEngine::newestFeedKey(const QUrl &feed, const QByteArray &publicKey)
+{
+    const QByteArray identity = feed.toString(QUrl::FullyEncoded).toUtf8() + '\n' + publicKey;
+    return QStringLiteral("updates/feeds/%1/newestSignedAt")
+        .arg(QString::fromLatin1(Sha256::hashHex(identity).left(32)));
+}
+
+QDateTime UpdateEngine::newestAcceptedFeed(const QUrl &feed) const
 {
     // Kept to the millisecond (as feeds are signed); a stamp kept before then has whole seconds.
-    return QDateTime::fromString(m_settings.value(kNewestFeedKey).toString(), Qt::ISODateWithMs);
+    return QDateTime::fromString(
+        m_settings.value(newestFeedKey(feed, m_options.publicKey)).toString(), Qt::ISODateWithMs);
+}
+
+void UpdateEngine::withdrawStaleOffer(const std::optional<AppcastItem> &update)
+{
+    if (!m_offered || (update && isSameRelease(*update, *m_offered)))
+        return;
+    // The newest verified feed no longer offers it (withdrawn, or followed by a newer one): it is
+    // not installed from the prompt that showed it, and that offer goes.
+    m_offered.reset();
+    if (m_prompt->stage() == UpdatePrompt::UpdateAvailable)
+        m_prompt->hide();
+}
+
+QString UpdateEngine::whyNewestFeedRefuses(const AppcastItem &item)
+{
+    m_settings.sync(); // what other running copies accepted
+    if (!newestFeedOffers(item))
+        return QStringLiteral("Version %1 is no longer offered by the update feed, so it was not installed")
+            .arg(item.displayVersion());
+    if (!m_verifiedUntil.isValid() || m_clock.now() > m_verifiedUntil
+        || (m_verifiedSignedAt.isValid() && newestAcceptedFeed(m_verifiedFeed) > m_verifiedSignedAt))
+        return QStringLiteral("The update feed that offered version %1 has expired or been replaced, so it was not "
+                              "installed; check for updates again")
+            .arg(item.displayVersion());
+    return {};
 }
 
 QCoro::Task<> UpdateEngine::loadReleaseNotes(QUrl link, QByteArray sha256)
 {
     const OutstandingWork outstanding(*this);
+    if (m_endingWork)
+        co_return;
     FetchLimits limits = m_options.limits;
     limits.maximumBytes = kReleaseNotesLimit;
     // Notes still loading for an earlier offer are not wanted any more.
@@ -444,12 +509,15 @@ QCoro::Task<> UpdateEngine::stageOffered(bool quietly)
         co_return;
     }
     const AppcastItem item = *m_offered;
+    if (!quietly) {
+        m_prompt->showDownloading(0, item.enclosureLength);
+        if (m_endingWork) // deleted from that signal
+            co_return;
+    }
     auto *cancelToken = new QObject(this);
     QPointer<QObject> &token = quietly ? m_cancelQuietStaging : m_cancelInstall;
     token = cancelToken;
     m_quietInstall = quietly;
-    if (!quietly)
-        m_prompt->showDownloading(0, item.enclosureLength);
     QString failure;
     try {
         auto staging = m_installer->stage(item, cancelToken);
@@ -498,16 +566,18 @@ QString UpdateEngine::stagedVersion() const
     return m_installer->stagedVersion();
 }
 
-bool UpdateEngine::newestFeedOffersStaged()
+bool UpdateEngine::isSameRelease(const AppcastItem &first, const AppcastItem &second)
 {
-    if (!m_stagedItem)
-        return false;
+    // A release published again under the same version, with another archive, is another release.
+    return first.version == second.version && first.edSignature == second.edSignature
+        && first.enclosureLength == second.enclosureLength;
+}
+
+bool UpdateEngine::newestFeedOffers(const AppcastItem &release)
+{
     QList<AppcastItem> items;
     for (const AppcastItem &item : std::as_const(m_verifiedItems)) {
-        // A release published again under the same version, with another archive, is another
-        // release.
-        if (item.version == m_stagedItem->version && item.edSignature == m_stagedItem->edSignature
-            && item.enclosureLength == m_stagedItem->enclosureLength)
+        if (isSameRelease(item, release))
             items.append(item);
     }
     const SelectionContext installable { m_options.channels, rolloutGroup(), m_clock.now(), true };
@@ -516,21 +586,21 @@ bool UpdateEngine::newestFeedOffersStaged()
 
 void UpdateEngine::dropWithdrawnStaging()
 {
-    if (!m_installer->stagedVersion().isEmpty() && !newestFeedOffersStaged())
+    if (!m_installer->stagedVersion().isEmpty() && (!m_stagedItem || !newestFeedOffers(*m_stagedItem)))
         m_installer->discardStaged();
 }
 
 void UpdateEngine::reviewStaging()
 {
     dropWithdrawnStaging();
-    m_installer->keepStagedForLaterRun(m_verifiedSignedAt, m_verifiedUntil);
+    m_installer->keepStagedForLaterRun({ m_verifiedFeed, m_verifiedSignedAt, m_verifiedUntil, m_options.channels });
 }
 
 bool UpdateEngine::installKeptUpdate()
 {
     m_settings.sync(); // what other running copies accepted
-    const std::optional<Installer::KeptInstall> installed
-        = m_installer->installKept(m_clock.now(), newestAcceptedFeed());
+    const std::optional<Installer::KeptInstall> installed = m_installer->installKept(
+        m_clock.now(), [this](const QUrl &feed) { return newestAcceptedFeed(feed); }, m_options.channels);
     if (!installed)
         return false;
     m_settings.setValue(kUpdatedToKey, installed->version);
@@ -551,7 +621,7 @@ bool UpdateEngine::installStagedUpdate()
     // one that withdrew it.
     m_settings.sync();
     if (!m_verifiedUntil.isValid() || m_clock.now() > m_verifiedUntil
-        || (m_verifiedSignedAt.isValid() && newestAcceptedFeed() > m_verifiedSignedAt)) {
+        || (m_verifiedSignedAt.isValid() && newestAcceptedFeed(m_verifiedFeed) > m_verifiedSignedAt)) {
         m_installer->discardStaged();
         qWarning("The update to %s was not installed: the feed that offered it has expired or been replaced",
             qPrintable(version));
@@ -594,13 +664,25 @@ QCoro::Task<> UpdateEngine::installOffered()
         co_return;
     }
     const AppcastItem item = *m_offered;
+    // As at the quit: only on the word of the newest verified feed, while it is valid; asked again
+    // just before the swap, for a check may have read a newer feed meanwhile.
+    if (const QString why = whyNewestFeedRefuses(item); !why.isEmpty()) {
+        m_offered.reset();
+        report(QStringLiteral("error"));
+        m_prompt->showInstallFailed(why, {});
+        co_return;
+    }
+    m_prompt->showDownloading(0, item.enclosureLength);
+    if (m_endingWork) // deleted from that signal
+        co_return;
     auto *cancelToken = new QObject(this);
     m_cancelInstall = cancelToken;
-    m_prompt->showDownloading(0, item.enclosureLength);
     QString executable;
     QString failure;
     try {
-        executable = co_await m_installer->install(item, cancelToken);
+        const std::function<QString()> whyNotNow = [this, item] { return whyNewestFeedRefuses(item); };
+        auto installing = m_installer->install(item, cancelToken, whyNotNow);
+        executable = co_await std::move(installing);
     } catch (const UpdateError &error) {
         failure = error.message();
     }
@@ -612,7 +694,7 @@ QCoro::Task<> UpdateEngine::installOffered()
     m_prompt->hide();
     if (!m_options.relaunch)
         co_return;
-    if (!QProcess::startDetached(executable, {}, QFileInfo(executable).absolutePath())) {
+    if (!startProgramWithOriginalArguments(executable)) {
         m_prompt->showInstallFailed(QStringLiteral("Version %1 is installed but could not be started; please start "
                                                    "%2 again.")
                                         .arg(item.displayVersion(), m_options.applicationName),

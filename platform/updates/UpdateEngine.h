@@ -4,8 +4,8 @@
 #include "CheckSchedule.h"
 #include "FeedCache.h"
 #include "FeedClient.h"
-#include "SystemIdentity.h"
 #include "PromptQmlType.h"
+#include "SystemIdentity.h"
 
 #include <functional>
 #include <optional>
@@ -57,6 +57,8 @@ public:
     };
 
     static constexpr qint64 kShortestCheckInterval = 3600;
+    // A year: longer is no schedule, and it keeps every time the schedule computes in range.
+    static constexpr qint64 kLongestCheckInterval = CheckRule::kLongestIntervalSeconds;
 
     UpdateEngine(Clock &clock, QSettings &settings, Options options, QObject *parent = nullptr);
     ~UpdateEngine() override;
@@ -66,7 +68,11 @@ public:
     // Takes up a check and returns; never waits for the network. Refuses when no feed is set. A
     // check asked for while one runs joins it; in the foreground it makes that check show itself.
     void checkNow(bool background);
-    // 0 turns scheduled checks off; otherwise at least kShortestCheckInterval seconds.
+    // The settings key of when the newest feed accepted from `feed` under `publicKey` was signed:
+    // one for each feed and key, so that moving to another feed (a beta one) is no replay.
+    static QString newestFeedKey(const QUrl &feed, const QByteArray &publicKey);
+    // 0 turns scheduled checks off; otherwise from kShortestCheckInterval to kLongestCheckInterval
+    // seconds.
     void setCheckInterval(qint64 seconds);
 
     UpdatePrompt *prompt() const { return m_prompt; }
@@ -83,6 +89,11 @@ public:
     // before any window shows. False when nothing was installed.
     bool installKeptUpdate();
     bool isChecking() const { return m_checking; }
+    // Ends what is under way without waiting for it: checks, downloads and notes are abandoned,
+    // and nothing new starts. For a facility deleted from inside one of its own signals.
+    void abandonWork();
+    // In the wait of endOutstandingWork(), which an event loop of its own runs.
+    bool isWaitingForWork() const { return m_waitingForWork; }
     QString skippedVersion() const;
 
 signals:
@@ -96,11 +107,19 @@ private:
     void startCheck();
     QCoro::Task<> runCheck();
     QCoro::Task<> loadReleaseNotes(QUrl link, QByteArray sha256);
-    QDateTime newestAcceptedFeed() const;
+    // When the newest feed accepted here from `feed` (under this build's key) was signed.
+    QDateTime newestAcceptedFeed(const QUrl &feed) const;
     int rolloutGroup();
-    // Whether the newest verified feed offers the staged release for this installation to install:
-    // the same version, of the same archive.
-    bool newestFeedOffersStaged();
+    static bool isSameRelease(const AppcastItem &first, const AppcastItem &second);
+    // Whether the newest verified feed offers `release` for this installation to install: the
+    // same version, of the same archive.
+    bool newestFeedOffers(const AppcastItem &release);
+    // Why `release` may not be installed now on the word of the newest verified feed (it no longer
+    // offers it, has expired, or a newer one was accepted since); empty when it may.
+    QString whyNewestFeedRefuses(const AppcastItem &release);
+    // After a verified feed: an offer it no longer makes (`update` is what it offers) is withdrawn
+    // from the prompt.
+    void withdrawStaleOffer(const std::optional<AppcastItem> &update);
     // A staged version that the newest verified feed no longer offers (withdrawn, or left only as
     // an announcement) is dropped, and its folder goes.
     void dropWithdrawnStaging();
@@ -155,9 +174,11 @@ private:
     QPointer<QObject> m_cancelNotes;
     int m_outstandingWork = 0;
     bool m_endingWork = false;
+    bool m_waitingForWork = false;
     QString m_quietFailedVersion;
     // The items of the newest feed read and verified in this run, when it was signed and until
     // when it is valid; and what was staged (its item as offered then).
+    QUrl m_verifiedFeed;
     QList<AppcastItem> m_verifiedItems;
     QDateTime m_verifiedSignedAt;
     QDateTime m_verifiedUntil;

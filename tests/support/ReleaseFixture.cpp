@@ -85,8 +85,13 @@ QList<ArchiveEntry> applicationFolder(const QString &version)
               .toUtf8();
     return {
         { QStringLiteral("solvane-manifest.json"), manifest },
-        { QStringLiteral("solvane-demo"), "#!/bin/sh\necho solvane-demo " + version.toUtf8() + "\n", ArchiveEntry::File,
-            {}, 0755 },
+        // Says its version; writes down its arguments where SOLVANE_ARGUMENTS_FILE says.
+        { QStringLiteral("solvane-demo"),
+            "#!/bin/sh\n[ -z \"$SOLVANE_ARGUMENTS_FILE\" ] || printf '%s\\n' \"$@\" > "
+            "\"$SOLVANE_ARGUMENTS_FILE\"\necho "
+            "solvane-demo "
+                + version.toUtf8() + "\n",
+            ArchiveEntry::File, {}, 0755 },
         { QStringLiteral("share"), {}, ArchiveEntry::Directory, {}, 0755 },
         { QStringLiteral("share/applications"), {}, ArchiveEntry::Directory, {}, 0755 },
         { QStringLiteral("share/applications/solvane-demo.desktop"), "[Desktop Entry]\nName=Solvane Demo\n" },

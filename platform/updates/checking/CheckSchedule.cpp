@@ -49,6 +49,7 @@ CheckSchedule::CheckSchedule(Clock &clock, QSettings &settings, QObject *parent,
 
 void CheckSchedule::setInterval(qint64 seconds)
 {
+    seconds = std::clamp<qint64>(seconds, 0, CheckRule::kLongestIntervalSeconds);
     if (seconds != m_interval)
         m_checkAt.reset();
     m_interval = seconds;

@@ -15,6 +15,9 @@
 // without a timer each.
 namespace CheckRule {
 
+// The longest interval between checks, a year: with it, and times that a QDateTime holds, nothing
+// the rule computes in milliseconds overflows.
+constexpr qint64 kLongestIntervalSeconds = 366 * 24 * 3600LL;
 // A deferral (Retry-After) holds checks back for at most this long after it was asked for.
 constexpr qint64 kLongestDeferralMs = 24 * 3600 * 1000LL;
 // A check that comes due is made after a random delay of up to this share of the interval...
@@ -82,7 +85,7 @@ public:
     CheckSchedule(Clock &clock, QSettings &settings, QObject *parent = nullptr,
         QRandomGenerator *random = QRandomGenerator::global());
 
-    // 0 turns scheduled checks off.
+    // 0 turns scheduled checks off; an interval beyond kLongestIntervalSeconds counts as that.
     void setInterval(qint64 seconds);
     // A check started (whatever started it): the next is due one interval later. Ends a deferral:
     // what the server answers this check decides the next one.

@@ -87,11 +87,9 @@ QByteArray verifiedFeedBytes(const QByteArray &document, const QByteArray &publi
         if (signature.isEmpty())
             continue;
         anyWellFormed = true;
-        if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
-                reinterpret_cast<const unsigned char *>(message.constData()),
-                static_cast<unsigned long long>(message.size()),
-                reinterpret_cast<const unsigned char *>(publicKey.constData()))
-            == 0)
+        if (ed25519SignatureHolds(reinterpret_cast<const unsigned char *>(signature.constData()),
+                reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size()),
+                reinterpret_cast<const unsigned char *>(publicKey.constData()), Ed25519Check::Libsodium))
             return feed.signedBytes;
     }
     if (!anyWellFormed)

@@ -9,11 +9,13 @@
 
 namespace {
 
-// libsodium's refusals before its equation: S must be reduced below the group's order, R and the
-// key canonical encodings of points that are not of small order. A point that is valid here also
-// lies in the prime-order group, which every key made as Ed25519 keys are made does, and then so
-// does the R of any signature that holds: nothing libsodium accepts is refused for it.
-bool passesLibsodiumRefusals(const unsigned char *signature, const unsigned char *publicKey)
+// The refusals both checks make before their equation: S reduced below the group's order, R and
+// the key canonical encodings of points in the prime-order group (not of small order, and without
+// a part of small order). libsodium alone refuses only small orders and takes a key of mixed order;
+// OpenSSL's equation then differs from libsodium's for some signatures. Every key made as Ed25519
+// keys are made lies in the prime-order group, and so does the R of any signature that holds for
+// it: nothing an honest publisher signs is refused.
+bool passesRefusals(const unsigned char *signature, const unsigned char *publicKey)
 {
     unsigned char wide[crypto_core_ed25519_NONREDUCEDSCALARBYTES] = {};
     std::copy(signature + 32, signature + 64, wide);
@@ -28,11 +30,11 @@ bool passesLibsodiumRefusals(const unsigned char *signature, const unsigned char
 bool ed25519SignatureHolds(const unsigned char *signature, const unsigned char *message, size_t length,
     const unsigned char *publicKey, Ed25519Check check)
 {
+    if (sodium_init() < 0 || !passesRefusals(signature, publicKey))
+        return false;
     const OpenSslCrypto *openssl = check == Ed25519Check::Fastest ? openSslCrypto() : nullptr;
     if (!openssl)
         return crypto_sign_verify_detached(signature, message, length, publicKey) == 0;
-    if (!passesLibsodiumRefusals(signature, publicKey))
-        return false;
     EVP_PKEY *key = openssl->newRawPublicKey(EVP_PKEY_ED25519, nullptr, publicKey, crypto_sign_PUBLICKEYBYTES);
     EVP_MD_CTX *context = openssl->newDigestContext();
     const bool holds = key && context && openssl->digestVerifyInit(context, nullptr, nullptr, nullptr, key) == 1
@@ -40,6 +42,19 @@ bool ed25519SignatureHolds(const unsigned char *signature, const unsigned char *
     openssl->freeDigestContext(context);
     openssl->freeKey(key);
     return holds;
+}
+
+QString whyPublicKeyIsUnusable(const QByteArray &publicKeyBase64)
+{
+    const QByteArray key = decodeBase64Exactly(publicKeyBase64, crypto_sign_PUBLICKEYBYTES);
+    if (key.isEmpty())
+        return QStringLiteral("it is not the base64 of a 32-byte Ed25519 public key");
+    if (sodium_init() < 0)
+        return QStringLiteral("the signature library did not start");
+    if (!crypto_core_ed25519_is_valid_point(reinterpret_cast<const unsigned char *>(key.constData())))
+        return QStringLiteral("it is not a point of the Ed25519 group that keys are made in (solvane-release keygen "
+                              "makes a usable one)");
+    return {};
 }
 
 QByteArray decodeBase64Exactly(const QByteArray &text, qsizetype size)

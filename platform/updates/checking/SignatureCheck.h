@@ -11,11 +11,16 @@ void verifyFileSignature(const QString &path, const QByteArray &publicKeyBase64,
 
 // Whether `signature` (crypto_sign_BYTES) is `publicKey`'s (crypto_sign_PUBLICKEYBYTES) over the
 // message. A release is large, and its check is mostly hashing it (SHA-512): OpenSSL's is the
-// faster here, so it checks where libcrypto loads, after libsodium's own refusals, so that both
-// accept exactly the same signatures (Libsodium: libsodium alone, as the figure to compare).
+// faster here, so it checks where libcrypto loads; both run after the same refusals, so that both
+// accept exactly the same signatures (Libsodium: libsodium alone, as feeds are checked without
+// loading libcrypto).
 enum class Ed25519Check { Fastest, Libsodium };
 bool ed25519SignatureHolds(const unsigned char *signature, const unsigned char *message, size_t length,
     const unsigned char *publicKey, Ed25519Check check = Ed25519Check::Fastest);
+
+// Why a base64 Ed25519 public key cannot check signatures (malformed, or not a point of the
+// prime-order group, which no key made as Ed25519 keys are made is not); empty when it can.
+QString whyPublicKeyIsUnusable(const QByteArray &publicKeyBase64);
 
 // Decodes strict base64 of exactly `size` bytes; empty when it is not that.
 QByteArray decodeBase64Exactly(const QByteArray &text, qsizetype size);

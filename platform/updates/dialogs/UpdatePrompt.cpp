@@ -1,7 +1,24 @@
+#include "SignalToTheHost.h"
+
 #include <QLocale>
+#include <QThread>
 #include <SolvaneUpdates/UpdatePrompt.h>
 
 namespace Solvane {
+
+namespace {
+
+// The prompt is the application thread's, as the facility is: an answer from another thread is
+// refused, not raced with the facility's own work.
+bool isOnItsThread(const QObject *prompt, const char *call)
+{
+    if (QThread::currentThread() == prompt->thread())
+        return true;
+    qWarning("UpdatePrompt::%s was called from a thread other than the application's and is ignored", call);
+    return false;
+}
+
+} // namespace
 
 struct UpdatePrompt::Private
 {
@@ -88,6 +105,7 @@ QUrl UpdatePrompt::downloadPage() const
 void UpdatePrompt::setStage(Stage stage)
 {
     d->stage = stage;
+    const SignalToTheHost emitting;
     emit changed();
 }
 
@@ -126,6 +144,7 @@ void UpdatePrompt::showManualUpdateAvailable(
 void UpdatePrompt::setReleaseNotes(const QString &releaseNotes)
 {
     d->releaseNotes = releaseNotes;
+    const SignalToTheHost emitting;
     emit changed();
 }
 
@@ -171,10 +190,14 @@ QString UpdatePrompt::progressText() const
 
 void UpdatePrompt::openDownloadPage()
 {
+    if (!isOnItsThread(this, "openDownloadPage"))
+        return;
     // Only while a page is offered: after a failed install, or for a version installed by hand.
     const bool offered = d->stage == InstallFailed || (d->stage == UpdateAvailable && d->manualInstall);
-    if (offered && d->downloadPage.isValid())
+    if (offered && d->downloadPage.isValid()) {
+        const SignalToTheHost emitting;
         emit downloadPageRequested();
+    }
     hide();
 }
 
@@ -185,48 +208,73 @@ void UpdatePrompt::hide()
 
 void UpdatePrompt::cancel()
 {
-    if (d->stage == Checking || d->stage == Downloading)
+    if (!isOnItsThread(this, "cancel"))
+        return;
+    if (d->stage == Checking || d->stage == Downloading) {
+        const SignalToTheHost emitting;
         emit cancelRequested();
+    }
     hide();
 }
 
 void UpdatePrompt::skipThisVersion()
 {
-    if (d->stage == UpdateAvailable && !d->critical)
+    if (!isOnItsThread(this, "skipThisVersion"))
+        return;
+    if (d->stage == UpdateAvailable && !d->critical) {
+        const SignalToTheHost emitting;
         emit skipRequested();
+    }
     hide();
 }
 
 void UpdatePrompt::remindMeLater()
 {
+    if (!isOnItsThread(this, "remindMeLater"))
+        return;
     hide();
 }
 
 void UpdatePrompt::installUpdate()
 {
+    if (!isOnItsThread(this, "installUpdate"))
+        return;
     // The facility moves on to the download, or says why it cannot.
-    if (d->stage == UpdateAvailable && !d->manualInstall)
+    if (d->stage == UpdateAvailable && !d->manualInstall) {
+        const SignalToTheHost emitting;
         emit installRequested();
+    }
 }
 
 void UpdatePrompt::installOnQuit()
 {
-    if (d->stage == UpdateAvailable && !d->manualInstall)
+    if (!isOnItsThread(this, "installOnQuit"))
+        return;
+    if (d->stage == UpdateAvailable && !d->manualInstall) {
+        const SignalToTheHost emitting;
         emit installOnQuitRequested();
+    }
 }
 
 void UpdatePrompt::setAutomaticUpdates(bool on)
 {
+    if (!isOnItsThread(this, "setAutomaticUpdates"))
+        return;
     if (on == d->automaticUpdates)
         return;
     d->automaticUpdates = on;
+    const SignalToTheHost emitting;
     emit automaticUpdatesChanged();
 }
 
 void UpdatePrompt::dismiss()
 {
-    if (d->stage == Checking || d->stage == Downloading)
+    if (!isOnItsThread(this, "dismiss"))
+        return;
+    if (d->stage == Checking || d->stage == Downloading) {
+        const SignalToTheHost emitting;
         emit cancelRequested();
+    }
     // An install past its download runs to its end; closing the window only hides it.
     hide();
 }
@@ -242,6 +290,7 @@ QString UpdatePrompt::downloadSizeText() const
 void UpdatePrompt::setDownloadSize(qint64 bytes)
 {
     d->downloadSize = bytes;
+    const SignalToTheHost emitting;
     emit changed();
 }
 

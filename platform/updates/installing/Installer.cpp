@@ -4,7 +4,7 @@
 #include "DeltaArchive.h"
 #include "FeedClient.h"
 #include "FolderExchange.h"
-#include "FolderLock.h"
+#include "InstallLock.h"
 #include "InstallManifest.h"
 #include "KeptRelease.h"
 #include "OffTheUiThread.h"
@@ -71,9 +71,11 @@ QString Installer::whyInstallIsRefused() const
     const QFileInfo parent(root.absolutePath());
     if (!root.isWritable() || !parent.isWritable())
         return QStringLiteral("You cannot change %1, so the update cannot be installed there").arg(folder);
-    if (decodeBase64Exactly(m_publicKey, 32).isEmpty())
+    if (m_publicKey.isEmpty())
         return QStringLiteral("The update could not be verified: this build has no update key, so it installs no "
                               "updates");
+    if (const QString why = whyPublicKeyIsUnusable(m_publicKey); !why.isEmpty())
+        return QStringLiteral("The update could not be verified: this build's update key is not usable (%1)").arg(why);
     return {};
 }
 
@@ -92,7 +94,7 @@ void Installer::removeLeftovers() const
     // An install that is running now (in this process or another) holds the folder's lock; its
     // work folder is not a left-over.
     try {
-        const FolderLock lock(m_installRoot);
+        const InstallLock lock(m_installRoot);
         if (lock.isHeld())
             WorkFolder::removeAbandoned(installParent(), workFolderPrefix());
     } catch (const UpdateError &) {
@@ -153,12 +155,21 @@ struct Installer::Prepared
 
 Installer::~Installer() = default;
 
-QCoro::Task<QString> Installer::install(AppcastItem item, QObject *cancelToken)
+QCoro::Task<QString> Installer::install(AppcastItem item, QObject *cancelToken, std::function<QString()> whyNotNow)
 {
     // One install of a folder at a time, across every running copy of the application.
-    const std::unique_ptr<FolderLock> lock = lockForInstall();
+    const std::unique_ptr<InstallLock> lock = lockForInstall();
+    const QPointer<QObject> cancel(cancelToken);
     auto preparing = prepare(item, cancelToken);
     std::unique_ptr<Prepared> prepared = co_await std::move(preparing);
+    // Unpacking cannot be stopped once it runs; a cancel that came meanwhile (the application
+    // quits, say) still keeps the installed version.
+    if (cancelToken && !cancel)
+        throw UpdateError(QStringLiteral("The update was cancelled; nothing was installed"));
+    if (whyNotNow) {
+        if (const QString why = whyNotNow(); !why.isEmpty())
+            throw UpdateError(why);
+    }
     co_return swapIn(*prepared);
 }
 
@@ -167,7 +178,7 @@ QCoro::Task<> Installer::stage(AppcastItem item, QObject *cancelToken)
     // What was staged before stays until this one is ready in its place.
     std::unique_ptr<Prepared> prepared;
     {
-        const std::unique_ptr<FolderLock> lock = lockForInstall();
+        const std::unique_ptr<InstallLock> lock = lockForInstall();
         auto preparing = prepare(item, cancelToken);
         prepared = co_await std::move(preparing);
     }
@@ -181,12 +192,13 @@ QCoro::Task<> Installer::stage(AppcastItem item, QObject *cancelToken)
     m_staged = std::move(prepared);
 }
 
-void Installer::keepStagedForLaterRun(const QDateTime &feedSignedAt, const QDateTime &feedValidUntil)
+void Installer::keepStagedForLaterRun(const KeptFeed &feed)
 {
-    if (!m_staged || !feedSignedAt.isValid() || !feedValidUntil.isValid())
+    if (!m_staged || !feed.signedAt.isValid() || !feed.validUntil.isValid())
         return;
     const KeptRelease record { m_staged->version, m_staged->replacesVersion, m_staged->executable,
-        m_staged->edSignature, m_staged->length, feedSignedAt, feedValidUntil, m_staged->tree };
+        m_staged->edSignature, m_staged->length, feed.signedAt, feed.validUntil, m_staged->tree, m_publicKey,
+        feed.address, feed.channels };
     try {
         m_staged->work->keep(record.toJson());
     } catch (const UpdateError &error) {
@@ -196,21 +208,34 @@ void Installer::keepStagedForLaterRun(const QDateTime &feedSignedAt, const QDate
     }
 }
 
-std::optional<Installer::KeptInstall> Installer::installKept(const QDateTime &now, const QDateTime &newestAcceptedFeed)
+std::optional<Installer::KeptInstall> Installer::installKept(
+    const QDateTime &now, const std::function<QDateTime(const QUrl &)> &newestAcceptedFeed, const QStringList &channels)
 {
     std::optional<KeptInstall> installed;
     // Each goes with its object at the end: the one installed then holds the previous version.
-    const std::vector<std::unique_ptr<WorkFolder>> kept = WorkFolder::takeKept(installParent(), workFolderPrefix());
-    for (const std::unique_ptr<WorkFolder> &work : kept) {
+    std::vector<std::unique_ptr<WorkFolder>> kept = WorkFolder::takeKept(installParent(), workFolderPrefix());
+    for (std::unique_ptr<WorkFolder> &work : kept) {
         const std::optional<KeptRelease> record = KeptRelease::fromJson(work->keptRecord());
         if (installed || !record)
             continue;
         try {
-            if (now > record->feedValidUntil || newestAcceptedFeed > record->feedSignedAt)
+            // Verified under another key, or offered to other channels: not this build's to install.
+            if (record->publicKey != m_publicKey || !record->isForChannels(channels))
+                throw UpdateError(QStringLiteral("it was verified for another build (its key or channels differ)"));
+            if (now > record->feedValidUntil || newestAcceptedFeed(record->feedAddress) > record->feedSignedAt)
                 throw UpdateError(QStringLiteral("the feed that offered it has expired or been replaced"));
             const Prepared prepared { nullptr, work->filePath(QStringLiteral("unpacked")), record->executable,
                 record->version, record->replacesVersion, record->edSignature, record->length, record->tree };
-            const std::unique_ptr<FolderLock> lock = lockForInstall();
+            const std::unique_ptr<InstallLock> lock = std::make_unique<InstallLock>(m_installRoot);
+            if (!lock->isHeld()) {
+                // Another copy is installing now: what was kept stays for a later start.
+                work->leaveInPlace();
+                qWarning("The update to %s kept from an earlier run waits: another copy is installing an update",
+                    qPrintable(record->version));
+                continue;
+            }
+            if (const QString why = whyInstallIsRefused(); !why.isEmpty())
+                throw UpdateError(why);
             const InstallManifest current = InstallManifest::readFrom(m_installRoot);
             if (current.version != prepared.replacesVersion)
                 throw UpdateError(QStringLiteral("version %1 is installed now").arg(current.version));
@@ -242,7 +267,7 @@ QString Installer::installStaged()
     if (!m_staged)
         return {};
     const std::unique_ptr<Prepared> staged = std::move(m_staged);
-    const std::unique_ptr<FolderLock> lock = lockForInstall();
+    const std::unique_ptr<InstallLock> lock = lockForInstall();
     // Another copy may have installed a version meanwhile; what was staged was made for the one
     // before, and goes.
     const InstallManifest installed = InstallManifest::readFrom(m_installRoot);
@@ -253,11 +278,11 @@ QString Installer::installStaged()
     return swapIn(*staged);
 }
 
-std::unique_ptr<FolderLock> Installer::lockForInstall() const
+std::unique_ptr<InstallLock> Installer::lockForInstall() const
 {
     if (const QString why = whyInstallIsRefused(); !why.isEmpty())
         throw UpdateError(why);
-    auto lock = std::make_unique<FolderLock>(m_installRoot);
+    auto lock = std::make_unique<InstallLock>(m_installRoot);
     if (!lock->isHeld())
         throw UpdateError(QStringLiteral("Another copy of this application is installing an update into %1 right "
                                          "now; try again once it has finished")
@@ -287,9 +312,6 @@ void Installer::checkPrepared(const Prepared &prepared, const QString &installed
 QString Installer::swapIn(const Prepared &prepared)
 {
     QFile::setPermissions(prepared.unpacked, QFile::permissions(m_installRoot));
-    // After the swap the application's path names the new folder: it is locked before, so that
-    // the lock on the path holds until this install has ended.
-    const FolderLock incomingLock(prepared.unpacked);
     emit stepReached(Step::Swapping);
     exchangeFolders(prepared.unpacked, m_installRoot);
     emit stepReached(Step::CleaningUp);

@@ -10,7 +10,7 @@
 #include <QCoroTask>
 #include <QObject>
 
-class FolderLock;
+class InstallLock;
 class QNetworkAccessManager;
 
 // Installs a release into the application's own folder: downloads the archive beside the
@@ -39,18 +39,30 @@ public:
     QString installRoot() const { return m_installRoot; }
     // Empty when the folder may be replaced; else why not, in words for the person.
     QString whyInstallIsRefused() const;
-    // Returns the new version's executable. Throws UpdateError. Destroying cancelToken cancels.
-    QCoro::Task<QString> install(AppcastItem item, QObject *cancelToken = nullptr);
+    // Returns the new version's executable. Throws UpdateError. Destroying cancelToken cancels,
+    // up to the swap. `whyNotNow`, asked just before the swap, may still refuse it (the newest
+    // feed withdrew the release meanwhile, say): a non-empty reason is thrown.
+    QCoro::Task<QString> install(
+        AppcastItem item, QObject *cancelToken = nullptr, std::function<QString()> whyNotNow = {});
     // Downloads, verifies and unpacks the release as install() does, and keeps it ready beside
     // the folder, locked against clean-ups, until installStaged() or until this object goes (a
     // killed process leaves it to the next clean-up). Throws UpdateError.
     QCoro::Task<> stage(AppcastItem item, QObject *cancelToken = nullptr);
     // The staged version, or empty.
     QString stagedVersion() const;
+    // The newest verified feed that offers what is staged: where it is, when it was signed, until
+    // when it is valid, and the channels it was read for.
+    struct KeptFeed
+    {
+        QUrl address;
+        QDateTime signedAt;
+        QDateTime validUntil;
+        QStringList channels;
+    };
     // Keeps what is staged for a later run, should this one end without installing it (killed, or
-    // its display gone), with the validity of the newest verified feed that offers it; called
-    // again as newer feeds still offer it.
-    void keepStagedForLaterRun(const QDateTime &feedSignedAt, const QDateTime &feedValidUntil);
+    // its display gone), with the newest verified feed that offers it; called again as newer feeds
+    // still offer it.
+    void keepStagedForLaterRun(const KeptFeed &feed);
     struct KeptInstall
     {
         QString version;
@@ -58,9 +70,12 @@ public:
     };
     // Installs a release that an earlier run staged and kept, after checking it again against
     // what was recorded when it was verified; one that no longer checks out, whose feed has
-    // expired or been followed by a newer one, or that was made for another installed version,
-    // is removed. Nothing when nothing was installed.
-    std::optional<KeptInstall> installKept(const QDateTime &now, const QDateTime &newestAcceptedFeed);
+    // expired or been followed by a newer one (`newestAcceptedFeed` of its address), that was
+    // verified under another key or for other `channels`, or that was made for another installed
+    // version, is removed. One whose install another copy holds back stays for a later start.
+    // Nothing when nothing was installed.
+    std::optional<KeptInstall> installKept(const QDateTime &now,
+        const std::function<QDateTime(const QUrl &)> &newestAcceptedFeed, const QStringList &channels);
     // Drops what was staged; its folder goes.
     void discardStaged();
     // Swaps the staged release in (checked again first) and returns its executable; empty when
@@ -84,7 +99,7 @@ private:
     QCoro::Task<std::unique_ptr<Prepared>> prepare(AppcastItem item, QObject *cancelToken);
     void checkPrepared(const Prepared &prepared, const QString &installedName) const;
     QString swapIn(const Prepared &prepared);
-    std::unique_ptr<FolderLock> lockForInstall() const;
+    std::unique_ptr<InstallLock> lockForInstall() const;
     const AppcastDelta *deltaFrom(const AppcastItem &item, const QString &installedVersion) const;
     // Downloads `url` to `downloaded`, checks its length and signature, then makes the new folder
     // `unpacked` with `unpack` off the UI thread.

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #if defined(Q_OS_UNIX)
@@ -64,6 +65,16 @@ QJsonObject KeptRelease::describeTree(const QString &folder)
     return tree;
 }
 
+bool KeptRelease::isForChannels(QStringList followed) const
+{
+    QStringList recorded = channels;
+    recorded.sort();
+    recorded.removeDuplicates();
+    followed.sort();
+    followed.removeDuplicates();
+    return recorded == followed;
+}
+
 QByteArray KeptRelease::toJson() const
 {
     const QJsonObject record { { QStringLiteral("version"), version },
@@ -71,7 +82,9 @@ QByteArray KeptRelease::toJson() const
         { QStringLiteral("edSignature"), edSignature }, { QStringLiteral("length"), QString::number(length) },
         { QStringLiteral("feedSignedAt"), feedSignedAt.toUTC().toString(Qt::ISODateWithMs) },
         { QStringLiteral("feedValidUntil"), feedValidUntil.toUTC().toString(Qt::ISODateWithMs) },
-        { QStringLiteral("tree"), tree } };
+        { QStringLiteral("tree"), tree }, { QStringLiteral("publicKey"), QString::fromLatin1(publicKey) },
+        { QStringLiteral("feedAddress"), feedAddress.toString(QUrl::FullyEncoded) },
+        { QStringLiteral("channels"), QJsonArray::fromStringList(channels) } };
     return QJsonDocument(record).toJson(QJsonDocument::Compact);
 }
 
@@ -85,9 +98,15 @@ std::optional<KeptRelease> KeptRelease::fromJson(const QByteArray &json)
     KeptRelease kept { text("version"), text("replacesVersion"), text("executable"), text("edSignature"),
         text("length").toLongLong(), QDateTime::fromString(text("feedSignedAt"), Qt::ISODateWithMs),
         QDateTime::fromString(text("feedValidUntil"), Qt::ISODateWithMs),
-        record.value(QLatin1String("tree")).toObject() };
+        record.value(QLatin1String("tree")).toObject(), text("publicKey").toLatin1(),
+        QUrl(text("feedAddress"), QUrl::StrictMode), {} };
+    for (const QJsonValue &channel : record.value(QLatin1String("channels")).toArray())
+        kept.channels.append(channel.toString());
+    // A record of an older build, without the key and feed it was verified under, is not one.
     if (kept.version.isEmpty() || kept.replacesVersion.isEmpty() || kept.executable.isEmpty()
-        || !kept.feedSignedAt.isValid() || !kept.feedValidUntil.isValid() || kept.tree.isEmpty())
+        || !kept.feedSignedAt.isValid() || !kept.feedValidUntil.isValid() || kept.tree.isEmpty()
+        || kept.publicKey.isEmpty() || !kept.feedAddress.isValid() || kept.feedAddress.isRelative()
+        || !record.value(QLatin1String("channels")).isArray())
         return std::nullopt;
     return kept;
 }

@@ -5,10 +5,13 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 
 // What is written beside a staged release, so that a later run can install it when the run that
 // staged it ended without doing so (killed, or its display gone): the release it is, the feed
-// that offered it, and every entry of its verified folder. The later run checks all of it again
+// that offered it, the key and channels it was verified for, and every entry of its verified
+// folder. The later run checks all of it again
 // before anything is swapped in.
 struct KeptRelease
 {
@@ -21,6 +24,14 @@ struct KeptRelease
     QDateTime feedSignedAt;
     QDateTime feedValidUntil;
     QJsonObject tree;
+    // What it was verified under: the build's base64 public key, the feed's address and the
+    // channels followed. Another build (another key, other channels) does not install it.
+    QByteArray publicKey;
+    QUrl feedAddress;
+    QStringList channels;
+
+    // Whether it was kept by a build that follows exactly `channels`.
+    bool isForChannels(QStringList channels) const;
 
     // Every entry under `folder`, never following a link: its kind, mode, and a file's size and
     // SHA-256 or a link's target. Throws UpdateError when an entry cannot be read.

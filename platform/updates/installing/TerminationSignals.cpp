@@ -4,6 +4,7 @@
 
 #if defined(Q_OS_UNIX)
 #include <csignal>
+#include <cstdlib>
 #include <QSocketNotifier>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,7 +21,36 @@ extern "C" void noteSignal(int number)
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
+// The default effect for the signals this facility handles: its handler goes with the program at
+// an exec, and a request to end must not wait for one that may never be installed.
+void restoreDefaultHandlers()
+{
+    for (const int number : kSignals) {
+        struct sigaction current = {};
+        if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler == noteSignal)
+            std::signal(number, SIG_DFL);
+    }
+}
+
 } // namespace
+
+void endProcessOnNotedTerminationSignal()
+{
+    if (signalPipe[0] < 0)
+        return;
+    // First the default effect, then the look at what was noted: a signal that comes in between
+    // ends the process by itself, one that came before is raised again here.
+    restoreDefaultHandlers();
+    char byte = 0;
+    int noted = 0;
+    while (::read(signalPipe[0], &byte, 1) == 1)
+        noted = noted ? noted : int(byte);
+    if (noted) {
+        std::raise(noted);
+        // Ended by its default effect, unless the signal is blocked in this thread.
+        std::_Exit(128 + noted);
+    }
+}
 
 void quitApplicationOnTerminationSignals()
 {
@@ -33,11 +63,7 @@ void quitApplicationOnTerminationSignals()
         char byte = 0;
         while (::read(signalPipe[0], &byte, 1) == 1) { }
         notifier->setEnabled(false);
-        for (const int number : kSignals) {
-            struct sigaction current = {};
-            if (::sigaction(number, nullptr, &current) == 0 && current.sa_handler == noteSignal)
-                std::signal(number, SIG_DFL);
-        }
+        restoreDefaultHandlers();
         QCoreApplication::quit();
     });
     struct sigaction action = {};
@@ -57,6 +83,10 @@ void quitApplicationOnTerminationSignals()
 #else
 
 void quitApplicationOnTerminationSignals()
+{
+}
+
+void endProcessOnNotedTerminationSignal()
 {
 }
 

@@ -8,3 +8,9 @@
 // process; a signal that already has a handler or is ignored is left as it is. A no-op on systems
 // without these signals.
 void quitApplicationOnTerminationSignals();
+
+// Before this process becomes another program (or ends without its event loop): a termination
+// signal that the handler above noted and the event loop has not yet handled ends the process now,
+// by that signal, and from here on those signals have their default effect. Returns when none was
+// noted.
+void endProcessOnNotedTerminationSignal();

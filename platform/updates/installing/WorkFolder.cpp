@@ -169,6 +169,10 @@ WorkFolder::~WorkFolder()
 #if defined(Q_OS_UNIX)
     if (m_descriptor < 0)
         return;
+    if (m_leftInPlace) {
+        ::close(m_descriptor);
+        return;
+    }
     const QFileInfo path(m_path);
     const int parent = ::open(QFile::encodeName(path.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent >= 0) {

@@ -34,6 +34,9 @@ public:
     // what it holds. Throws UpdateError.
     void keep(const QByteArray &record);
     QByteArray keptRecord() const;
+    // Leaves the folder where it is when this object goes (a kept release that waits for a later
+    // start): only the lock on it is let go.
+    void leaveInPlace() { m_leftInPlace = true; }
 
     static constexpr const char *kMarkerName = ".solvane-update-work";
     static constexpr const char *kKeptName = ".solvane-update-kept";
@@ -43,4 +46,5 @@ private:
 
     QString m_path;
     int m_descriptor = -1;
+    bool m_leftInPlace = false;
 };

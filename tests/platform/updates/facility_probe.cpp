@@ -1,6 +1,7 @@
 #include "TerminationSignals.h"
 #include "UpdateEngine.h"
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <QCoreApplication>
@@ -12,16 +13,20 @@
 // process from outside. At start it installs a release an earlier run kept, and becomes it (the
 // test's application prints its version); else it checks FEED, stages the offered release with
 // "Install on Quit", says "staged VERSION" on its standard output and runs until it is ended.
-// With --display it is a GUI application on the X display of $DISPLAY.
-//   facility_probe ROOT FEED PUBLIC_KEY SETTINGS [--display]
+// With --display it is a GUI application on the X display of $DISPLAY (or Qt's own -platform),
+// and takes further arguments, which it does not read.
+// SOLVANE_PROBE_CHANNELS (comma-separated) are the channels it follows; with
+// SOLVANE_PROBE_ASKED_TO_END set it is sent SIGTERM just before it installs a kept release.
+// It says "started" once that is done.
+//   facility_probe ROOT FEED PUBLIC_KEY SETTINGS [--display [ARGUMENT...]]
 int main(int argc, char *argv[])
 {
-    const bool onDisplay = argc == 6 && qstrcmp(argv[5], "--display") == 0;
+    const bool onDisplay = argc >= 6 && qstrcmp(argv[5], "--display") == 0;
     std::unique_ptr<QCoreApplication> application
         = onDisplay ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication &app = *application;
     const QStringList args = app.arguments();
-    if (args.size() != (onDisplay ? 6 : 5))
+    if (onDisplay ? args.size() < 6 : args.size() != 5)
         return 2;
     quitApplicationOnTerminationSignals();
     SystemClock clock;
@@ -30,8 +35,13 @@ int main(int argc, char *argv[])
     options.installRoot = args[1];
     options.publicKey = args[3].toLatin1();
     options.showDialogs = false;
+    options.channels = qEnvironmentVariable("SOLVANE_PROBE_CHANNELS").split(QLatin1Char(','), Qt::SkipEmptyParts);
     UpdateEngine facility(clock, settings, options);
+    if (qEnvironmentVariableIsSet("SOLVANE_PROBE_ASKED_TO_END"))
+        std::raise(SIGTERM);
     facility.installKeptUpdate();
+    std::printf("started\n");
+    std::fflush(stdout);
     QObject::connect(facility.prompt(), &UpdatePrompt::changed, &facility, [&facility] {
         if (facility.prompt()->stage() == UpdatePrompt::UpdateAvailable)
             facility.prompt()->installOnQuit();

@@ -1,6 +1,7 @@
 #include "AwaitTask.h"
 #include "EndsWithTest.h"
 #include "FeedSignature.h"
+#include "InstallLock.h"
 #include "LoopbackHttpServer.h"
 #include "ReleaseFixture.h"
 #include "TlsWebServer.h"
@@ -9,6 +10,7 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -98,14 +100,15 @@ private slots:
     void installsOnQuit_data();
     void installsOnQuit();
     void aPersonsAnswerGoesBeforeAnAutomaticUpdate();
-    void aWithdrawnReleaseIsNotInstalledAtQuit_data();
-    void aWithdrawnReleaseIsNotInstalledAtQuit();
+    void aWithdrawnReleaseIsNotInstalled_data();
+    void aWithdrawnReleaseIsNotInstalled();
     void workUnderWayEndsWithTheFacility();
     void anEndedApplicationInstallsWhatWasStaged_data();
     void anEndedApplicationInstallsWhatWasStaged();
     void goesThroughTheDesktopsProxy_data();
     void goesThroughTheDesktopsProxy();
     void checksOnlyForAChangedFeed();
+    void eachFeedHasItsOwnNewestStamp();
 
 private:
     std::unique_ptr<UpdateEngine> makeFacility(bool showDialogs = false);
@@ -243,7 +246,17 @@ void UpdateFacilityTest::refusesBadCalls_data()
                                  << "A check interval of 59 seconds is refused";
     QTest::newRow("interval 3599") << "interval"
                                    << "3599"
-                                   << "at least 3600 seconds";
+                                   << "from 3600 to 31622400 seconds";
+    // Counted in milliseconds, these wrapped around to a check every few seconds.
+    QTest::newRow("interval a day past a year") << "interval"
+                                                << "31708800"
+                                                << "from 3600 to 31622400 seconds";
+    QTest::newRow("interval 2^53") << "interval"
+                                   << "9007199254740992"
+                                   << "A check interval of 9007199254740992 seconds is refused";
+    QTest::newRow("interval INT64_MAX") << "interval"
+                                        << "9223372036854775807"
+                                        << "A check interval of 9223372036854775807 seconds is refused";
     QTest::newRow("check with no feed") << "check"
                                         << ""
                                         << "No update feed address is set";
@@ -287,6 +300,8 @@ void UpdateFacilityTest::acceptsGoodCalls_data()
                                 << "0";
     QTest::newRow("interval 3600") << "interval"
                                    << "3600";
+    QTest::newRow("interval of a year (366 days)") << "interval"
+                                                   << "31622400";
 }
 
 void UpdateFacilityTest::acceptsGoodCalls()
@@ -1405,30 +1420,45 @@ void UpdateFacilityTest::aPersonsAnswerGoesBeforeAnAutomaticUpdate()
     QCOMPARE(runProgram(QDir(root).filePath(QStringLiteral("solvane-demo"))), QStringLiteral("solvane-demo 2.2"));
 }
 
-void UpdateFacilityTest::aWithdrawnReleaseIsNotInstalledAtQuit_data()
+void UpdateFacilityTest::aWithdrawnReleaseIsNotInstalled_data()
 {
-    QTest::addColumn<QString>("afterStaging");
+    QTest::addColumn<QString>("afterOffer");
+    QTest::addColumn<bool>("now"); // "Install Update"; else "Install on Quit", and then the quit
     QTest::addColumn<bool>("installed");
-    QTest::newRow("a newer feed no longer lists it") << "withdrawn" << false;
-    QTest::newRow("a newer feed lists only an announcement in its place") << "announced" << false;
-    QTest::newRow("the feed that offered it has expired at the quit") << "expired" << false;
-    QTest::newRow("a newer feed lists another archive under its version") << "republished" << false;
-    QTest::newRow("another running copy accepted a newer feed") << "newer elsewhere" << false;
-    QTest::newRow("a newer feed lists it still") << "listed" << true;
-    QTest::newRow("a check that failed is no verdict") << "failed" << true;
+    for (const bool now : { false, true }) {
+        const char *how = now ? "Install Update" : "Install on Quit";
+        QTest::addRow("%s: a newer feed no longer lists it", how) << "withdrawn" << now << false;
+        QTest::addRow("%s: a newer feed lists only an announcement in its place", how) << "announced" << now << false;
+        QTest::addRow("%s: the feed that offered it has expired", how) << "expired" << now << false;
+        QTest::addRow("%s: a newer feed lists another archive under its version", how) << "republished" << now << false;
+        QTest::addRow("%s: another running copy accepted a newer feed", how) << "newer elsewhere" << now << false;
+        QTest::addRow("%s: a newer feed lists it still", how) << "listed" << now << true;
+        QTest::addRow("%s: a check that failed is no verdict", how) << "failed" << now << true;
+    }
 }
 
-// What "Install on Quit" staged is installed at the quit only while the newest verified feed
-// offers it, and that feed is valid.
-void UpdateFacilityTest::aWithdrawnReleaseIsNotInstalledAtQuit()
+// A release is installed, at once or at the quit, only while the newest verified feed offers it
+// and that feed is valid; a check that no longer finds the offer takes it off the prompt.
+void UpdateFacilityTest::aWithdrawnReleaseIsNotInstalled()
 {
-    QFETCH(QString, afterStaging);
+    QFETCH(QString, afterOffer);
+    QFETCH(bool, now);
     QFETCH(bool, installed);
     const QString root = m_folder->filePath(QStringLiteral("solvane-demo"));
     writeFolder(root, applicationFolder(QStringLiteral("1.0.0")));
     const QByteArray before = folderDigest(root);
     const QByteArray offered = servedRelease(QStringLiteral("2.0"), m_key);
-    stageOnQuit(root, offered);
+    if (now) {
+        m_relaunch = false;
+        serveFeed(signFeed(appcast(offered), { m_key }, m_clock->now(), m_clock->now().addDays(14)));
+        m_facility = makeFacility(false, root, m_key.publicKeyBase64);
+        m_facility->setFeedAddress(m_server->url(kFeedPath));
+        m_facility->checkNow(false);
+        waitForCheck();
+        QTRY_COMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    } else {
+        stageOnQuit(root, offered);
+    }
     if (QTest::currentTestFailed())
         return;
 
@@ -1436,28 +1466,38 @@ void UpdateFacilityTest::aWithdrawnReleaseIsNotInstalledAtQuit()
     const auto serveSigned = [this](const QByteArray &items) {
         serveFeed(signFeed(appcast(items), { m_key }, m_clock->now(), m_clock->now().addDays(14)));
     };
-    if (afterStaging == u"withdrawn")
+    if (afterOffer == u"withdrawn")
         serveSigned(release("1.0.0"));
-    else if (afterStaging == u"announced")
+    else if (afterOffer == u"announced")
         serveSigned("<item><upd:version>2.0</upd:version><upd:informationalUpdate/>"
                     "<link>https://updates.example.org/2.0</link></item>");
-    else if (afterStaging == u"listed")
+    else if (afterOffer == u"listed")
         serveSigned(offered);
-    else if (afterStaging == u"republished")
+    else if (afterOffer == u"republished")
         serveSigned(servedRelease(QStringLiteral("2.0"), m_key, {}, 0, true));
-    else if (afterStaging == u"failed")
+    else if (afterOffer == u"failed")
         m_server->serve(kFeedPath, { .status = 503 });
-    if (afterStaging == u"newer elsewhere") {
-        m_settings->setValue(QStringLiteral("updates/newestFeedSignedAt"),
+    if (afterOffer == u"newer elsewhere") {
+        m_settings->setValue(UpdateEngine::newestFeedKey(m_server->url(kFeedPath), m_key.publicKeyBase64),
             m_clock->now().toString(Qt::ISODateWithMs)); // an hour after the one this copy verified
-    } else if (afterStaging == u"expired") {
+    } else if (afterOffer == u"expired") {
         m_clock->advance(15 * 24 * 3600);
     } else {
         m_facility->checkNow(true);
         waitForCheck();
     }
 
-    QCOMPARE(m_facility->installStagedUpdate(), installed);
+    if (now) {
+        if (afterOffer == u"withdrawn")
+            QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
+        m_facility->prompt()->installUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(m_facility->prompt()->stage() != UpdatePrompt::Downloading
+                && m_facility->prompt()->stage() != UpdatePrompt::Installing,
+            15000);
+        QTRY_COMPARE_WITH_TIMEOUT(events().contains(QStringLiteral("before-quit-for-update")), installed, 15000);
+    } else {
+        QCOMPARE(m_facility->installStagedUpdate(), installed);
+    }
     QCOMPARE(runProgram(QDir(root).filePath(QStringLiteral("solvane-demo"))),
         installed ? QStringLiteral("solvane-demo 2.0") : QStringLiteral("solvane-demo 1.0.0"));
     if (!installed) {
@@ -1512,6 +1552,16 @@ void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged_data()
     QTest::newRow("SIGKILL: installed at the next start") << "SIGKILL" << false;
     QTest::newRow("its X display gone: installed at the next start") << "display" << false;
     QTest::newRow("killed, then the kept release changed: removed, downloaded again") << "tampered" << false;
+    QTest::newRow("killed, then a build with another key starts: removed") << "other key" << false;
+    QTest::newRow("killed, then a build of other channels starts: removed, downloaded again")
+        << "other channels" << false;
+    QTest::newRow("killed, then another copy is installing at the next start: kept for the one after")
+        << "locked" << false;
+    QTest::newRow("killed, then the next start is asked to end as it installs: installed, then ended")
+        << "asked to end" << false;
+    QTest::newRow("SIGTERM twice in one turn of the event loop") << "SIGTERM twice" << true;
+    QTest::newRow("killed, then started with Qt's options and bytes that are not UTF-8: relaunched with them")
+        << "arguments" << false;
 }
 
 // A real process with the facility stages a release, and is then ended. One asked to end quits,
@@ -1579,6 +1629,9 @@ void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged()
         QVERIFY(sessionManager.waitForFinished(20000));
         QVERIFY((told += sessionManager.readAllStandardOutput()).contains("ended"));
         QCOMPARE(sessionManager.exitCode(), 0);
+    } else if (ending == u"SIGTERM twice") {
+        QVERIFY(::kill(pid_t(application.processId()), SIGTERM) == 0);
+        QVERIFY(::kill(pid_t(application.processId()), SIGTERM) == 0);
     } else {
         const int signal = ending == u"SIGTERM" ? SIGTERM
             : ending == u"SIGINT"               ? SIGINT
@@ -1607,24 +1660,104 @@ void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged()
     // The next start.
     QProcess next;
     endWithTest(next);
-    next.start(QStringLiteral(FACILITY_PROBE), arguments);
+    QStringList nextArguments = arguments;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The new version's program writes down the arguments it was started with.
+    const QString argumentsFile = m_folder->filePath(QStringLiteral("arguments"));
+    if (ending == u"other key") {
+        nextArguments[2] = QString::fromLatin1(SigningKey::generate().publicKeyBase64);
+    } else if (ending == u"other channels") {
+        environment.insert(QStringLiteral("SOLVANE_PROBE_CHANNELS"), QStringLiteral("beta"));
+    } else if (ending == u"asked to end") {
+        environment.insert(QStringLiteral("SOLVANE_PROBE_ASKED_TO_END"), QStringLiteral("1"));
+    } else if (ending == u"arguments") {
+        environment.insert(QStringLiteral("SOLVANE_ARGUMENTS_FILE"), argumentsFile);
+    }
+    next.setProcessEnvironment(environment);
+    std::optional<InstallLock> otherInstall;
+    if (ending == u"locked")
+        otherInstall.emplace(root);
+    if (ending == u"arguments") {
+        // Made by the shell from bytes: QProcess would encode its arguments as UTF-8.
+        const QByteArray command = "exec \"$0\" \"$@\" --display -platform offscreen \"$(printf '\\377\\376')\"";
+        next.start(QStringLiteral("sh"),
+            QStringList { QStringLiteral("-c"), QString::fromLatin1(command), QStringLiteral(FACILITY_PROBE) }
+                + nextArguments);
+    } else {
+        next.start(QStringLiteral(FACILITY_PROBE), nextArguments);
+    }
     QVERIFY(next.waitForStarted());
-    if (ending == u"tampered") {
+    const QString keptFolder = m_folder->filePath(kept.constFirst());
+    if (ending == u"tampered" || ending == u"other channels") {
         QByteArray nextSaid;
         QTRY_VERIFY_WITH_TIMEOUT((nextSaid += next.readAllStandardOutput()).contains("staged 2.0"), 20000);
-        QVERIFY(!QDir(m_folder->filePath(kept.constFirst())).exists());
+        QVERIFY(!QDir(keptFolder).exists());
         QCOMPARE(runProgram(program), QStringLiteral("solvane-demo 1.0.0"));
         QCOMPARE(downloads(), 2);
         next.kill();
         next.waitForFinished();
         return;
     }
+    if (ending == u"other key" || ending == u"locked") {
+        QByteArray nextSaid;
+        QTRY_VERIFY_WITH_TIMEOUT((nextSaid += next.readAllStandardOutput()).contains("started"), 20000);
+        QCOMPARE(QDir(keptFolder).exists(), ending == u"locked");
+        QCOMPARE(runProgram(program), QStringLiteral("solvane-demo 1.0.0"));
+        next.kill();
+        next.waitForFinished();
+        if (ending == u"other key")
+            return;
+        // Once the other install is over, the start after installs what was kept.
+        otherInstall.reset();
+        next.start(QStringLiteral(FACILITY_PROBE), nextArguments);
+    }
     QVERIFY(next.waitForFinished(20000));
-    // The probe became the installed program, which says its version.
-    QCOMPARE(QString::fromUtf8(next.readAllStandardOutput()).trimmed(), QStringLiteral("solvane-demo 2.0"));
+    if (ending == u"asked to end") {
+        // Installed, then ended by the signal instead of becoming the new version.
+        QCOMPARE(next.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(QString::fromUtf8(next.readAllStandardOutput()).trimmed(), QString());
+    } else {
+        // The probe became the installed program, which says its version.
+        QCOMPARE(QString::fromUtf8(next.readAllStandardOutput()).trimmed(), QStringLiteral("solvane-demo 2.0"));
+    }
     QCOMPARE(runProgram(program), QStringLiteral("solvane-demo 2.0"));
     QCOMPARE(downloads(), 1);
-    QVERIFY(!QDir(m_folder->filePath(kept.constFirst())).exists());
+    QVERIFY(!QDir(keptFolder).exists());
+    if (ending == u"arguments") {
+        QFile written(argumentsFile);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(),
+            (nextArguments.join(QLatin1Char('\n')) + QStringLiteral("\n--display\n-platform\noffscreen\n")).toUtf8()
+                + "\xff\xfe\n");
+    }
+}
+
+// The newest feed accepted is remembered for each feed and key: a move to another feed (a beta one,
+// signed earlier) is no replay, while an older copy of a feed already read still is.
+void UpdateFacilityTest::eachFeedHasItsOwnNewestStamp()
+{
+    const QString betaPath = QStringLiteral("/beta/appcast.xml");
+    const auto serveAt = [this](const QString &path, const QDateTime &signedAt) {
+        m_server->serve(
+            path, { .body = signFeed(appcast(release("1.0.0")), { m_key }, signedAt, signedAt.addDays(14)) });
+    };
+    const auto check = [this](const QString &path) {
+        m_events->clear();
+        m_facility->setFeedAddress(m_server->url(path));
+        m_facility->checkNow(true);
+        waitForCheck();
+        return events().isEmpty() ? QString() : events().constLast();
+    };
+    m_facility = makeFacility(false, {}, m_key.publicKeyBase64);
+    serveAt(kFeedPath, m_clock->now());
+    QCOMPARE(check(kFeedPath), QStringLiteral("update-not-available"));
+    serveAt(betaPath, m_clock->now().addSecs(-3600));
+    QCOMPARE(check(betaPath), QStringLiteral("update-not-available"));
+    // Another facility of the application on the same settings, on the first feed.
+    m_facility = makeFacility(false, {}, m_key.publicKeyBase64);
+    serveAt(kFeedPath, m_clock->now().addSecs(-7200));
+    QCOMPARE(check(kFeedPath), QStringLiteral("error"));
+    QCOMPARE(check(betaPath), QStringLiteral("update-not-available"));
 }
 
 void UpdateFacilityTest::goesThroughTheDesktopsProxy_data()
@@ -1769,8 +1902,8 @@ void UpdateFacilityTest::checksOnlyForAChangedFeed()
     // Another running copy accepted a newer feed than the one this server still has: the kept
     // copy no longer verifies (it would be a replay), so it goes and the feed is fetched in full,
     // which is refused for the same reason.
-    m_settings->setValue(
-        QStringLiteral("updates/newestFeedSignedAt"), m_clock->now().addSecs(60).toString(Qt::ISODateWithMs));
+    m_settings->setValue(UpdateEngine::newestFeedKey(server.url(kFeedPath), m_key.publicKeyBase64),
+        m_clock->now().addSecs(60).toString(Qt::ISODateWithMs));
     QCOMPARE(check(), QStringLiteral("error"));
     QCOMPARE(lastRequest(5).status, 200);
     QCOMPARE(server.requests().at(3).status, 304);

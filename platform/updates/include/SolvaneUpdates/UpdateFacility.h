@@ -50,7 +50,10 @@ namespace Solvane {
  * The facility keeps its state (skipped version, schedule, the newest feed accepted, automatic
  * updates) in the application's QSettings, under the group "updates".
  *
- * Not thread-safe: use it from the thread of the application object.
+ * Use it from the thread of the application object: a call from another thread throws
+ * UpdateError. It may be deleted at any time, also from a slot connected to one of its own
+ * signals or its prompt's; it then abandons what is under way and goes once the signal has
+ * returned to the event loop, so the QSettings it was given must outlive that too.
  */
 class SOLVANE_UPDATES_EXPORT UpdateFacility : public QObject
 {
@@ -107,12 +110,16 @@ public:
 
     /*! The shortest interval between scheduled checks, in seconds. */
     static constexpr qint64 shortestCheckInterval = 3600;
+    /*! The longest interval between scheduled checks, in seconds (366 days). */
+    static constexpr qint64 longestCheckInterval = 366 * 24 * 3600LL;
 
     /*!
      * Makes the facility with \a options. A release that an earlier run made ready to install on
      * quit, but that ended before it could (it was killed, or lost its display), is installed
      * here once it checks out as it did when it was verified; with Options::relaunch the process
      * then becomes the new version at once. So make the facility before any window shows.
+     * Throws UpdateError when Options::publicKey is set but is no usable Ed25519 public key, and
+     * when there is no application object or this is not its thread.
      */
     explicit UpdateFacility(const Options &options, QObject *parent = nullptr);
     ~UpdateFacility() override;
@@ -130,8 +137,8 @@ public:
     void checkNow(bool background);
     /*!
      * Checks in the background every \a seconds from now on, also across restarts: 0 turns
-     * scheduled checks off; otherwise at least shortestCheckInterval. Throws UpdateError for
-     * anything else.
+     * scheduled checks off; otherwise from shortestCheckInterval to longestCheckInterval.
+     * Throws UpdateError for anything else.
      */
     void setCheckInterval(qint64 seconds);
 

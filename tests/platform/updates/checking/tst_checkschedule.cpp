@@ -1,5 +1,6 @@
 #include "CheckSchedule.h"
 
+#include <limits>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -23,6 +24,8 @@ private slots:
     void deferralIsHeldToADay();
     void clockSetBackWaitsNoDifference();
     void offIsOff();
+    void hugeIntervalsNeverComeDueSooner_data();
+    void hugeIntervalsNeverComeDueSooner();
 
 private:
     static constexpr qint64 kHour = 3600;
@@ -216,6 +219,28 @@ void CheckScheduleTest::clockSetBackWaitsNoDifference()
     const qint64 waiting = m_clock->now().msecsTo(schedule->nextDue());
     m_clock->advance(-10 * kHour);
     QCOMPARE(m_clock->now().msecsTo(schedule->nextDue()), waiting);
+}
+
+void CheckScheduleTest::hugeIntervalsNeverComeDueSooner_data()
+{
+    QTest::addColumn<qint64>("interval");
+    QTest::newRow("a year") << CheckRule::kLongestIntervalSeconds;
+    QTest::newRow("2^53 seconds") << (qint64(1) << 53);
+    QTest::newRow("INT64_MAX seconds") << std::numeric_limits<qint64>::max();
+}
+
+// Intervals past the longest count as the longest: in milliseconds they would overflow, and a
+// check would come due within a minute.
+void CheckScheduleTest::hugeIntervalsNeverComeDueSooner()
+{
+    QFETCH(qint64, interval);
+    auto schedule = makeSchedule();
+    QSignalSpy due(schedule.get(), &CheckSchedule::due);
+    schedule->setInterval(interval);
+    schedule->recordCheck();
+    QCOMPARE(schedule->nextDue(), m_clock->now().addSecs(CheckRule::kLongestIntervalSeconds));
+    m_clock->advance(CheckRule::kLongestIntervalSeconds - 1);
+    QCOMPARE(due.size(), 0);
 }
 
 void CheckScheduleTest::offIsOff()

@@ -17,6 +17,8 @@ private slots:
     void releasesAreCheckedThroughOpenSsl();
     void bothImplementationsRefuseTheSame_data();
     void bothImplementationsRefuseTheSame();
+    void unusableKeysAreRefusedWithAReason_data();
+    void unusableKeysAreRefusedWithAReason();
 };
 
 namespace {
@@ -63,6 +65,56 @@ Signed signedRelease()
     release.signature = QByteArray(reinterpret_cast<const char *>(signature), sizeof signature);
     release.publicKey = QByteArray(reinterpret_cast<const char *>(publicKey), sizeof publicKey);
     return release;
+}
+
+// A release signed for the publisher's key plus a point of order two (a key of mixed order), with
+// a nonce drawn until the challenge is even: then the torsion part drops out of libsodium's
+// equation and the signature holds there, though OpenSSL's equation may refuse it.
+void signForMixedOrderKey(Signed &release)
+{
+    unsigned char seed[crypto_sign_SEEDBYTES];
+    std::fill(std::begin(seed), std::end(seed), 7);
+    unsigned char expanded[crypto_hash_sha512_BYTES];
+    crypto_hash_sha512(expanded, seed, sizeof seed);
+    expanded[0] &= 248;
+    expanded[31] &= 127;
+    expanded[31] |= 64;
+    unsigned char wide[crypto_core_ed25519_NONREDUCEDSCALARBYTES] = {};
+    std::copy(expanded, expanded + 32, wide);
+    unsigned char secret[crypto_core_ed25519_SCALARBYTES], key[crypto_core_ed25519_BYTES];
+    crypto_core_ed25519_scalar_reduce(secret, wide);
+    QVERIFY(crypto_scalarmult_ed25519_base_noclamp(key, secret) == 0);
+    unsigned char mixedKey[crypto_core_ed25519_BYTES];
+    QVERIFY(
+        crypto_core_ed25519_add(mixedKey, key, reinterpret_cast<const unsigned char *>(kOrderTwo.constData())) == 0);
+    for (;;) {
+        unsigned char nonce[crypto_core_ed25519_SCALARBYTES], r[crypto_core_ed25519_BYTES];
+        crypto_core_ed25519_scalar_random(nonce);
+        QVERIFY(crypto_scalarmult_ed25519_base_noclamp(r, nonce) == 0);
+        crypto_hash_sha512_state state;
+        crypto_hash_sha512_init(&state);
+        crypto_hash_sha512_update(&state, r, sizeof r);
+        crypto_hash_sha512_update(&state, mixedKey, sizeof mixedKey);
+        crypto_hash_sha512_update(&state, reinterpret_cast<const unsigned char *>(release.message.constData()),
+            size_t(release.message.size()));
+        unsigned char digest[crypto_hash_sha512_BYTES], challenge[crypto_core_ed25519_SCALARBYTES];
+        crypto_hash_sha512_final(&state, digest);
+        crypto_core_ed25519_scalar_reduce(challenge, digest);
+        if (challenge[0] & 1)
+            continue;
+        unsigned char product[crypto_core_ed25519_SCALARBYTES], s[crypto_core_ed25519_SCALARBYTES];
+        crypto_core_ed25519_scalar_mul(product, challenge, secret);
+        crypto_core_ed25519_scalar_add(s, nonce, product);
+        release.publicKey = QByteArray(reinterpret_cast<const char *>(mixedKey), sizeof mixedKey);
+        release.signature = QByteArray(reinterpret_cast<const char *>(r), sizeof r)
+            + QByteArray(reinterpret_cast<const char *>(s), sizeof s);
+        break;
+    }
+    // libsodium's own check takes it: the refusal is ours.
+    QCOMPARE(crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(release.signature.constData()),
+                 reinterpret_cast<const unsigned char *>(release.message.constData()), size_t(release.message.size()),
+                 reinterpret_cast<const unsigned char *>(release.publicKey.constData())),
+        0);
 }
 
 bool holds(const Signed &release, Ed25519Check check)
@@ -120,6 +172,8 @@ void SignatureCheckTest::bothImplementationsRefuseTheSame_data()
         s.publicKey = kOrderTwo;
         s.signature = kIdentity + QByteArray(32, '\0');
     }) << false;
+    QTest::newRow("a key of mixed order, signed so that libsodium's equation holds")
+        << Forgery(signForMixedOrderKey) << false;
     QTest::newRow("all zero") << Forgery([](Signed &s) {
         s.publicKey = QByteArray(32, '\0');
         s.signature = QByteArray(64, '\0');
@@ -134,6 +188,27 @@ void SignatureCheckTest::bothImplementationsRefuseTheSame()
     forge(release);
     QCOMPARE(::holds(release, Ed25519Check::Libsodium), holds);
     QCOMPARE(::holds(release, Ed25519Check::Fastest), holds);
+}
+
+void SignatureCheckTest::unusableKeysAreRefusedWithAReason_data()
+{
+    QVERIFY(sodium_init() >= 0);
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<bool>("usable");
+    Signed mixed = signedRelease();
+    signForMixedOrderKey(mixed);
+    QTest::newRow("the publisher's key") << signedRelease().publicKey << true;
+    QTest::newRow("of mixed order") << mixed.publicKey << false;
+    QTest::newRow("of order two") << kOrderTwo << false;
+    QTest::newRow("the identity") << kIdentity << false;
+    QTest::newRow("31 bytes") << signedRelease().publicKey.left(31) << false;
+}
+
+void SignatureCheckTest::unusableKeysAreRefusedWithAReason()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(bool, usable);
+    QCOMPARE(whyPublicKeyIsUnusable(key.toBase64()).isEmpty(), usable);
 }
 
 QTEST_APPLESS_MAIN(SignatureCheckTest)

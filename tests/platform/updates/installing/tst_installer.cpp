@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -40,6 +41,7 @@ private slots:
     void cleanUpRemovesPathsPastTheSystemLimit();
     void aSecondInstanceLeavesALiveInstallAlone();
     void theLockHoldsAfterTheSwap();
+    void anotherUserCannotHoldInstallsBack();
     void asAUserWithoutPrivileges_data();
     void asAUserWithoutPrivileges();
     void prefersADeltaAndFallsBackToTheArchive_data();
@@ -562,6 +564,33 @@ void InstallerTest::theLockHoldsAfterTheSwap()
     QVERIFY(first.waitForFinished(20000));
     QCOMPARE(first.exitCode(), 0);
     QCOMPARE(leftovers(), QStringList());
+}
+
+// Any user who may read the application's folder can lock it; the install's lock is one only this
+// user's processes can take.
+void InstallerTest::anotherUserCannotHoldInstallsBack()
+{
+    QProcess otherUser;
+    otherUser.start(QStringLiteral("setpriv"),
+        { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+            QStringLiteral("flock"), m_root, QStringLiteral("sleep"), QStringLiteral("60") });
+    const auto endOtherUser = qScopeGuard([&otherUser] {
+        otherUser.kill();
+        otherUser.waitForFinished();
+    });
+    QVERIFY(otherUser.waitForStarted());
+    // Held once this user's own try fails.
+    QTRY_COMPARE(
+        QProcess::execute(QStringLiteral("flock"), { QStringLiteral("--nonblock"), m_root, QStringLiteral("true") }),
+        1);
+
+    LoopbackHttpServer server;
+    const Release next = release(applicationFolder(QStringLiteral("1.1.0")), m_key);
+    server.serve(QStringLiteral("/app.tar.gz"), { .body = next.archive });
+    Installer installer(m_network, m_root, m_key.publicKeyBase64);
+    const QString executable = awaitTask(installer.install(offer(server, next)));
+    QCOMPARE(runProgram(executable), QStringLiteral("solvane-demo 1.1.0"));
+    QCOMPARE(otherUser.state(), QProcess::Running);
 }
 
 void InstallerTest::asAUserWithoutPrivileges_data()

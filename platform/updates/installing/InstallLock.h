@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// One install into a folder at a time among this user's processes, held for as long as the object
+// lives. The lock is a file in this user's runtime folder, named for the folder's path, that no
+// other user can open: a lock on the folder itself could be taken by anyone who may read it, and
+// so hold every install back. The file stays (removing a lock file races with its next taker);
+// the lock goes with the process, so a killed one never leaves it taken.
+class InstallLock
+{
+public:
+    // Tries the lock at once; isHeld() says whether it was won. Throws UpdateError when no lock
+    // file can be had.
+    explicit InstallLock(const QString &installFolder);
+    ~InstallLock();
+    InstallLock(const InstallLock &) = delete;
+    InstallLock &operator=(const InstallLock &) = delete;
+
+    bool isHeld() const { return m_held; }
+    // The file that locks `installFolder` (its canonical path) for this user.
+    static QString lockFilePath(const QString &installFolder);
+
+private:
+    int m_descriptor = -1;
+    bool m_held = false;
+};
