@@ -25,6 +25,10 @@
 #   FONTS       Roboto (regular, medium, bold) and the Material icon font, which the dialogs use
 #               (Debian: fonts-roboto-unhinted, fonts-material-design-icons-iconfont); font files
 #               given here are carried besides, in fonts/.
+# QML_MODULES and QT_PLUGINS are paths of plain names below Qt's folders, and FONTS paths of
+# TrueType or OpenType files (absolute, or below the calling CMakeLists.txt's folder); none has an
+# empty, . or .. part or a backslash, so nothing is read from outside those folders or written
+# outside the application's folder.
 # Install components: `application` (the program and FILES of the caller's own), `manifest` and
 # `bundle` (what it runs on).
 function(solvane_add_update_bundle target)
@@ -47,6 +51,31 @@ function(solvane_add_update_bundle target)
     if(NOT value MATCHES "^[A-Za-z0-9._+~-]+$")
       message(FATAL_ERROR "solvane_add_update_bundle(${target}): '${value}' is not a plain name or version "
                           "(letters, digits and . _ + ~ -)")
+    endif()
+  endforeach()
+  # What is copied into the folder, and from where: names below Qt's folders, and font files.
+  set(_accepted_QML_MODULES "folders below Qt's QML folder, such as QtQuick/Controls")
+  set(_accepted_QT_PLUGINS "files below Qt's plugin folder, such as imageformats/libqsvg.so")
+  string(CONCAT _accepted_FONTS "TrueType or OpenType files (.ttf, .ttc, .otf, .otc) by their absolute path or "
+                "their path below ${CMAKE_CURRENT_SOURCE_DIR}")
+  foreach(option QML_MODULES QT_PLUGINS FONTS)
+    set(_kind "")
+    if(option STREQUAL "FONTS")
+      set(_kind FILE_PATH)
+    endif()
+    # An option given only an empty string holds an empty list, not an empty entry.
+    if(DEFINED arg_${option} AND arg_${option} STREQUAL "")
+      _solvane_bundle_check_path(${target} ${option} "" "${_accepted_${option}}")
+    endif()
+    foreach(path IN LISTS arg_${option})
+      _solvane_bundle_check_path(${target} ${option} "${path}" "${_accepted_${option}}" ${_kind})
+    endforeach()
+  endforeach()
+  foreach(font IN LISTS arg_FONTS)
+    string(TOLOWER "${font}" _lower)
+    if(NOT _lower MATCHES "\\.(ttf|ttc|otf|otc)$")
+      message(FATAL_ERROR "solvane_add_update_bundle(${target}): FONTS '${font}' is not a font file; give "
+                          "${_accepted_FONTS}")
     endif()
   endforeach()
   foreach(file IN LISTS arg_FILES)
@@ -97,6 +126,8 @@ ${_entries}
       message(FATAL_ERROR "The update bundle needs the Qt plugin ${_qt_plugins}/${plugin}; install it")
     endif()
     get_filename_component(_dir "${plugin}" DIRECTORY)
+    _solvane_bundle_require_inside(${target} "${_qt_plugins}" "${_qt_plugins}/${plugin}")
+    _solvane_bundle_require_inside(${target} plugins "plugins/${_dir}")
     install(FILES "${_qt_plugins}/${plugin}" DESTINATION "plugins/${_dir}" COMPONENT bundle)
     list(APPEND _plugin_files "${_qt_plugins}/${plugin}")
   endforeach()
@@ -108,6 +139,8 @@ ${_entries}
     if(NOT EXISTS "${_qt_qml}/${module}/qmldir")
       message(FATAL_ERROR "The update bundle needs the QML module ${_qt_qml}/${module}; install it")
     endif()
+    _solvane_bundle_require_inside(${target} "${_qt_qml}" "${_qt_qml}/${module}")
+    _solvane_bundle_require_inside(${target} qml "qml/${module}")
     file(GLOB _module_files LIST_DIRECTORIES false "${_qt_qml}/${module}/*")
     install(FILES ${_module_files} DESTINATION "qml/${module}" COMPONENT bundle)
     file(GLOB _module_libraries "${_qt_qml}/${module}/*.so")
@@ -187,9 +220,17 @@ ${_entries}
     endforeach()
     file(GLOB_RECURSE _bundled_modules \"\${_root}/plugins/*.so\" \"\${_root}/qml/*.so\")
     list(APPEND _elf_files \${_bundled_modules})
+    get_filename_component(_real_root \"\${_root}\" REALPATH)
     foreach(_file IN LISTS _elf_files)
       if(IS_SYMLINK \"\${_file}\")
         continue()
+      endif()
+      # The search above follows links to folders, which may lead out of the application's folder.
+      get_filename_component(_real_file \"\${_file}\" REALPATH)
+      cmake_path(IS_PREFIX _real_root \"\${_real_file}\" _inside)
+      if(NOT _inside)
+        message(FATAL_ERROR \"\${_file} is \${_real_file}, outside the application's folder \${_root}, which is \"
+                            \"all the bundle changes; remove the link that leads there\")
       endif()
       get_filename_component(_folder \"\${_file}\" DIRECTORY)
       file(RELATIVE_PATH _to_lib \"\${_folder}\" \"\${_root}/lib\")
@@ -203,4 +244,35 @@ ${_entries}
       endif()
     endforeach()
   " COMPONENT bundle)
+endfunction()
+
+# Stops the configure step unless <path> (an entry of <option>) is names between single slashes with
+# no . or .. part and no backslash. Without FILE_PATH it is a plain name below one of Qt's folders;
+# with it, the path of a file of the caller's, absolute or not, in folders named as they may be.
+# <accepted> says what would do.
+function(_solvane_bundle_check_path target option path accepted)
+  cmake_parse_arguments(PARSE_ARGV 4 arg "FILE_PATH" "" "")
+  set(_refusal "")
+  if(path STREQUAL "")
+    set(_refusal "has an empty entry")
+  elseif(path MATCHES "^/" AND NOT arg_FILE_PATH)
+    set(_refusal "'${path}' is an absolute path")
+  elseif(path MATCHES "\\\\")
+    set(_refusal "'${path}' holds a backslash")
+  elseif(NOT path MATCHES "^[A-Za-z0-9._+~@ /-]+$" AND NOT arg_FILE_PATH)
+    set(_refusal "'${path}' holds a character other than letters, digits, space, . _ + ~ @ - and /")
+  elseif(path MATCHES "//|/$" OR path MATCHES "(^|/)\\.\\.?(/|$)")
+    set(_refusal "'${path}' has a part that is empty, . or ..")
+  endif()
+  if(_refusal)
+    message(FATAL_ERROR "solvane_add_update_bundle(${target}): ${option} ${_refusal}; give ${accepted}")
+  endif()
+endfunction()
+
+# Stops the configure step unless <path>, normalised, lies inside <folder>.
+function(_solvane_bundle_require_inside target folder path)
+  cmake_path(IS_PREFIX folder "${path}" NORMALIZE _inside)
+  if(NOT _inside)
+    message(FATAL_ERROR "solvane_add_update_bundle(${target}): ${path} is not inside ${folder}")
+  endif()
 endfunction()
