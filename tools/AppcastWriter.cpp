@@ -4,6 +4,7 @@
 #include "FeedDate.h"
 #include "FeedSignature.h"
 #include "FileReplacement.h"
+#include "PathWalk.h"
 #include "ReleaseKeys.h"
 #include "Sha256.h"
 #include "UpdateError.h"
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <QDateTime>
 #include <QDomDocument>
 #include <QFile>
@@ -257,14 +259,35 @@ void checkReadBack(const QByteArray &bytes, const QDomElement &channel, const Re
                                          "title may hold markup that changes it); nothing was written"));
 }
 
-// Where a feed is, with every link in the folders on its way resolved: one feed has one entry in
-// the record however its path is spelled (the file itself is never a link; it is refused).
-QString resolvedFeedPath(const QString &feed)
+// Where the feed is: its folder, reached once (PathWalk.h) and held from reading the feed to
+// replacing it, so that the file read, checked, signed and replaced is in one folder, whatever is
+// done to the path meanwhile.
+struct FeedLocation
 {
-    const QFileInfo info(feed);
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
-}
+    explicit FeedLocation(const QString &feed)
+        : path(feed)
+        , name(QFile::encodeName(QFileInfo(feed).fileName()))
+        , folder(walkToFolder(QFileInfo(feed).absolutePath()))
+    {
+    }
+
+    // The feed with every link on the way resolved, as the folder held is: one feed has one
+    // entry in the record however its path is spelled (the file itself is never a link; it is
+    // refused).
+    QString resolvedPath() const
+    {
+        const QString held = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(folder.descriptor.get())).symLinkTarget();
+        const QString absolute = QFileInfo(path).absolutePath();
+        const QString spelled = QFileInfo(absolute).canonicalFilePath();
+        // By its name again only where the system cannot say which folder a descriptor holds.
+        const QString folderPath = !held.isEmpty() ? held : !spelled.isEmpty() ? spelled : absolute;
+        return folderPath + QLatin1Char('/') + QFile::decodeName(name);
+    }
+
+    QString path;
+    QByteArray name; // the feed's name in its folder
+    WalkedPath folder;
+};
 
 // What this key last signed, per feed: beside the private key (the publisher's own, guarded
 // place), so that a feed put back to an older signed copy, or swapped for another feed the key
@@ -277,10 +300,13 @@ public:
     {
         // None yet is an empty record; one that cannot be read is not, or its entries would be lost
         // with the next write.
-        QFile file(m_path);
-        if (!file.exists())
+        const WalkedPath walked = walkToFile(m_path, O_RDONLY);
+        if (!walked.reached() && walked.error == ENOENT)
             return;
-        if (!file.open(QIODevice::ReadOnly))
+        if (!walked.reached())
+            throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(m_path, walked.whyNot()));
+        QFile file;
+        if (!file.open(walked.descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
             throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(m_path, file.errorString()));
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
@@ -295,13 +321,13 @@ public:
 
     QString path() const { return m_path; }
     // The SHA-256 (hex) of what was last written to the feed, or empty when this key has not.
-    QString lastWritten(const QString &feed) const
+    QString lastWritten(const FeedLocation &feed) const
     {
-        return m_feeds.value(resolvedFeedPath(feed)).toObject().value(QLatin1String("sha256")).toString();
+        return m_feeds.value(feed.resolvedPath()).toObject().value(QLatin1String("sha256")).toString();
     }
-    void record(const QString &feed, const QByteArray &document, const QDateTime &signedAt)
+    void record(const FeedLocation &feed, const QByteArray &document, const QDateTime &signedAt)
     {
-        m_feeds.insert(resolvedFeedPath(feed),
+        m_feeds.insert(feed.resolvedPath(),
             QJsonObject { { QStringLiteral("sha256"), QString::fromLatin1(Sha256::hashHex(document)) },
                 { QStringLiteral("signedAt"), signedAt.toString(Qt::ISODateWithMs) } });
         try {
@@ -309,7 +335,7 @@ public:
             file.write(QJsonDocument(m_feeds).toJson());
             file.commit();
         } catch (const UpdateError &error) {
-            throw UpdateError(QStringLiteral("%1 was signed, but %2").arg(feed, error.message()));
+            throw UpdateError(QStringLiteral("%1 was signed, but %2").arg(feed.path, error.message()));
         }
     }
 
@@ -318,32 +344,28 @@ private:
     QJsonObject m_feeds;
 };
 
-// The feed at `path` as a document (a new one when there is none), after checking that an
-// existing one is this user's own file (not a link), and is what this key last signed there:
-// signed by it, and unchanged since this key signed it here (or, with no record of that, moved
-// there by the publisher, who says so).
-QDomDocument loadAppcast(const QString &path, const QString &channelTitle, const FeedSigning &signing)
+// What the feed holds, after checking that it is this user's own file (not a link) in the folder
+// held; none where there is no feed.
+std::optional<QByteArray> readFeed(const FeedLocation &feed)
 {
+    const QString &path = feed.path;
+    // A missing folder holds no feed: writing it will say so.
+    if (!feed.folder.reached() && feed.folder.error == ENOENT)
+        return std::nullopt;
     // A link another user made on the way would decide which feed is read, and signed.
-    if (const QString link = linkOfAnotherUserOnPath(path); !link.isEmpty())
-        throw UpdateError(QStringLiteral("%1 cannot be read: the way to it passes through %2, a link another user "
-                                         "made; give a path without it")
-                              .arg(path, link));
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (descriptor < 0 && errno == ENOENT)
-        return startAppcast(channelTitle);
-    if (descriptor < 0 && errno == ELOOP)
+    if (!feed.folder.reached())
+        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, feed.folder.whyNot()));
+    const FileDescriptor descriptor(
+        ::openat(feed.folder.descriptor.get(), feed.name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!descriptor.isValid() && errno == ENOENT)
+        return std::nullopt;
+    if (!descriptor.isValid() && errno == ELOOP)
         throw UpdateError(QStringLiteral("%1 cannot be read: it is a link, and a link is not followed").arg(path));
-    if (descriptor < 0)
+    if (!descriptor.isValid())
         throw UpdateError(
             QStringLiteral("%1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    QFile existing;
-    if (!existing.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, existing.errorString()));
-    }
     struct stat status;
-    if (::fstat(existing.handle(), &status) != 0)
+    if (::fstat(descriptor.get(), &status) != 0)
         throw UpdateError(
             QStringLiteral("%1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     if (!S_ISREG(status.st_mode))
@@ -351,20 +373,34 @@ QDomDocument loadAppcast(const QString &path, const QString &channelTitle, const
     if (status.st_uid != ::geteuid())
         throw UpdateError(
             QStringLiteral("%1 belongs to another user, who could have changed it; nothing was written").arg(path));
+    QFile existing;
+    if (!existing.open(descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, existing.errorString()));
     const QByteArray text = existing.readAll();
-    const SignedFeed feed = splitSignedFeed(text);
+    if (existing.error() != QFileDevice::NoError)
+        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, existing.errorString()));
+    return text;
+}
+
+// The feed's text as a document, after checking that it is what this key last signed there:
+// signed by it, and unchanged since this key signed it here (or, with no record of that, moved
+// there by the publisher, who says so).
+QDomDocument checkedAppcast(const FeedLocation &feed, const QByteArray &text, const FeedSigning &signing)
+{
+    const QString &path = feed.path;
+    const SignedFeed signedFeed = splitSignedFeed(text);
     const SigningRecord record(signing);
-    const QString lastWritten = record.lastWritten(path);
+    const QString lastWritten = record.lastWritten(feed);
     if (!lastWritten.isEmpty() && QString::fromLatin1(Sha256::hashHex(text)) != lastWritten)
         throw UpdateError(QStringLiteral("%1 is not the feed this key last signed there (it was changed, or an older "
                                          "copy was put back); nothing was written. Check it; if you signed it "
                                          "elsewhere since, remove its entry from %2")
                               .arg(path, record.path()));
-    if (feed.signaturesBase64.isEmpty() && (!signing.adoptUnsignedFeed || !lastWritten.isEmpty()))
+    if (signedFeed.signaturesBase64.isEmpty() && (!signing.adoptUnsignedFeed || !lastWritten.isEmpty()))
         throw UpdateError(QStringLiteral("%1 is not signed, so whoever could change it could have removed a signature "
                                          "and added items; check it, then sign it once with --sign-unsigned-feed")
                               .arg(path));
-    if (!feed.signaturesBase64.isEmpty()) {
+    if (!signedFeed.signaturesBase64.isEmpty()) {
         try {
             parseAppcast(verifiedFeedBytes(text, ReleaseKeys::publicKeyOf(signing.privateKeyPaths.constFirst())));
         } catch (const UpdateError &error) {
@@ -379,14 +415,14 @@ QDomDocument loadAppcast(const QString &path, const QString &channelTitle, const
                 QStringLiteral("%1 is signed by %2, but %3 has no record of signing it at %4, so it may be "
                                "an older copy put back; nothing was written. If you moved the feed "
                                "there, check that it is the current one and run again with --feed-moved")
-                    .arg(path, signing.privateKeyPaths.constFirst(), record.path(), resolvedFeedPath(path)));
+                    .arg(path, signing.privateKeyPaths.constFirst(), record.path(), feed.resolvedPath()));
     }
-    if (feed.signedBytes.contains("<!DOCTYPE"))
+    if (signedFeed.signedBytes.contains("<!DOCTYPE"))
         throw UpdateError(QStringLiteral("%1 declares a document type; appcasts must not").arg(path));
     QDomDocument document;
     QString error;
     int line = 0, column = 0;
-    if (!document.setContent(feed.signedBytes, true, &error, &line, &column))
+    if (!document.setContent(signedFeed.signedBytes, true, &error, &line, &column))
         throw UpdateError(
             QStringLiteral("%1 is not valid XML: line %2, column %3: %4").arg(path).arg(line).arg(column).arg(error));
     const QDomElement root = document.documentElement();
@@ -394,6 +430,13 @@ QDomDocument loadAppcast(const QString &path, const QString &channelTitle, const
         || root.firstChildElement(QStringLiteral("channel")).isNull())
         throw UpdateError(QStringLiteral("%1 is not an RSS appcast with a channel").arg(path));
     return document;
+}
+
+// The feed as a document, checked as above; a new one when there is none.
+QDomDocument loadAppcast(const FeedLocation &feed, const QString &channelTitle, const FeedSigning &signing)
+{
+    const std::optional<QByteArray> text = readFeed(feed);
+    return text ? checkedAppcast(feed, *text, signing) : startAppcast(channelTitle);
 }
 
 // Sets when the feed is signed and until when it is valid, at the top of its channel, in place of
@@ -441,8 +484,10 @@ void refuseItemsClientsHoldBack(const Appcast &appcast)
 // Signs the bytes with every key and writes them in one step, after checking that clients of
 // each key take the feed as signed, fresh, and stamped with exactly these times; then records
 // what was written.
-void signAndSave(const QString &path, const QByteArray &bytes, const QDateTime &signedAt, const FeedSigning &signing)
+void signAndSave(
+    const FeedLocation &feed, const QByteArray &bytes, const QDateTime &signedAt, const FeedSigning &signing)
 {
+    const QString &path = feed.path;
     QByteArray document = bytes;
     for (const QString &key : signing.privateKeyPaths)
         document += feedSignatureTrailer(ReleaseKeys::signBytes(key, feedSignedMessage(bytes)));
@@ -457,10 +502,12 @@ void signAndSave(const QString &path, const QByteArray &bytes, const QDateTime &
     }
     // Read before the feed is written, so that a record that cannot be read stops the write.
     SigningRecord record(signing);
-    FileReplacement file(path);
+    if (!feed.folder.reached())
+        throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(path, feed.folder.whyNot()));
+    FileReplacement file(feed.folder.descriptor, path);
     file.write(document);
     file.commit();
-    record.record(path, document, signedAt);
+    record.record(feed, document, signedAt);
 }
 
 QDateTime signingTime()
@@ -475,7 +522,8 @@ AppcastChange writeAppcastItem(
     const QString &path, const QString &channelTitle, const ReleaseItem &release, const FeedSigning &signing)
 {
     refuseWhatClientsWouldMisread(release);
-    QDomDocument document = loadAppcast(path, channelTitle, signing);
+    const FeedLocation feed(path);
+    QDomDocument document = loadAppcast(feed, channelTitle, signing);
     QDomElement channel = document.documentElement().firstChildElement(QStringLiteral("channel"));
 
     // Replace the item of the same version, else insert before the first older one.
@@ -507,23 +555,24 @@ AppcastChange writeAppcastItem(
     stampValidity(document, signedAt, signing);
     const QByteArray bytes = document.toByteArray(2);
     checkReadBack(bytes, channel, release);
-    signAndSave(path, bytes, signedAt, signing);
+    signAndSave(feed, bytes, signedAt, signing);
     return change;
 }
 
 void refreshAppcast(const QString &path, const FeedSigning &signing)
 {
-    if (!QFile::exists(path))
+    const FeedLocation feed(path);
+    const std::optional<QByteArray> text = readFeed(feed);
+    if (!text)
         throw UpdateError(QStringLiteral("%1 does not exist; make it with solvane-release appcast").arg(path));
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && splitSignedFeed(existing.readAll()).signaturesBase64.isEmpty())
+    if (splitSignedFeed(*text).signaturesBase64.isEmpty())
         throw UpdateError(QStringLiteral("%1 is not signed; refresh only signs again what was signed before, so "
                                          "sign it first with solvane-release appcast --sign-unsigned-feed")
                               .arg(path));
     FeedSigning resigning = signing;
     resigning.adoptUnsignedFeed = false;
-    QDomDocument document = loadAppcast(path, {}, resigning);
+    QDomDocument document = checkedAppcast(feed, *text, resigning);
     const QDateTime signedAt = signingTime();
     stampValidity(document, signedAt, signing);
-    signAndSave(path, document.toByteArray(2), signedAt, signing);
+    signAndSave(feed, document.toByteArray(2), signedAt, signing);
 }

@@ -1,9 +1,11 @@
 #include "ReleaseKeys.h"
 
 #include "FileReplacement.h"
+#include "PathWalk.h"
 #include "SignatureCheck.h"
 #include "UpdateError.h"
 
+#include <fcntl.h>
 #include <QFile>
 #include <QFileInfo>
 #include <sodium.h>
@@ -29,15 +31,20 @@ public:
 
     static void load(const QString &path, SecretKey &key)
     {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+        // Reached one name at a time (PathWalk.h): a link another user planted on the way could
+        // make another key of the publisher's sign.
+        const WalkedPath walked = walkToFile(path, O_RDONLY);
+        if (!walked.reached())
+            throw UpdateError(QStringLiteral("The private key %1 cannot be read: %2").arg(path, walked.whyNot()));
+        QFile file;
+        if (!file.open(walked.descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
             throw UpdateError(QStringLiteral("The private key %1 cannot be read: %2").arg(path, file.errorString()));
         // A key file someone else owns could be one they swapped in, or one they can read.
         struct stat status;
-        if (::fstat(file.handle(), &status) != 0 || status.st_uid != ::geteuid())
+        if (::fstat(walked.descriptor.get(), &status) != 0 || status.st_uid != ::geteuid())
             throw UpdateError(
                 QStringLiteral("The private key %1 belongs to another user; use a key file of your own").arg(path));
-        if (file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther))
+        if (status.st_mode & (S_IRGRP | S_IROTH | S_IWGRP | S_IWOTH))
             throw UpdateError(QStringLiteral("The private key %1 can be read by others; make it mode 0600").arg(path));
         const QByteArray decoded = decodeBase64Exactly(file.read(256), crypto_sign_SECRETKEYBYTES);
         if (decoded.isEmpty())
@@ -87,13 +94,13 @@ QByteArray ReleaseKeys::publicKeyOf(const QString &privateKeyPath)
     return QByteArray(reinterpret_cast<const char *>(publicKey), sizeof publicKey).toBase64();
 }
 
-QByteArray ReleaseKeys::signFile(const QString &privateKeyPath, const QString &filePath)
+QByteArray ReleaseKeys::signFile(const QString &privateKeyPath, const QString &filePath, int descriptor)
 {
     initialise();
     SecretKey secret;
     SecretKey::load(privateKeyPath, secret);
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(filePath, file.errorString()));
     const qint64 size = file.size();
     const uchar *contents = size > 0 ? file.map(0, size) : reinterpret_cast<const uchar *>("");
@@ -101,6 +108,8 @@ QByteArray ReleaseKeys::signFile(const QString &privateKeyPath, const QString &f
         throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(filePath, file.errorString()));
     unsigned char signature[crypto_sign_BYTES];
     crypto_sign_detached(signature, nullptr, contents, static_cast<unsigned long long>(size), secret.data());
+    if (size > 0)
+        file.unmap(const_cast<uchar *>(contents));
     return QByteArray(reinterpret_cast<const char *>(signature), sizeof signature).toBase64();
 }
 

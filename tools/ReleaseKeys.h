@@ -12,8 +12,9 @@ struct ReleaseKeys
     static QByteArray generate(const QString &privateKeyPath);
     // The base64 public key belonging to a private key file.
     static QByteArray publicKeyOf(const QString &privateKeyPath);
-    // The base64 Ed25519 signature of the whole file, made with the private key in the file.
-    static QByteArray signFile(const QString &privateKeyPath, const QString &filePath);
+    // The base64 Ed25519 signature of the whole file open at `descriptor` (`filePath` names it in
+    // errors), made with the private key in the file: the file the caller checked is the one signed.
+    static QByteArray signFile(const QString &privateKeyPath, const QString &filePath, int descriptor);
     // The base64 Ed25519 signature of `bytes`.
     static QByteArray signBytes(const QString &privateKeyPath, const QByteArray &bytes);
 };

@@ -2,15 +2,19 @@
 
 #include "AppcastWriter.h"
 #include "DeltaArchive.h"
+#include "PathWalk.h"
 #include "ReleaseKeys.h"
 #include "Sha256.h"
 #include "UpdateError.h"
 #include "UpdateUrlPolicy.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 namespace {
 
@@ -20,19 +24,32 @@ void print(const QByteArray &line)
     std::fputc('\n', stdout);
 }
 
-// Opens a file the publisher named, or says which one cannot be read and why.
-void openToRead(QFile &file)
+// A file the publisher named, open to read: what is checked, signed and measured is this one
+// file, reached once (PathWalk.h), never its name looked up again.
+struct NamedFile
 {
-    if (QFileInfo(file.fileName()).isDir())
-        throw UpdateError(QStringLiteral("%1 cannot be read: it is a folder, not a file").arg(file.fileName()));
-    if (!file.open(QIODevice::ReadOnly))
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(file.fileName(), file.errorString()));
+    QString path;
+    FileDescriptor descriptor;
+    qint64 size = 0;
+};
+
+NamedFile openToRead(const QString &path)
+{
+    NamedFile file { path, openFileToRead(path) };
+    struct stat status;
+    if (::fstat(file.descriptor.get(), &status) != 0)
+        throw UpdateError(
+            QStringLiteral("%1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    file.size = status.st_size;
+    return file;
 }
 
 QByteArray readWholeFile(const QString &path)
 {
-    QFile file(path);
-    openToRead(file);
+    const NamedFile named = openToRead(path);
+    QFile file;
+    if (!file.open(named.descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
@@ -53,12 +70,10 @@ FeedSigning feedSigning(const QCommandLineParser &options, bool adoptUnsignedFee
 // A delta named to appcast, checked to make the version being published.
 ReleaseItem::Delta publishedDelta(const QString &path, const ReleaseItem &item, const QString &keyPath)
 {
-    QFile file(path);
-    openToRead(file);
-    file.close();
+    const NamedFile file = openToRead(path);
     DeltaPlan plan;
     try {
-        plan = readDeltaPlan(path);
+        plan = readDeltaPlan(file.descriptor.get());
     } catch (const UpdateError &error) {
         throw UpdateError(
             QStringLiteral("%1 is not a delta made by solvane-release delta (%2)").arg(path, error.message()));
@@ -67,8 +82,8 @@ ReleaseItem::Delta publishedDelta(const QString &path, const ReleaseItem &item, 
         throw UpdateError(QStringLiteral("%1 makes version %2, not %3").arg(path, plan.toVersion, item.version));
     // Published beside the archive.
     const QUrl address = item.url.resolved(QUrl(QFileInfo(path).fileName()));
-    return { plan.fromVersion, address, QFileInfo(path).size(),
-        QString::fromLatin1(ReleaseKeys::signFile(keyPath, path)) };
+    return { plan.fromVersion, address, file.size,
+        QString::fromLatin1(ReleaseKeys::signFile(keyPath, path, file.descriptor.get())) };
 }
 
 } // namespace
@@ -85,11 +100,9 @@ void runPublicKey(const QCommandLineParser &options, const QStringList &)
 
 void runSign(const QCommandLineParser &options, const QStringList &arguments)
 {
-    const QString archive = arguments.constFirst();
-    QFile file(archive);
-    openToRead(file);
-    print(ReleaseKeys::signFile(options.value(QStringLiteral("private-key")), archive));
-    print(QByteArray::number(file.size()));
+    const NamedFile archive = openToRead(arguments.constFirst());
+    print(ReleaseKeys::signFile(options.value(QStringLiteral("private-key")), archive.path, archive.descriptor.get()));
+    print(QByteArray::number(archive.size));
 }
 
 namespace {
@@ -128,17 +141,15 @@ void runAppcast(const QCommandLineParser &options, const QStringList &arguments)
 {
     const QString keyPath = options.value(QStringLiteral("private-key"));
     const QString feed = options.value(QStringLiteral("appcast"));
-    const QString archive = arguments.constFirst();
     const FeedSigning signing = feedSigning(options, options.isSet(QStringLiteral("sign-unsigned-feed")));
-    QFile archiveFile(archive);
-    openToRead(archiveFile);
+    const NamedFile archive = openToRead(arguments.constFirst());
 
     ReleaseItem item = describedRelease(options);
     item.url = QUrl(options.value(QStringLiteral("url")), QUrl::StrictMode);
     if (!item.url.isValid() || item.url.isRelative())
         throw UpdateError(QStringLiteral("--url must be a whole address, such as https://example.org/app.tar.gz"));
-    item.length = archiveFile.size();
-    item.signature = QString::fromLatin1(ReleaseKeys::signFile(keyPath, archive));
+    item.length = archive.size;
+    item.signature = QString::fromLatin1(ReleaseKeys::signFile(keyPath, archive.path, archive.descriptor.get()));
     item.os = options.value(QStringLiteral("os"));
     for (const QString &delta : options.values(QStringLiteral("delta")))
         item.deltas.append(publishedDelta(delta, item, keyPath));
@@ -181,22 +192,21 @@ void runRefresh(const QCommandLineParser &options, const QStringList &)
 
 void runDelta(const QCommandLineParser &options, const QStringList &)
 {
-    const QString output = options.value(QStringLiteral("output"));
-    const QString newArchive = options.value(QStringLiteral("to"));
-    const DeltaPlan plan = writeDelta(options.value(QStringLiteral("from")), newArchive, output);
+    const WrittenDelta delta = writeDelta(options.value(QStringLiteral("from")), options.value(QStringLiteral("to")),
+        options.value(QStringLiteral("output")));
+    const DeltaPlan &plan = delta.plan;
     int counts[3] = { 0, 0, 0 };
     for (const DeltaEntry &entry : plan.entries) {
         if (entry.kind == DeltaEntry::File)
             ++counts[entry.source];
     }
-    const qint64 size = QFileInfo(output).size();
-    const qint64 whole = QFileInfo(newArchive).size();
+    const qint64 whole = delta.newArchiveSize;
     print(QStringLiteral("delta from %1 to %2: %3 files reused, %4 patched, %5 new; %6 bytes, %7% of the archive")
               .arg(plan.fromVersion, plan.toVersion)
               .arg(counts[DeltaEntry::Reuse])
               .arg(counts[DeltaEntry::Patch])
               .arg(counts[DeltaEntry::New])
-              .arg(size)
-              .arg(whole > 0 ? 100.0 * double(size) / double(whole) : 0.0, 0, 'f', 1)
+              .arg(delta.size)
+              .arg(whole > 0 ? 100.0 * double(delta.size) / double(whole) : 0.0, 0, 'f', 1)
               .toUtf8());
 }

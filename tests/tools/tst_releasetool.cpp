@@ -48,6 +48,9 @@ private slots:
     void neverWritesThroughALinkAtItsOutput_data();
     void neverWritesThroughALinkAtItsOutput();
     void aRacingUserCannotRedirectTheFeedsWrite();
+    void neverGoesThroughAnotherUsersLink_data();
+    void neverGoesThroughAnotherUsersLink();
+    void aRacingUserCannotRedirectTheDeltasWrite();
     void fixesTheHashOfLinkedNotes();
     void publishesDeltasBesideTheArchive();
     void refusesCommandLinesItDoesNotUnderstand_data();
@@ -72,6 +75,8 @@ private:
     Run run(QStringList arguments) const;
     QString expanded(QString text) const;
     QMap<QString, QByteArray> folderContents() const;
+    QMap<QString, QByteArray> contentsOf(const QString &folder) const;
+    QString writeReleaseArchive(const QString &folder, const QString &version) const;
     Run publish(const QString &version, QStringList extra = {}) const;
     QByteArray feed() const;
     QByteArray publicKey(const QString &privateKey) const;
@@ -700,6 +705,158 @@ while time.monotonic() < end:
     qInfo("%d of 40 writes went through while the other user raced them", published);
 }
 
+void ReleaseToolTest::neverGoesThroughAnotherUsersLink_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("lands"); // where the tool writes; empty where it must refuse
+    const auto publishing = [](const QString &feed, const QStringList &extra) {
+        return QStringList { "appcast", "--private-key", "{key}", "--appcast", feed, "--release-version", "1.1.0",
+            "--url", "https://updates.example.org/app-1.1.0.tar.gz" }
+        + extra + QStringList { "{archive}" };
+    };
+    const auto delta = [](const QString &from, const QString &output) {
+        return QStringList { "delta", "--from", from, "--to", "{folder}/app-1.1.0.tar.gz", "--output", output };
+    };
+    // {folder}/shared/dist is another user's link to {folder}/private, the publisher's own
+    // folder; {folder}/release is the publisher's own link to {folder}/shared/dist, and
+    // {folder}/own the publisher's own link to {folder}/mine. Each file the tool reads is in
+    // {folder}/private too.
+    QTest::newRow("delta written through the publisher's link, then another user's")
+        << delta("{folder}/app-1.0.0.tar.gz", "{folder}/release/app.delta") << "";
+    QTest::newRow("feed written through the publisher's link, then another user's")
+        << publishing("{folder}/release/appcast.xml", {}) << "";
+    QTest::newRow("delta made from an archive behind another user's link")
+        << delta("{folder}/shared/dist/app-1.0.0.tar.gz", "{folder}/app.delta") << "";
+    QTest::newRow("archive signed behind another user's link")
+        << QStringList { "sign", "--private-key", "{key}", "{folder}/shared/dist/app-1.0.0.tar.gz" } << "";
+    QTest::newRow("archive signed that is another user's link")
+        << QStringList { "sign", "--private-key", "{key}", "{folder}/shared/archive.tar.gz" } << "";
+    QTest::newRow("private key behind another user's link")
+        << QStringList { "public-key", "--private-key", "{folder}/shared/dist/release.key" } << "";
+    QTest::newRow("notes behind another user's link")
+        << publishing("{feed}", { "--notes", "{folder}/shared/dist/notes.html" }) << "";
+    QTest::newRow("delta published behind another user's link")
+        << publishing("{feed}", { "--delta", "{folder}/shared/dist/app.delta" }) << "";
+    // The publisher's own links lead where they lead.
+    QTest::newRow("delta written through the publisher's own links")
+        << delta("{folder}/own/app-1.0.0.tar.gz", "{folder}/own/app.delta") << "{folder}/mine/app.delta";
+}
+
+// Another user's link on the way to a file decides where the tool reads or writes, however it is
+// reached: named in the path, or met on the way a link of the publisher's own leads.
+void ReleaseToolTest::neverGoesThroughAnotherUsersLink()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, lands);
+    if (::geteuid() != 0)
+        QSKIP("a link of another user needs root to make");
+    const QDir folder(m_folder->path());
+    for (const char *name : { "private", "shared", "mine" })
+        QVERIFY(folder.mkdir(name));
+    const QString privateFolder = folder.filePath(QStringLiteral("private"));
+    for (const QString &version : { QStringLiteral("1.0.0"), QStringLiteral("1.1.0") }) {
+        writeReleaseArchive(m_folder->path(), version);
+        writeReleaseArchive(privateFolder, version);
+    }
+    QVERIFY(QFile::copy(
+        folder.filePath(QStringLiteral("app-1.0.0.tar.gz")), folder.filePath(QStringLiteral("mine/app-1.0.0.tar.gz"))));
+    QVERIFY(QFile::copy(m_key, folder.filePath(QStringLiteral("private/release.key"))));
+    QFile notes(folder.filePath(QStringLiteral("private/notes.html")));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write("<p>Not for publishing</p>");
+    notes.close();
+    QCOMPARE(
+        run({ QStringLiteral("delta"), QStringLiteral("--from"), folder.filePath(QStringLiteral("app-1.0.0.tar.gz")),
+                QStringLiteral("--to"), folder.filePath(QStringLiteral("app-1.1.0.tar.gz")), QStringLiteral("--output"),
+                folder.filePath(QStringLiteral("private/app.delta")) })
+            .exitCode,
+        0);
+    const auto linkOfAnotherUser = [](const QString &target, const QString &link) {
+        return QFile::link(target, link) && ::lchown(QFile::encodeName(link).constData(), 65534, 65534) == 0;
+    };
+    QVERIFY(linkOfAnotherUser(privateFolder, folder.filePath(QStringLiteral("shared/dist"))));
+    QVERIFY(linkOfAnotherUser(folder.filePath(QStringLiteral("private/app-1.0.0.tar.gz")),
+        folder.filePath(QStringLiteral("shared/archive.tar.gz"))));
+    QVERIFY(QFile::link(folder.filePath(QStringLiteral("shared/dist")), folder.filePath(QStringLiteral("release"))));
+    QVERIFY(QFile::link(folder.filePath(QStringLiteral("mine")), folder.filePath(QStringLiteral("own"))));
+    const QMap<QString, QByteArray> before = contentsOf(privateFolder);
+    for (QString &argument : arguments)
+        argument = expanded(argument);
+
+    const Run result = run(arguments);
+    QCOMPARE(contentsOf(privateFolder), before);
+    if (!lands.isEmpty()) {
+        QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
+        QCOMPARE(readDeltaPlan(expanded(lands)).toVersion, QStringLiteral("1.1.0"));
+        return;
+    }
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.errors.contains(QStringLiteral("a link another user made")), qPrintable(result.errors));
+    QVERIFY2(result.output.isEmpty(), qPrintable(result.output)); // no key, signature or delta told
+    QVERIFY(feed().isEmpty());
+}
+
+// Another user who may write the shared release folder swaps the publisher's dist/ for a link to
+// the publisher's private folder and back, again and again, while the publisher makes deltas into
+// dist/: no delta, whole or half written, ever lands in the private folder, whatever the timing.
+void ReleaseToolTest::aRacingUserCannotRedirectTheDeltasWrite()
+{
+    // The system's python, which another user can run (a root's own interpreter may not be).
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()
+        || !QFileInfo(python).isExecutable())
+        QSKIP("acting as another user needs root, setpriv and /usr/bin/python3");
+    const QDir folder(m_folder->path());
+    for (const char *name : { "private", "shared", "shared/dist" })
+        QVERIFY(folder.mkdir(name));
+    QVERIFY(QFile::setPermissions(
+        m_folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    // Shared with others who may write it, and without the sticky bit: they may rename what is
+    // in it, the publisher's dist/ included.
+    QVERIFY(QFile::setPermissions(folder.filePath(QStringLiteral("shared")), QFileDevice::Permissions(0x0777)));
+    const QString privateFolder = folder.filePath(QStringLiteral("private"));
+    QFile secret(folder.filePath(QStringLiteral("private/kept.txt")));
+    QVERIFY(secret.open(QIODevice::WriteOnly));
+    secret.write("the publisher's own");
+    secret.close();
+    const QMap<QString, QByteArray> before = contentsOf(privateFolder);
+    const QString older = writeReleaseArchive(m_folder->path(), QStringLiteral("1.0.0"));
+    const QString newer = writeReleaseArchive(m_folder->path(), QStringLiteral("1.1.0"));
+
+    // The other user's loop: dist/ and a link to the private folder exchanged in one step.
+    const QString racing = QStringLiteral(R"(
+import ctypes, os, sys, time
+libc = ctypes.CDLL(None, use_errno=True)
+os.symlink(sys.argv[1], "decoy")
+end = time.monotonic() + 300
+while time.monotonic() < end:
+    libc.renameat2(-100, b"dist", -100, b"decoy", 2)  # AT_FDCWD, RENAME_EXCHANGE
+)");
+    QProcess racer;
+    racer.setWorkingDirectory(folder.filePath(QStringLiteral("shared")));
+    racer.start(QStringLiteral("setpriv"),
+        { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), python,
+            QStringLiteral("-c"), racing, privateFolder });
+    QVERIFY(racer.waitForStarted());
+    const QString output = folder.filePath(QStringLiteral("shared/dist/app.delta"));
+    int written = 0;
+    constexpr int kRuns = 150;
+    for (int attempt = 0; attempt < kRuns; ++attempt) {
+        const Run made = run({ QStringLiteral("delta"), QStringLiteral("--from"), older, QStringLiteral("--to"), newer,
+            QStringLiteral("--output"), output });
+        if (made.exitCode == 0)
+            ++written;
+        else
+            QVERIFY2(made.errors.contains(QStringLiteral("a link another user made")), qPrintable(made.errors));
+        QCOMPARE(contentsOf(privateFolder), before);
+    }
+    // The other user's link was met, so the race was run.
+    QVERIFY2(written < kRuns, qPrintable(racer.readAllStandardError()));
+    racer.kill();
+    racer.waitForFinished(5000);
+    qInfo("%d of %d deltas were written while the other user raced them", written, kRuns);
+}
+
 void ReleaseToolTest::fixesTheHashOfLinkedNotes()
 {
     const QString notes = m_folder->filePath(QStringLiteral("notes.html"));
@@ -775,6 +932,30 @@ QMap<QString, QByteArray> ReleaseToolTest::folderContents() const
         contents.insert(file.fileName(), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(folder)"));
     }
     return contents;
+}
+
+// Every entry of `folder` and what it holds, links not followed.
+QMap<QString, QByteArray> ReleaseToolTest::contentsOf(const QString &folder) const
+{
+    QMap<QString, QByteArray> contents;
+    QDirIterator files(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        contents.insert(file.fileName(),
+            QFileInfo(file).isSymLink()          ? QByteArray("(link)")
+                : file.open(QIODevice::ReadOnly) ? file.readAll()
+                                                 : QByteArray("(folder)"));
+    }
+    return contents;
+}
+
+// A release archive of `version` in `folder`, named as publishers name them.
+QString ReleaseToolTest::writeReleaseArchive(const QString &folder, const QString &version) const
+{
+    QFile file(QDir(folder).filePath(QStringLiteral("app-%1.tar.gz").arg(version)));
+    if (!file.open(QIODevice::WriteOnly) || file.write(makeTarGz(applicationFolder(version))) < 0)
+        qFatal("%s cannot be written", qPrintable(file.fileName()));
+    return file.fileName();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "DeltaArchive.h"
 
 #include "FileReplacement.h"
+#include "PathWalk.h"
 #include "Sha256.h"
 #include "UpdateError.h"
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <QDir>
 #include <QFile>
@@ -82,13 +84,28 @@ struct ArchivedEntry
     QString linkTarget;
 };
 
-QList<ArchivedEntry> readWholeArchive(const QString &path)
+struct ReleaseArchive
 {
+    QList<ArchivedEntry> entries; // by path
+    qint64 size = 0; // of the archive, in bytes
+};
+
+ReleaseArchive readWholeArchive(const QString &path)
+{
+    // Reached one name at a time, so that a folder on the way swapped for a link of someone
+    // else's cannot make a delta out of what the publisher keeps elsewhere.
+    const WalkedPath file = walkToFile(path, O_RDONLY);
+    if (!file.reached())
+        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, file.whyNot()));
     Reader reader(archive_read_new(), archive_read_free);
     archive_read_support_filter_all(reader.get());
     archive_read_support_format_all(reader.get());
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(), 64 * 1024) != ARCHIVE_OK)
+    if (archive_read_open_fd(reader.get(), file.descriptor.get(), 64 * 1024) != ARCHIVE_OK)
         throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, fileError(reader.get(), true)));
+    struct stat archiveStatus;
+    if (::fstat(file.descriptor.get(), &archiveStatus) != 0)
+        throw UpdateError(
+            QStringLiteral("%1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     QList<ArchivedEntry> entries;
     archive_entry *entry = nullptr;
     int status;
@@ -122,7 +139,7 @@ QList<ArchivedEntry> readWholeArchive(const QString &path)
     if (status != ARCHIVE_EOF)
         throw UpdateError(QStringLiteral("%1 is damaged: %2").arg(path, archiveError(reader.get())));
     std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.path < b.path; });
-    return entries;
+    return { entries, archiveStatus.st_size };
 }
 
 QString versionIn(const QList<ArchivedEntry> &entries, const QString &archivePath)
@@ -285,6 +302,17 @@ Reader openDelta(const QString &delta)
     return reader;
 }
 
+// The same for a delta open already (libarchive reads it from its offset and leaves it open).
+Reader openDelta(int descriptor)
+{
+    Reader reader(archive_read_new(), archive_read_free);
+    archive_read_support_filter_all(reader.get());
+    archive_read_support_format_tar(reader.get());
+    if (archive_read_open_fd(reader.get(), descriptor, 64 * 1024) != ARCHIVE_OK)
+        unusable(archiveError(reader.get()));
+    return reader;
+}
+
 DeltaPlan readPlanFrom(archive *reader, const ExtractionLimits &limits)
 {
     archive_entry *entry = nullptr;
@@ -378,10 +406,12 @@ bool copyFile(const QString &source, const QString &target)
 
 } // namespace
 
-DeltaPlan writeDelta(const QString &oldArchive, const QString &newArchive, const QString &output)
+WrittenDelta writeDelta(const QString &oldArchive, const QString &newArchive, const QString &output)
 {
-    const QList<ArchivedEntry> older = readWholeArchive(oldArchive);
-    const QList<ArchivedEntry> newer = readWholeArchive(newArchive);
+    const ReleaseArchive olderArchive = readWholeArchive(oldArchive);
+    const ReleaseArchive newerArchive = readWholeArchive(newArchive);
+    const QList<ArchivedEntry> &older = olderArchive.entries;
+    const QList<ArchivedEntry> &newer = newerArchive.entries;
     QHash<QString, const ArchivedEntry *> olderByPath;
     QHash<QString, QByteArray> olderShaByPath; // each older file hashed once
     QHash<QByteArray, QString> olderBySha;
@@ -440,13 +470,23 @@ DeltaPlan writeDelta(const QString &oldArchive, const QString &newArchive, const
         writeTarEntry(writer.get(), output, blobName(index), data);
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
         throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(output, fileError(writer.get(), false)));
+    struct stat written;
+    if (::fstat(file.handle(), &written) != 0)
+        throw UpdateError(
+            QStringLiteral("%1 cannot be written: %2").arg(output, QString::fromLocal8Bit(std::strerror(errno))));
     file.commit();
-    return plan;
+    return { plan, written.st_size, newerArchive.size };
 }
 
 DeltaPlan readDeltaPlan(const QString &delta, const ExtractionLimits &limits)
 {
     const Reader reader = openDelta(delta);
+    return readPlanFrom(reader.get(), limits);
+}
+
+DeltaPlan readDeltaPlan(int descriptor, const ExtractionLimits &limits)
+{
+    const Reader reader = openDelta(descriptor);
     return readPlanFrom(reader.get(), limits);
 }
 

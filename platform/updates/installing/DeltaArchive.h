@@ -36,11 +36,24 @@ struct DeltaPlan
     QList<std::pair<QString, QByteArray>> expected; // installed file, its SHA-256 (hex)
 };
 
-// Makes the delta from one release archive to the next (publisher side). Throws UpdateError.
-DeltaPlan writeDelta(const QString &oldArchive, const QString &newArchive, const QString &output);
+// What writeDelta made: the plan at the delta's head, and its size beside the new archive's.
+struct WrittenDelta
+{
+    DeltaPlan plan;
+    qint64 size = 0; // of the delta, in bytes
+    qint64 newArchiveSize = 0; // of the archive it saves downloading
+};
+
+// Makes the delta from one release archive to the next (publisher side). Each path is walked
+// one name at a time through links of this user's or the system's only (PathWalk.h); the output
+// is written through FileReplacement. Throws UpdateError.
+WrittenDelta writeDelta(const QString &oldArchive, const QString &newArchive, const QString &output);
 
 // The plan at the head of a delta, checked against the limits (paths, count, sizes). Throws.
 DeltaPlan readDeltaPlan(const QString &delta, const ExtractionLimits &limits = {});
+// The same for a delta open already, read from where its descriptor stands (a file just opened:
+// its start), so that what is checked is the file the caller goes on to use.
+DeltaPlan readDeltaPlan(int descriptor, const ExtractionLimits &limits = {});
 
 // Rebuilds the new release into the empty folder `destination` from the installed folder and
 // the delta: every installed file the delta builds on must hold what the delta expects; every

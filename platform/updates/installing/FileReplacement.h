@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -8,8 +10,10 @@
 // O_CREAT | O_EXCL | O_NOFOLLOW, so no link or file someone else put there is opened; commit()
 // then renames it over the target in one step (a rename replaces a link at the name, it never
 // writes through it), so readers see the old content or the new, never half. Uncommitted, the
-// new file goes with the object. The folder is reached only through links of this user's or the
-// system's: a link another user planted on the way could lead the write anywhere.
+// new file goes with the object. The folder is reached by walkToFolder (PathWalk.h), one name at a
+// time and only through links of this user's or the system's (a link another user planted on the
+// way could lead the write anywhere), and held open until the end: everything it does is relative
+// to that descriptor, so the folder swapped for a link meanwhile changes nothing.
 class FileReplacement
 {
 public:
@@ -20,29 +24,30 @@ public:
     // `mode` (the umask applies). With Existing::Refuse the file is made at the target's name
     // itself, and only where nothing is there, a link included.
     explicit FileReplacement(const QString &target, int mode = 0644, Existing existing = Existing::Replace);
+    // The same in a folder the caller holds open already (the one it read the old content from,
+    // say): `target`'s name is made in `folder`, and `target` is what errors name.
+    FileReplacement(
+        const FileDescriptor &folder, const QString &target, int mode = 0644, Existing existing = Existing::Replace);
     ~FileReplacement();
     FileReplacement(const FileReplacement &) = delete;
     FileReplacement &operator=(const FileReplacement &) = delete;
 
     // The new file's descriptor, for a writer that takes one (libarchive, say).
-    int handle() const { return m_file; }
+    int handle() const { return m_file.get(); }
     QString target() const { return m_target; }
     void write(QByteArrayView bytes);
     // Flushes the new file to disk and puts it at the target's name. Throws UpdateError.
     void commit();
 
 private:
+    void create(int mode);
     [[noreturn]] void fail(const QString &why) const;
 
     QString m_target;
     QByteArray m_name; // the target's name inside its folder
     QByteArray m_newName;
     Existing m_existing;
-    int m_folder = -1;
-    int m_file = -1;
+    FileDescriptor m_folder;
+    FileDescriptor m_file;
     bool m_committed = false;
 };
-
-// The first link on the way to `path` (its folders and itself) that belongs to another user than
-// this one or the system, or empty where there is none: such a link decides where a write goes.
-QString linkOfAnotherUserOnPath(const QString &path);
