@@ -90,6 +90,13 @@ struct RequestOutcome
     bool connectionRefused = false;
 };
 
+// Whether the answer came compressed for Qt to inflate (Content-Encoding: gzip and the like).
+bool isCompressed(const QNetworkReply &reply)
+{
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    return !encoding.isEmpty() && encoding != "identity";
+}
+
 // One request to `url`, sent to `connectTo` where that is given (a loopback address the name in
 // `url` resolved to) and else wherever Qt connects for `url`. Redirects are not followed here.
 QCoro::Task<RequestOutcome> requestOnce(QNetworkAccessManager &network, QUrl url, QHostAddress connectTo,
@@ -108,6 +115,9 @@ QCoro::Task<RequestOutcome> requestOnce(QNetworkAccessManager &network, QUrl url
     }
     // The caller checks each redirect before it is asked for, so a refused one is never sent.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Qt refuses a compressed answer that inflates far beyond its size on the wire once it passes
+    // this: past the limit, where it is refused in any case.
+    request.setDecompressedSafetyCheckThreshold(limits.maximumBytes);
     request.setTransferTimeout(int(limits.stall.count()));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Solvane-Update"));
@@ -217,6 +227,14 @@ QCoro::Task<RequestOutcome> requestOnce(QNetworkAccessManager &network, QUrl url
             QStringLiteral("The update server answered %1 %2 for %3").arg(status).arg(reason, url.toString()), false,
             status, reply->rawHeader("Retry-After"));
     }
+    // Qt says no more than "Decompression failed" where it stopped inflating an answer, whether
+    // it expanded past the safety threshold (the limit) or was damaged.
+    if (reply->error() == QNetworkReply::UnknownContentError && isCompressed(*reply))
+        throw TransferError(QStringLiteral("The update server sent a compressed answer that could not be unpacked "
+                                           "within the limit of %1 MiB (it expands too far, or is damaged); it was "
+                                           "refused")
+                                .arg(limits.maximumBytes / (1024.0 * 1024.0), 0, 'f', 0),
+            false);
     if (reply->error() != QNetworkReply::NoError) {
         // What arrived before the connection dropped is kept, for a download to resume after it.
         if (isTransient(reply->error()))

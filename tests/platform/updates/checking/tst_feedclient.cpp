@@ -44,6 +44,19 @@ private:
     QTemporaryDir m_root; // what nginx serves
 };
 
+namespace {
+// `size` zero bytes as gzip makes them, the form of a body sent with "Content-Encoding: gzip": a
+// thousandth of the size it expands to.
+QByteArray gzipOfZeros(qint64 size)
+{
+    QProcess gzip;
+    gzip.start(QStringLiteral("sh"), { "-c", QStringLiteral("head -c %1 /dev/zero | gzip -9").arg(size) });
+    if (!gzip.waitForFinished(120000) || gzip.exitCode() != 0)
+        qFatal("gzip failed: %s", gzip.readAllStandardError().constData());
+    return gzip.readAllStandardOutput();
+}
+} // namespace
+
 void FeedClientTest::fetchesTheBody()
 {
     LoopbackHttpServer server;
@@ -80,6 +93,10 @@ void FeedClientTest::fails_data()
                          << "The update server answered 500 Internal Server Error";
     QTest::newRow("10 MiB body") << "huge"
                                  << "more than 4 MiB";
+    QTest::newRow("a gzip bomb: 256 KiB that expand to 256 MiB")
+        << "bomb"
+        << "The update server sent a compressed answer that could not be unpacked within the limit of 4 MiB (it "
+           "expands too far, or is damaged); it was refused";
     QTest::newRow("six redirects") << "redirects"
                                    << "redirected too many times";
     QTest::newRow("redirect to plain http elsewhere") << "offsite"
@@ -113,6 +130,8 @@ void FeedClientTest::fails()
         server.serve(path, { .status = 500, .body = "oops" });
     } else if (setup == u"huge") {
         server.serve(path, { .body = QByteArray(10 * 1024 * 1024, 'x') });
+    } else if (setup == u"bomb") {
+        server.serve(path, { .body = gzipOfZeros(256 * 1024 * 1024), .headers = { { "Content-Encoding", "gzip" } } });
     } else if (setup == u"redirects") {
         for (int i = 0; i < 6; ++i)
             server.redirect(QStringLiteral("/%1").arg(i), server.url(QStringLiteral("/%1").arg(i + 1)));
