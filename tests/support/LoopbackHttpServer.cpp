@@ -1,11 +1,15 @@
 #include "LoopbackHttpServer.h"
 
+#include <QRegularExpression>
 #include <QTimer>
 
-LoopbackHttpServer::LoopbackHttpServer()
+LoopbackHttpServer::LoopbackHttpServer(const QHostAddress &address)
 {
-    if (!m_server.listen(QHostAddress::LocalHost, 0))
-        qFatal("the test server could not listen on 127.0.0.1: %s", qPrintable(m_server.errorString()));
+    if (!address.isLoopback())
+        qFatal("test servers listen on loopback only, not on %s", qPrintable(address.toString()));
+    if (!m_server.listen(address, 0))
+        qFatal("the test server could not listen on %s: %s", qPrintable(address.toString()),
+            qPrintable(m_server.errorString()));
     connect(&m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::onConnection);
 }
 
@@ -20,7 +24,11 @@ LoopbackHttpServer::~LoopbackHttpServer()
 
 QUrl LoopbackHttpServer::url(const QString &path) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    QUrl origin;
+    origin.setScheme(QStringLiteral("http"));
+    origin.setHost(m_server.serverAddress().toString());
+    origin.setPort(m_server.serverPort());
+    return QUrl(origin.toString() + path);
 }
 
 void LoopbackHttpServer::serve(const QString &path, Response response)
@@ -50,6 +58,9 @@ void LoopbackHttpServer::onConnection()
             const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
             const QString path = requestLine.size() >= 2 ? QString::fromLatin1(requestLine[1]) : QString();
             m_requests.append(path);
+            static const QRegularExpression hostField(
+                QStringLiteral("\\r\\nHost: *([^\\r]*)\\r\\n"), QRegularExpression::CaseInsensitiveOption);
+            m_hosts.append(hostField.match(QString::fromLatin1(head)).captured(1).toLatin1());
             emit requested(path);
             answer(socket, path);
         });

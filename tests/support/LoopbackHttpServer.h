@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -9,8 +10,8 @@
 #include <QTcpSocket>
 #include <QUrl>
 
-// A small HTTP/1.1 server on 127.0.0.1 for tests: each path answers as it is told, late, cut
-// off, stalled or redirected. Every connection ends with the server.
+// A small HTTP/1.1 server on a loopback address (127.0.0.1 unless told) for tests: each path
+// answers as it is told, late, cut off, stalled or redirected. Every connection ends with the server.
 class LoopbackHttpServer : public QObject
 {
     Q_OBJECT
@@ -28,7 +29,7 @@ public:
         int trickleMs = 0; // send the body one byte at a time, one every this many ms
     };
 
-    LoopbackHttpServer();
+    explicit LoopbackHttpServer(const QHostAddress &address = QHostAddress::LocalHost);
     ~LoopbackHttpServer() override;
 
     QUrl url(const QString &path) const;
@@ -36,6 +37,8 @@ public:
     void redirect(const QString &from, const QUrl &to, int status = 302);
     // The paths asked for, in order.
     QStringList requests() const { return m_requests; }
+    // The Host header of each request, in the same order.
+    QList<QByteArray> hosts() const { return m_hosts; }
 
 signals:
     void requested(const QString &path);
@@ -47,5 +50,6 @@ private:
     QTcpServer m_server;
     QMap<QString, Response> m_routes;
     QStringList m_requests;
+    QList<QByteArray> m_hosts;
     QList<QPointer<QTcpSocket>> m_sockets;
 };

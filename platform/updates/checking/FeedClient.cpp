@@ -5,13 +5,17 @@
 
 #include <functional>
 #include <memory>
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
+#include <QDeadlineTimer>
 #include <QFileDevice>
+#include <QHostInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
 
 namespace {
@@ -31,10 +35,6 @@ QString networkFailure(const QNetworkReply &reply)
         // Qt's text names the fault after a prefix that says only that the handshake failed.
         return QStringLiteral("The update server's certificate could not be verified: %1")
             .arg(reply.errorString().remove(QStringLiteral("SSL handshake failed: ")));
-    case QNetworkReply::TooManyRedirectsError:
-        return QStringLiteral("The update server redirected too many times");
-    case QNetworkReply::InsecureRedirectError:
-        return QStringLiteral("The update server redirected to an address that is not secure");
     default:
         return QStringLiteral("Could not get the update feed: %1").arg(reply.errorString());
     }
@@ -70,22 +70,58 @@ struct DeleteLater
     void operator()(QObject *object) const { object->deleteLater(); }
 };
 
-// One request. Only 200 and the statuses in `alsoAccepted` count; `onAnswer` hears the status and
-// headers before the first byte of the body reaches `sink`, and may refuse the answer.
-QCoro::Task<TransferAnswer> transfer(QNetworkAccessManager &network, QUrl url, FetchLimits limits, QObject *cancelToken,
-    QList<QPair<QByteArray, QByteArray>> headers, QList<int> alsoAccepted,
-    std::function<QString(const QNetworkReply &)> onAnswer, std::function<QString(const QByteArray &)> sink)
+// What one transfer asks for and does with the answers, the same at each of its redirects. Only
+// 200 and the statuses in `alsoAccepted` count; `onAnswer` hears the status and headers before
+// the first byte of the body reaches `sink`, and may refuse the answer.
+struct Exchange
 {
-    if (const QString why = whyUpdateUrlIsRefused(url); !why.isEmpty())
-        throw TransferError(QStringLiteral("The update address %1 is refused: %2").arg(url.toString(), why), false);
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QList<int> alsoAccepted;
+    std::function<QString(const QNetworkReply &)> onAnswer;
+    std::function<QString(const QByteArray &)> sink;
+};
 
+// What one request came to: the answer, a redirect (as the server wrote it, perhaps relative), or
+// a connection refused, after which another of the name's addresses may be tried.
+struct RequestOutcome
+{
+    TransferAnswer answer = {};
+    QUrl redirectTarget = {};
+    bool connectionRefused = false;
+};
+
+// Whether the answer came compressed for Qt to inflate (Content-Encoding: gzip and the like).
+bool isCompressed(const QNetworkReply &reply)
+{
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    return !encoding.isEmpty() && encoding != "identity";
+}
+
+// One request to `url`, sent to `connectTo` where that is given (a loopback address the name in
+// `url` resolved to) and else wherever Qt connects for `url`. Redirects are not followed here.
+QCoro::Task<RequestOutcome> requestOnce(QNetworkAccessManager &network, QUrl url, QHostAddress connectTo,
+    const FetchLimits &limits, QDeadlineTimer deadline, QObject *cancelToken, const Exchange &exchange)
+{
     QNetworkRequest request(url);
-    // Qt 6 follows redirects by default, but never from https to http.
-    request.setMaximumRedirectsAllowed(limits.maximumRedirects);
+    if (!connectTo.isNull()) {
+        QUrl direct = url;
+        direct.setHost(connectTo.toString());
+        request.setUrl(direct);
+        // The server still hears the name it is addressed by.
+        QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+        if (url.port() != -1)
+            host += ':' + QByteArray::number(url.port());
+        request.setRawHeader("Host", host);
+    }
+    // The caller checks each redirect before it is asked for, so a refused one is never sent.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Qt refuses a compressed answer that inflates far beyond its size on the wire once it passes
+    // this: past the limit, where it is refused in any case.
+    request.setDecompressedSafetyCheckThreshold(limits.maximumBytes);
     request.setTransferTimeout(int(limits.stall.count()));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Solvane-Update"));
-    for (const auto &[name, value] : std::as_const(headers))
+    for (const auto &[name, value] : std::as_const(exchange.headers))
         request.setRawHeader(name, value);
 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(network.get(request));
@@ -111,32 +147,28 @@ QCoro::Task<TransferAnswer> transfer(QNetworkAccessManager &network, QUrl url, F
     // (it is deleted later), and a signal after the frame is gone must reach nothing.
     QObject frameGuard;
     bool answerHeard = false;
+    bool redirected = false;
     const auto drain = [&] {
         const QByteArray chunk = reply->readAll();
         if (!abortReason.isEmpty())
             return;
-        if (!answerHeard && onAnswer) {
+        if (!answerHeard) {
             answerHeard = true;
-            if (const QString why = onAnswer(*reply); !why.isEmpty()) {
-                abortWith(why);
-                return;
+            redirected = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid();
+            if (!redirected && exchange.onAnswer) {
+                if (const QString why = exchange.onAnswer(*reply); !why.isEmpty()) {
+                    abortWith(why);
+                    return;
+                }
             }
         }
-        if (!chunk.isEmpty()) {
-            if (const QString why = sink(chunk); !why.isEmpty())
+        // A redirect's own body is of no use.
+        if (!chunk.isEmpty() && !redirected) {
+            if (const QString why = exchange.sink(chunk); !why.isEmpty())
                 abortWith(why);
         }
     };
 
-    // Qt follows redirects itself and never from https to http; this refuses the rest (plain
-    // http to another computer) before the redirected request is sent.
-    QObject::connect(reply.get(), &QNetworkReply::redirected, &frameGuard, [&](const QUrl &target) {
-        if (const QString why = whyUpdateUrlIsRefused(target); !why.isEmpty()) {
-            abortReason = QStringLiteral("The update server redirected to %1, which is refused: %2")
-                              .arg(target.toString(), why);
-            reply->abort();
-        }
-    });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &frameGuard, drain);
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &frameGuard, [&](qint64 received, qint64 total) {
         if (received > limits.maximumBytes || total > limits.maximumBytes)
@@ -147,14 +179,15 @@ QCoro::Task<TransferAnswer> transfer(QNetworkAccessManager &network, QUrl url, F
         QObject::connect(
             cancelToken, &QObject::destroyed, &frameGuard, [&] { abortWith(QStringLiteral("Cancelled")); });
     }
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &frameGuard, [&] {
+    // The bound on the whole time spans every redirect.
+    QTimer overtime;
+    overtime.setSingleShot(true);
+    QObject::connect(&overtime, &QTimer::timeout, &frameGuard, [&] {
         abortWith(QStringLiteral("The update server took longer than %1 seconds to answer")
                       .arg(limits.total.count() / 1000.0));
     });
-    if (limits.total.count() > 0)
-        deadline.start(limits.total);
+    if (!deadline.isForever())
+        overtime.start(std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
     // The rate is judged window by window on what actually arrived.
     QTimer rateCheck;
     qint64 arrived = 0;
@@ -172,26 +205,36 @@ QCoro::Task<TransferAnswer> transfer(QNetworkAccessManager &network, QUrl url, F
         rateCheck.start(limits.rateWindow);
 
     co_await reply.get();
-    deadline.stop();
+    overtime.stop();
     rateCheck.stop();
 
     if (!abortReason.isEmpty())
         throw TransferError(abortReason, false);
+    if (reply->error() == QNetworkReply::ConnectionRefusedError)
+        co_return RequestOutcome { .connectionRefused = true };
     // Abandoned by Qt's own transfer timeout: the server stopped sending.
     if (reply->error() == QNetworkReply::OperationCanceledError)
         throw TransferError(QStringLiteral("The update server stopped sending for more than %1 seconds")
                                 .arg(limits.stall.count() / 1000.0),
             true);
-    if (reply->error() == QNetworkReply::TooManyRedirectsError
-        || reply->error() == QNetworkReply::InsecureRedirectError)
-        throw TransferError(networkFailure(*reply), false);
+    const QUrl redirectTarget = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (reply->error() == QNetworkReply::NoError && !redirectTarget.isEmpty())
+        co_return RequestOutcome { .redirectTarget = redirectTarget };
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 0 && status != 200 && !alsoAccepted.contains(status)) {
+    if (status != 0 && status != 200 && !exchange.alsoAccepted.contains(status)) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         throw TransferError(
-            QStringLiteral("The update server answered %1 %2 for %3").arg(status).arg(reason, reply->url().toString()),
-            false, status, reply->rawHeader("Retry-After"));
+            QStringLiteral("The update server answered %1 %2 for %3").arg(status).arg(reason, url.toString()), false,
+            status, reply->rawHeader("Retry-After"));
     }
+    // Qt says no more than "Decompression failed" where it stopped inflating an answer, whether
+    // it expanded past the safety threshold (the limit) or was damaged.
+    if (reply->error() == QNetworkReply::UnknownContentError && isCompressed(*reply))
+        throw TransferError(QStringLiteral("The update server sent a compressed answer that could not be unpacked "
+                                           "within the limit of %1 MiB (it expands too far, or is damaged); it was "
+                                           "refused")
+                                .arg(limits.maximumBytes / (1024.0 * 1024.0), 0, 'f', 0),
+            false);
     if (reply->error() != QNetworkReply::NoError) {
         // What arrived before the connection dropped is kept, for a download to resume after it.
         if (isTransient(reply->error()))
@@ -201,8 +244,80 @@ QCoro::Task<TransferAnswer> transfer(QNetworkAccessManager &network, QUrl url, F
     drain();
     if (!abortReason.isEmpty())
         throw TransferError(abortReason, false);
-    co_return TransferAnswer { status, reply->header(QNetworkRequest::ContentTypeHeader).toString(),
-        { reply->rawHeader("ETag"), reply->rawHeader("Last-Modified") } };
+    co_return RequestOutcome { { status, reply->header(QNetworkRequest::ContentTypeHeader).toString(),
+        { reply->rawHeader("ETag"), reply->rawHeader("Last-Modified") } } };
+}
+
+// Resolves a name afresh, off the UI thread: where it leads now is where the request will go.
+QCoro::Task<QHostInfo> resolve(QString host)
+{
+    QFuture<QHostInfo> resolving = QtConcurrent::run([host] { return QHostInfo::fromName(host); });
+    co_return co_await resolving;
+}
+
+// One transfer: the request, and each redirect after it checked as the first address was and
+// then asked for, up to the limit's number. Plain http to a name goes only where the name
+// resolves to loopback addresses now, and to one of those addresses itself, so that nothing
+// resolves the name again differently on the way.
+QCoro::Task<TransferAnswer> transfer(QNetworkAccessManager &network, QUrl url, FetchLimits limits, QObject *cancelToken,
+    QList<QPair<QByteArray, QByteArray>> headers, QList<int> alsoAccepted,
+    std::function<QString(const QNetworkReply &)> onAnswer, std::function<QString(const QByteArray &)> sink)
+{
+    const Exchange exchange { std::move(headers), std::move(alsoAccepted), std::move(onAnswer), std::move(sink) };
+    const QPointer<QObject> stillWanted(cancelToken);
+    const auto throwIfCancelled = [&] {
+        if (cancelToken && !stillWanted)
+            throw TransferError(QStringLiteral("Cancelled"), false);
+    };
+    const QDeadlineTimer deadline
+        = limits.total.count() > 0 ? QDeadlineTimer(limits.total) : QDeadlineTimer(QDeadlineTimer::Forever);
+    for (int redirects = 0;; ++redirects) {
+        const auto refusal = [&](const QString &why) {
+            return TransferError(redirects == 0
+                    ? QStringLiteral("The update address %1 is refused: %2").arg(url.toString(), why)
+                    : QStringLiteral("The update server redirected to %1, which is refused: %2")
+                          .arg(url.toString(), why),
+                false);
+        };
+        if (const QString why = whyUpdateUrlIsRefused(url); !why.isEmpty())
+            throw refusal(why);
+        QList<QHostAddress> addresses; // none: Qt connects as `url` says (https, or a loopback address)
+        if (url.scheme() == QLatin1String("http") && QHostAddress(url.host()).isNull()) {
+            auto resolving = resolve(url.host());
+            const QHostInfo resolved = co_await std::move(resolving);
+            throwIfCancelled();
+            if (resolved.error() == QHostInfo::HostNotFound)
+                throw TransferError(
+                    QStringLiteral("Could not reach the update server: the host %1 was not found").arg(url.host()),
+                    false);
+            if (resolved.error() != QHostInfo::NoError)
+                throw TransferError(
+                    QStringLiteral("Could not reach the update server: %1").arg(resolved.errorString()), false);
+            if (const QString why = whyResolvedAddressesAreRefused(url.host(), resolved.addresses()); !why.isEmpty())
+                throw refusal(why);
+            addresses = resolved.addresses();
+        }
+        RequestOutcome outcome;
+        // A name may resolve to both ::1 and 127.0.0.1 for a server that listens on only one.
+        for (qsizetype next = 0;;) {
+            throwIfCancelled();
+            const QHostAddress connectTo = next < addresses.size() ? addresses[next++] : QHostAddress();
+            auto requesting = requestOnce(network, url, connectTo, limits, deadline, cancelToken, exchange);
+            outcome = co_await std::move(requesting);
+            if (!outcome.connectionRefused || next >= addresses.size())
+                break;
+        }
+        if (outcome.connectionRefused)
+            throw TransferError(QStringLiteral("Could not reach the update server: connection refused"), false);
+        if (outcome.redirectTarget.isEmpty())
+            co_return outcome.answer;
+        if (redirects == limits.maximumRedirects)
+            throw TransferError(QStringLiteral("The update server redirected too many times"), false);
+        const QUrl target = url.resolved(outcome.redirectTarget);
+        if (url.scheme() == QLatin1String("https") && target.scheme() == QLatin1String("http"))
+            throw TransferError(QStringLiteral("The update server redirected to an address that is not secure"), false);
+        url = target;
+    }
 }
 
 // Waits `pause`, or less when cancelToken goes meanwhile.

@@ -70,9 +70,10 @@ struct DocumentAnswer
 FetchLimits downloadFetchLimits();
 
 // Fetches a small document (a feed, release notes) over HTTP(S) within the limits: only status
-// 200 counts, redirects only to addresses the facility may fetch and never from https to http.
-// Destroying cancelToken, where given, abandons the transfer. Throws UpdateError with a message a
-// person can act on.
+// 200 counts, redirects only to addresses the facility may fetch and never from https to http,
+// each checked before it is asked for. Plain http to a name goes only where the name resolves to
+// this computer's loopback addresses at that moment. Destroying cancelToken, where given,
+// abandons the transfer. Throws UpdateError with a message a person can act on.
 QCoro::Task<QByteArray> fetchDocument(QNetworkAccessManager &network, QUrl url, FetchLimits limits = {},
     QObject *cancelToken = nullptr, QString *contentType = nullptr);
 

@@ -40,9 +40,24 @@ QString whyUpdateUrlIsRefused(const QUrl &url)
     if (scheme == QLatin1String("http")) {
         if (isLoopbackHost(url.host()))
             return {};
-        return QStringLiteral("plain http is only allowed to this computer; use https for %1").arg(url.host());
+        return QStringLiteral("plain http is only allowed to this computer's loopback address (127.0.0.0/8, ::1, or "
+                              "a localhost name that resolves there); use https for %1")
+            .arg(url.host());
     }
     return QStringLiteral("the address must use https, not %1").arg(scheme);
+}
+
+QString whyResolvedAddressesAreRefused(const QString &host, const QList<QHostAddress> &addresses)
+{
+    if (addresses.isEmpty())
+        return QStringLiteral("%1 resolves to no address").arg(host);
+    for (const QHostAddress &address : addresses) {
+        if (!address.isLoopback())
+            return QStringLiteral("%1 resolves to %2, not to this computer's loopback address, so plain http to it is "
+                                  "refused; use https")
+                .arg(host, address.toString());
+    }
+    return {};
 }
 
 bool isThisMachine(const QUrl &url)

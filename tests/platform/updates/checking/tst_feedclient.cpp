@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QNetworkAccessManager>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -27,6 +28,8 @@ private slots:
     void fails_data();
     void fails();
     void refusedConnectionSaysSo();
+    void plainHttpGoesOnlyToLoopback_data();
+    void plainHttpGoesOnlyToLoopback();
     void initTestCase();
     void tlsFaultsEndInAClearMessage_data();
     void tlsFaultsEndInAClearMessage();
@@ -40,6 +43,19 @@ private:
     TestAuthority m_stranger; // trusted by nobody
     QTemporaryDir m_root; // what nginx serves
 };
+
+namespace {
+// `size` zero bytes as gzip makes them, the form of a body sent with "Content-Encoding: gzip": a
+// thousandth of the size it expands to.
+QByteArray gzipOfZeros(qint64 size)
+{
+    QProcess gzip;
+    gzip.start(QStringLiteral("sh"), { "-c", QStringLiteral("head -c %1 /dev/zero | gzip -9").arg(size) });
+    if (!gzip.waitForFinished(120000) || gzip.exitCode() != 0)
+        qFatal("gzip failed: %s", gzip.readAllStandardError().constData());
+    return gzip.readAllStandardOutput();
+}
+} // namespace
 
 void FeedClientTest::fetchesTheBody()
 {
@@ -77,10 +93,14 @@ void FeedClientTest::fails_data()
                          << "The update server answered 500 Internal Server Error";
     QTest::newRow("10 MiB body") << "huge"
                                  << "more than 4 MiB";
+    QTest::newRow("a gzip bomb: 256 KiB that expand to 256 MiB")
+        << "bomb"
+        << "The update server sent a compressed answer that could not be unpacked within the limit of 4 MiB (it "
+           "expands too far, or is damaged); it was refused";
     QTest::newRow("six redirects") << "redirects"
                                    << "redirected too many times";
     QTest::newRow("redirect to plain http elsewhere") << "offsite"
-                                                      << "plain http is only allowed to this computer";
+                                                      << "plain http is only allowed to this computer's loopback";
     QTest::newRow("stall past the bound") << "stall"
                                           << "stopped sending for more than";
     QTest::newRow("slower than the total bound") << "slow"
@@ -110,6 +130,8 @@ void FeedClientTest::fails()
         server.serve(path, { .status = 500, .body = "oops" });
     } else if (setup == u"huge") {
         server.serve(path, { .body = QByteArray(10 * 1024 * 1024, 'x') });
+    } else if (setup == u"bomb") {
+        server.serve(path, { .body = gzipOfZeros(256 * 1024 * 1024), .headers = { { "Content-Encoding", "gzip" } } });
     } else if (setup == u"redirects") {
         for (int i = 0; i < 6; ++i)
             server.redirect(QStringLiteral("/%1").arg(i), server.url(QStringLiteral("/%1").arg(i + 1)));
@@ -152,6 +174,93 @@ void FeedClientTest::refusedConnectionSaysSo()
         QFAIL("fetched from a closed port");
     } catch (const UpdateError &error) {
         QCOMPARE(error.message(), QStringLiteral("Could not reach the update server: connection refused"));
+    }
+}
+
+namespace {
+const char privateHostsVariable[] = "SOLVANE_TEST_PRIVATE_HOSTS";
+
+// Runs one row of this test again in private namespaces (user, mount, network) where /etc/hosts
+// also holds `hostsLines`. A name then resolves as the row needs without touching the machine's
+// own files, and a network of nothing but its own loopback lets nothing leave the machine,
+// whatever the code under test tries.
+void runRowWithPrivateHosts(const QByteArray &hostsLines)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), { "--user", "--map-root-user", "--mount", "--net", "true" });
+    if (!probe.waitForFinished() || probe.exitCode() != 0)
+        QSKIP(qPrintable(QStringLiteral("private namespaces are not available here: %1")
+                             .arg(QString::fromLocal8Bit(probe.readAllStandardError()))));
+    QTemporaryDir folder;
+    QFile hosts(folder.filePath(QStringLiteral("hosts")));
+    QFile machineHosts(QStringLiteral("/etc/hosts"));
+    QVERIFY(hosts.open(QIODevice::WriteOnly) && machineHosts.open(QIODevice::ReadOnly));
+    hosts.write(machineHosts.readAll() + '\n' + hostsLines + '\n');
+    hosts.close();
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(privateHostsVariable), hosts.fileName());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("unshare"),
+        { "--user", "--map-root-user", "--mount", "--net", "--", "sh", "-c",
+            R"(ip link set lo up && mount --bind "$0" /etc/hosts && exec "$@")", hosts.fileName(),
+            QCoreApplication::applicationFilePath(),
+            QStringLiteral("%1:%2").arg(
+                QString::fromLatin1(QTest::currentTestFunction()), QString::fromLatin1(QTest::currentDataTag())) });
+    QVERIFY(child.waitForFinished(120000));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, child.readAll().constData());
+}
+} // namespace
+
+// Plain http reaches only this computer's loopback: a name is resolved right before the request
+// and every address it resolves to must be loopback, since a resolver configured with only
+// "files dns" hands even a name under .localhost to a DNS server that may point it anywhere.
+void FeedClientTest::plainHttpGoesOnlyToLoopback_data()
+{
+    QTest::addColumn<QString>("host"); // as written in the address
+    QTest::addColumn<QByteArray>("privateHosts"); // lines added to /etc/hosts for the row; empty: none
+    QTest::addColumn<QString>("expected"); // empty: fetched
+    QTest::newRow("localhost, from /etc/hosts") << "localhost" << QByteArray() << "";
+    QTest::newRow("127.0.0.1") << "127.0.0.1" << QByteArray() << "";
+    QTest::newRow("[::1]") << "::1" << QByteArray() << "";
+    QTest::newRow("a name on ::1 and 127.0.0.1, served on 127.0.0.1 only")
+        << "both.localhost" << QByteArray("::1 both.localhost\n127.0.0.1 both.localhost") << "";
+    QTest::newRow("a name under .localhost that resolves elsewhere")
+        << "feed.localhost" << QByteArray("198.51.100.7 feed.localhost")
+        << "The update address http://feed.localhost:%1/dist/appcast.xml is refused: feed.localhost resolves to "
+           "198.51.100.7, not to this computer's loopback address, so plain http to it is refused; use https";
+    QTest::newRow("a name on loopback and elsewhere at once")
+        << "mixed.localhost" << QByteArray("127.0.0.1 mixed.localhost\n198.51.100.7 mixed.localhost")
+        << "The update address http://mixed.localhost:%1/dist/appcast.xml is refused: mixed.localhost resolves to "
+           "198.51.100.7, not to this computer's loopback address, so plain http to it is refused; use https";
+}
+
+void FeedClientTest::plainHttpGoesOnlyToLoopback()
+{
+    QFETCH(QString, host);
+    QFETCH(QByteArray, privateHosts);
+    QFETCH(QString, expected);
+    if (!privateHosts.isEmpty() && !qEnvironmentVariableIsSet(privateHostsVariable)) {
+        runRowWithPrivateHosts(privateHosts);
+        return;
+    }
+    const QHostAddress loopback = host == u"::1" ? QHostAddress::LocalHostIPv6 : QHostAddress::LocalHost;
+    if (QTcpServer probe; !probe.listen(loopback))
+        QSKIP(qPrintable(QStringLiteral("this machine has no %1 to listen on").arg(loopback.toString())));
+    LoopbackHttpServer server(loopback);
+    server.serve(QStringLiteral("/dist/appcast.xml"), { .body = "<rss/>" });
+    QUrl url = server.url(QStringLiteral("/dist/appcast.xml"));
+    url.setHost(host);
+    try {
+        QCOMPARE(awaitTask(fetchDocument(m_network, url)), QByteArray("<rss/>"));
+        QVERIFY2(expected.isEmpty(), "fetched where it should have been refused");
+        // The server hears the name it was asked by, whichever address was connected to.
+        QCOMPARE(server.hosts(), QList<QByteArray> { url.authority().toLatin1() });
+    } catch (const UpdateError &error) {
+        QVERIFY2(!expected.isEmpty(), qPrintable(error.message()));
+        QCOMPARE(error.message(), expected.arg(url.port()));
+        QCOMPARE(server.requests(), QStringList());
     }
 }
 
@@ -220,12 +329,17 @@ void FeedClientTest::tlsFaultsEndInAClearMessage()
     QFETCH(QString, path);
     QFETCH(QString, expected);
     writeFile(m_root.filePath(QStringLiteral("cdn/release.bin")), "the release");
+    // Where the refused redirect points: a plain http server that must never be asked.
+    LoopbackHttpServer plain;
+    plain.serve(QStringLiteral("/dist/appcast.xml"), { .body = "<rss/>" });
+    plain.serve(QStringLiteral("/after"), { .body = "<rss/>" });
     TlsWebServer server({ m_root.path(), fault == u"stranger" ? &m_stranger : &m_authority,
         fault == u"other host"    ? TestAuthority::Certificate::ForAnotherHost
             : fault == u"expired" ? TestAuthority::Certificate::Expired
                                   : TestAuthority::Certificate::ForThisMachine,
-        "location = /dist/to-http.xml { return 301 http://127.0.0.1:$server_port/dist/appcast.xml; }\n"
-        "location = /dist/release.bin { return 302 https://127.0.0.1:$server_port/cdn/release.bin; }\n" });
+        "location = /dist/to-http.xml { return 301 " + plain.url(QStringLiteral("/dist/appcast.xml")).toEncoded()
+            + "; }\n"
+              "location = /dist/release.bin { return 302 https://127.0.0.1:$server_port/cdn/release.bin; }\n" });
     QTemporaryFile download;
     QVERIFY(download.open());
     try {
@@ -238,6 +352,9 @@ void FeedClientTest::tlsFaultsEndInAClearMessage()
         QCOMPARE(error.message(), expected);
         QCOMPARE(download.size(), 0);
     }
+    // A request the client sent before it gave up would reach the server before one asked for now.
+    awaitTask(fetchDocument(m_network, plain.url(QStringLiteral("/after"))));
+    QCOMPARE(plain.requests(), QStringList { "/after" });
 }
 
 // The last copy's validators go with the next request; an unchanged feed then costs a "304 Not
