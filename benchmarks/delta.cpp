@@ -214,7 +214,8 @@ double secondsToFirstFrame(const QString &folder)
     return seconds;
 }
 
-TimedInstall timedInstall(const QString &older, const QString &newer, const QString &delta, double rate, bool useDelta)
+TimedInstall timedInstall(
+    const QString &older, const QString &newer, const QString &delta, double rate, bool useDelta, bool syncs)
 {
     QTemporaryDir work;
     const QString root = work.filePath(QStringLiteral("app"));
@@ -252,6 +253,7 @@ TimedInstall timedInstall(const QString &older, const QString &newer, const QStr
     Installer installer(
         network, root, QByteArray(reinterpret_cast<const char *>(publicKey), sizeof publicKey).toBase64());
     installer.extractionLimits = limits;
+    installer.syncsToDisk = syncs;
     QElapsedTimer timer;
     TimedInstall timed;
     QObject::connect(&installer, &Installer::stepReached, &installer,
@@ -319,32 +321,37 @@ int main(int argc, char *argv[])
         const double rate = QByteArray(argv[4]).toDouble();
         const QString delta = work.filePath(QStringLiteral("update.delta"));
         writeDelta(older, newer, delta);
-        QList<TimedInstall> full, viaDelta;
-        for (int round = 0; round < 5; ++round) {
-            full.append(timedInstall(older, newer, delta, rate, false));
-            viaDelta.append(timedInstall(older, newer, delta, rate, true));
-            std::printf("round %d: full archive %.2f s (first frame %.2f s), delta %.2f s (first frame %.2f s)\n",
-                round + 1, full.last().seconds, full.last().firstFrame, viaDelta.last().seconds,
-                viaDelta.last().firstFrame);
+        // With the writes made durable before and after the swap, as installs run, and without, for
+        // what that costs.
+        for (const bool syncs : { true, false }) {
+            QList<TimedInstall> full, viaDelta;
+            for (int round = 0; round < 5; ++round) {
+                full.append(timedInstall(older, newer, delta, rate, false, syncs));
+                viaDelta.append(timedInstall(older, newer, delta, rate, true, syncs));
+                std::printf("%s, round %d: full archive %.2f s (first frame %.2f s), delta %.2f s (first frame %.2f "
+                            "s)\n",
+                    syncs ? "synced" : "unsynced", round + 1, full.last().seconds, full.last().firstFrame,
+                    viaDelta.last().seconds, viaDelta.last().firstFrame);
+            }
+            const auto medianOf = [](const QList<TimedInstall> &rounds, double TimedInstall::*figure) {
+                QList<double> values;
+                for (const TimedInstall &round : rounds)
+                    values.append(round.*figure);
+                return median(values);
+            };
+            const double fullInPlace = medianOf(full, &TimedInstall::seconds);
+            const double deltaInPlace = medianOf(viaDelta, &TimedInstall::seconds);
+            std::printf("%s install at %.1f MiB/s, to the new folder in place: full archive %.2f s, delta %.2f s: "
+                        "%.1f times faster\n",
+                syncs ? "synced" : "unsynced", rate, fullInPlace, deltaInPlace, fullInPlace / deltaInPlace);
+            const double fullFrame = medianOf(full, &TimedInstall::firstFrame);
+            const double deltaFrame = medianOf(viaDelta, &TimedInstall::firstFrame);
+            if (fullFrame > 0 && deltaFrame > 0)
+                std::printf("to the new version's first frame: full archive %.2f s, delta %.2f s: %.1f times faster\n",
+                    fullFrame, deltaFrame, fullFrame / deltaFrame);
+            std::printf("steps, full archive: %s\nsteps, delta: %s\n", qPrintable(stepBreakdown(full)),
+                qPrintable(stepBreakdown(viaDelta)));
         }
-        const auto medianOf = [](const QList<TimedInstall> &rounds, double TimedInstall::*figure) {
-            QList<double> values;
-            for (const TimedInstall &round : rounds)
-                values.append(round.*figure);
-            return median(values);
-        };
-        const double fullInPlace = medianOf(full, &TimedInstall::seconds);
-        const double deltaInPlace = medianOf(viaDelta, &TimedInstall::seconds);
-        std::printf("install at %.1f MiB/s, to the new folder in place: full archive %.2f s, delta %.2f s: %.1f times "
-                    "faster\n",
-            rate, fullInPlace, deltaInPlace, fullInPlace / deltaInPlace);
-        const double fullFrame = medianOf(full, &TimedInstall::firstFrame);
-        const double deltaFrame = medianOf(viaDelta, &TimedInstall::firstFrame);
-        if (fullFrame > 0 && deltaFrame > 0)
-            std::printf("to the new version's first frame: full archive %.2f s, delta %.2f s: %.1f times faster\n",
-                fullFrame, deltaFrame, fullFrame / deltaFrame);
-        std::printf("steps, full archive: %s\nsteps, delta: %s\n", qPrintable(stepBreakdown(full)),
-            qPrintable(stepBreakdown(viaDelta)));
         return 0;
     }
     if (argc == 3) {

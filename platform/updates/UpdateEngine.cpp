@@ -599,6 +599,9 @@ void UpdateEngine::reviewStaging()
 bool UpdateEngine::installKeptUpdate()
 {
     m_settings.sync(); // what other running copies accepted
+    // What an install cut short left (by a kill or a power cut: a work folder, or the previous
+    // version after the exchange) goes first; the application's folder is whole either way.
+    m_installer->removeLeftovers();
     const std::optional<Installer::KeptInstall> installed = m_installer->installKept(
         m_clock.now(), [this](const QUrl &feed) { return newestAcceptedFeed(feed); }, m_options.channels);
     if (!installed)

@@ -2,6 +2,7 @@
 
 #include "ArchiveExtraction.h"
 #include "DeltaArchive.h"
+#include "DiskSync.h"
 #include "FeedClient.h"
 #include "FolderExchange.h"
 #include "InstallLock.h"
@@ -196,6 +197,16 @@ void Installer::keepStagedForLaterRun(const KeptFeed &feed)
 {
     if (!m_staged || !feed.signedAt.isValid() || !feed.validUntil.isValid())
         return;
+    // Whole on disk before the record says it is ready to install.
+    if (syncsToDisk) {
+        try {
+            syncFileSystemOf(m_staged->unpacked);
+        } catch (const UpdateError &error) {
+            qWarning("The staged update to %s is not kept for the next start: %s", qPrintable(m_staged->version),
+                qPrintable(error.message()));
+            return;
+        }
+    }
     const KeptRelease record { m_staged->version, m_staged->replacesVersion, m_staged->executable,
         m_staged->edSignature, m_staged->length, feed.signedAt, feed.validUntil, m_staged->tree, m_publicKey,
         feed.address, feed.channels };
@@ -313,7 +324,21 @@ QString Installer::swapIn(const Prepared &prepared)
 {
     QFile::setPermissions(prepared.unpacked, QFile::permissions(m_installRoot));
     emit stepReached(Step::Swapping);
+    // The new version whole on disk before it takes the application's place, and that exchange
+    // on disk before the old version goes: a power cut at any point leaves one of the two whole.
+    if (syncsToDisk)
+        syncFileSystemOf(prepared.unpacked);
     exchangeFolders(prepared.unpacked, m_installRoot);
+    if (syncsToDisk) {
+        try {
+            syncFolderEntries(installParent());
+            syncFolderEntries(QFileInfo(prepared.unpacked).absolutePath());
+        } catch (const UpdateError &error) {
+            // Swapped already: nothing to undo, and the journal keeps the exchange before the
+            // removals that follow it.
+            qWarning("%s", qPrintable(error.message()));
+        }
+    }
     emit stepReached(Step::CleaningUp);
     // The work folder now holds the previous version; it goes with the prepared install.
     return QDir(m_installRoot).filePath(prepared.executable);

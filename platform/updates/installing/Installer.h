@@ -88,6 +88,9 @@ public:
     // Why the last install could not use its delta (empty when it did, or had none).
     QString lastDeltaFailure;
     FetchLimits downloadLimits = downloadFetchLimits();
+    // Whether an install makes its writes durable, in order, before and after the swap; off only
+    // to measure what that costs.
+    bool syncsToDisk = true;
 
 signals:
     void stepReached(Installer::Step step);

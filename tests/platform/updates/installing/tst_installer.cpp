@@ -8,11 +8,14 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <QDir>
 #include <QDirIterator>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +45,10 @@ private slots:
     void aSecondInstanceLeavesALiveInstallAlone();
     void theLockHoldsAfterTheSwap();
     void anotherUserCannotHoldInstallsBack();
+    void writesReachTheDiskBeforeTheSwapAndTheSwapBeforeTheRemoval_data();
+    void writesReachTheDiskBeforeTheSwapAndTheSwapBeforeTheRemoval();
+    void aPowerCutLeavesOneWholeVersion_data();
+    void aPowerCutLeavesOneWholeVersion();
     void asAUserWithoutPrivileges_data();
     void asAUserWithoutPrivileges();
     void prefersADeltaAndFallsBackToTheArchive_data();
@@ -591,6 +598,195 @@ void InstallerTest::anotherUserCannotHoldInstallsBack()
     const QString executable = awaitTask(installer.install(offer(server, next)));
     QCOMPARE(runProgram(executable), QStringLiteral("solvane-demo 1.1.0"));
     QCOMPARE(otherUser.state(), QProcess::Running);
+}
+
+void InstallerTest::writesReachTheDiskBeforeTheSwapAndTheSwapBeforeTheRemoval_data()
+{
+    QTest::addColumn<bool>("delta");
+    QTest::newRow("the full archive") << false;
+    QTest::newRow("a delta") << true;
+}
+
+// The installer's own system calls, as strace sees them: everything of the new folder is on disk
+// (syncfs) before the exchange, and the exchange (an fsync of the folder that holds the
+// application's) before the first removal of the old version.
+void InstallerTest::writesReachTheDiskBeforeTheSwapAndTheSwapBeforeTheRemoval()
+{
+    QFETCH(bool, delta);
+    LoopbackHttpServer server;
+    const QList<ArchiveEntry> older = applicationFolder(QStringLiteral("1.0.0"));
+    const Release next = release(applicationFolder(QStringLiteral("1.1.0")), m_key);
+    server.serve(QStringLiteral("/app.tar.gz"), { .body = next.archive });
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (delta) {
+        const QString deltaPath = m_folder->filePath(QStringLiteral("update.delta"));
+        const QString olderArchive = m_folder->filePath(QStringLiteral("older.tar.gz"));
+        const QString newerArchive = m_folder->filePath(QStringLiteral("newer.tar.gz"));
+        for (const auto &[path, bytes] :
+            { std::pair { olderArchive, makeTarGz(older) }, { newerArchive, next.archive } }) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        writeDelta(olderArchive, newerArchive, deltaPath);
+        QFile deltaFile(deltaPath);
+        QVERIFY(deltaFile.open(QIODevice::ReadOnly));
+        const QByteArray deltaBytes = deltaFile.readAll();
+        server.serve(QStringLiteral("/app.delta"), { .body = deltaBytes });
+        environment.insert(QStringLiteral("SOLVANE_PROBE_DELTA"),
+            QStringLiteral("%1 %2 %3")
+                .arg(server.url(QStringLiteral("/app.delta")).toString())
+                .arg(deltaBytes.size())
+                .arg(QString::fromLatin1(m_key.signBase64(deltaBytes))));
+    }
+    const QString log = m_folder->filePath(QStringLiteral("calls"));
+    QProcess traced;
+    traced.setProcessEnvironment(environment);
+    traced.setProcessChannelMode(QProcess::ForwardedChannels);
+    traced.start(QStringLiteral("strace"),
+        { QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-qq"), QStringLiteral("-o"), log,
+            QStringLiteral("-e"), QStringLiteral("trace=syncfs,fsync,fdatasync,sync,renameat2,unlinkat,rmdir"),
+            QStringLiteral(INSTALL_PROBE), m_root, server.url(QStringLiteral("/app.tar.gz")).toString(),
+            QString::number(next.length), QString::fromLatin1(next.signature),
+            QString::fromLatin1(m_key.publicKeyBase64), QStringLiteral("1.1.0") });
+    QTRY_VERIFY_WITH_TIMEOUT(traced.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(traced.exitCode(), 0);
+    QCOMPARE(runProgram(QDir(m_root).filePath(QStringLiteral("solvane-demo"))), QStringLiteral("solvane-demo 1.1.0"));
+
+    QFile calls(log);
+    QVERIFY(calls.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = calls.readAll().split('\n');
+    const auto firstLine = [&lines](qsizetype from, const std::function<bool(const QByteArray &)> &matches) {
+        for (qsizetype at = from; at < lines.size(); ++at) {
+            if (matches(lines.at(at)))
+                return at;
+        }
+        return qsizetype(-1);
+    };
+    const QByteArray parent = QFile::encodeName(m_folder->path());
+    const qsizetype exchange = firstLine(0, [](const QByteArray &line) {
+        return line.contains("renameat2(") && line.contains("RENAME_EXCHANGE") && line.endsWith("= 0");
+    });
+    QVERIFY2(exchange >= 0, calls.fileName().toUtf8());
+    const qsizetype newFolderSynced = firstLine(0, [](const QByteArray &line) {
+        return line.contains("syncfs(") && line.contains(".solvane-demo.update-") && line.endsWith("= 0");
+    });
+    QVERIFY2(newFolderSynced >= 0 && newFolderSynced < exchange, "the new folder was not on disk before the exchange");
+    const qsizetype exchangeSynced = firstLine(exchange, [&parent](const QByteArray &line) {
+        return line.contains("fsync(") && line.contains("<" + parent + ">") && line.endsWith("= 0");
+    });
+    const qsizetype firstRemoval = firstLine(exchange, [](const QByteArray &line) {
+        return (line.contains("unlinkat(") || line.contains("rmdir(")) && line.endsWith("= 0");
+    });
+    QVERIFY2(firstRemoval > exchange, "the old version was not removed");
+    QVERIFY2(exchangeSynced > exchange && exchangeSynced < firstRemoval,
+        "the exchange was not on disk before the old version was removed");
+}
+
+void InstallerTest::aPowerCutLeavesOneWholeVersion_data()
+{
+    QTest::addColumn<QString>("cutAt"); // the install's step, or "done"
+    QTest::addColumn<QString>("whole"); // the version then found
+    QTest::newRow("while it unpacks") << "Unpacking"
+                                      << "1.0.0";
+    QTest::newRow("just before the exchange") << "Swapping"
+                                              << "1.0.0";
+    QTest::newRow("just after the exchange") << "CleaningUp"
+                                             << "1.1.0";
+    QTest::newRow("once the install has ended") << "done"
+                                                << "1.1.0";
+}
+
+// A power cut on a real ext4 file system: the install runs into a loop-mounted image, which is
+// copied at a chosen step without unmounting (what reached the disk by then, after the journal's
+// next commit), then checked with e2fsck and mounted. The application's folder is one version,
+// every file whole: never the files of the new one left empty by delayed allocation.
+void InstallerTest::aPowerCutLeavesOneWholeVersion()
+{
+    QFETCH(QString, cutAt);
+    QFETCH(QString, whole);
+    if (::geteuid() != 0)
+        QSKIP("mounting a file system image needs root");
+    const auto run = [](const QString &program, const QStringList &arguments) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program, arguments);
+        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    const QString image = m_folder->filePath(QStringLiteral("disk.img"));
+    const QString mounted = m_folder->filePath(QStringLiteral("disk"));
+    const QString copy = m_folder->filePath(QStringLiteral("cut.img"));
+    const QString copyMounted = m_folder->filePath(QStringLiteral("cut"));
+    QVERIFY(QDir().mkpath(mounted) && QDir().mkpath(copyMounted));
+    QCOMPARE(run(QStringLiteral("truncate"), { QStringLiteral("--size=64M"), image }), 0);
+    QCOMPARE(run(QStringLiteral("mkfs.ext4"), { QStringLiteral("-q"), QStringLiteral("-F"), image }), 0);
+    // The journal commits every second, so that a cut a few seconds after a step finds what an
+    // ordinary desktop's would after its five.
+    QCOMPARE(
+        run(QStringLiteral("mount"), { QStringLiteral("-o"), QStringLiteral("loop,commit=1"), image, mounted }), 0);
+    const auto unmount = qScopeGuard([&] {
+        run(QStringLiteral("umount"), { copyMounted });
+        run(QStringLiteral("umount"), { mounted });
+    });
+
+    // Each version with files large enough to be written late, each of its own contents.
+    const auto version = [](const QString &number) {
+        QList<ArchiveEntry> entries = applicationFolder(number);
+        QRandomGenerator random(number == u"1.0.0" ? 1 : 2);
+        for (int index = 0; index < 8; ++index) {
+            QByteArray content(512 * 1024, Qt::Uninitialized);
+            random.fillRange(reinterpret_cast<quint32 *>(content.data()), content.size() / 4);
+            entries.append({ QStringLiteral("share/data%1.bin").arg(index), content });
+        }
+        return entries;
+    };
+    const QString root = QDir(mounted).filePath(QStringLiteral("solvane-demo"));
+    writeFolder(root, version(QStringLiteral("1.0.0")));
+    QCOMPARE(run(QStringLiteral("sync"), {}), 0);
+    QMap<QString, QByteArray> expected;
+    for (const QString &number : { QStringLiteral("1.0.0"), QStringLiteral("1.1.0") }) {
+        const QString folder = m_folder->filePath(number);
+        writeFolder(folder, version(number));
+        expected.insert(number, folderDigest(folder));
+    }
+    QCOMPARE(folderDigest(root), expected.value(QStringLiteral("1.0.0")));
+
+    LoopbackHttpServer server;
+    const Release next = release(version(QStringLiteral("1.1.0")), m_key);
+    server.serve(QStringLiteral("/app.tar.gz"), { .body = next.archive });
+    QStringList arguments { root, server.url(QStringLiteral("/app.tar.gz")).toString(), QString::number(next.length),
+        QString::fromLatin1(next.signature), QString::fromLatin1(m_key.publicKeyBase64), QStringLiteral("1.1.0") };
+    if (cutAt != u"done")
+        arguments << cutAt << QStringLiteral("stop");
+    QProcess installing;
+    installing.setProcessChannelMode(QProcess::ForwardedChannels);
+    installing.start(QStringLiteral(INSTALL_PROBE), arguments);
+    const auto endInstall = qScopeGuard([&installing] {
+        installing.kill();
+        installing.waitForFinished();
+    });
+    QVERIFY(installing.waitForStarted());
+    if (cutAt == u"done") {
+        QTRY_VERIFY_WITH_TIMEOUT(installing.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(installing.exitCode(), 0);
+    } else {
+        const auto stopped = [&installing] {
+            QFile status(QStringLiteral("/proc/%1/stat").arg(installing.processId()));
+            return status.open(QIODevice::ReadOnly) && status.readAll().contains(") T ");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(stopped(), 30000);
+    }
+    QTest::qWait(2500);
+    QCOMPARE(run(QStringLiteral("cp"), { QStringLiteral("--sparse=always"), image, copy }), 0);
+    installing.kill();
+
+    const int checked = run(QStringLiteral("e2fsck"), { QStringLiteral("-f"), QStringLiteral("-y"), copy });
+    QVERIFY2(checked == 0 || checked == 1, qPrintable(QStringLiteral("e2fsck exited with %1").arg(checked)));
+    QCOMPARE(run(QStringLiteral("mount"), { QStringLiteral("-o"), QStringLiteral("loop"), copy, copyMounted }), 0);
+    const QString found = QDir(copyMounted).filePath(QStringLiteral("solvane-demo"));
+    QVERIFY2(folderDigest(found) == expected.value(whole),
+        qPrintable(QStringLiteral("the folder after the cut is not version %1 whole: %2")
+                       .arg(whole, runProgram(QDir(found).filePath(QStringLiteral("solvane-demo"))))));
 }
 
 void InstallerTest::asAUserWithoutPrivileges_data()
