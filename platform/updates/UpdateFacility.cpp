@@ -90,10 +90,11 @@ UpdateFacility::UpdateFacility(const Options &options, QObject *parent)
 UpdateFacility::~UpdateFacility()
 {
     d->engine->disconnect(this);
-    // Deleted from a slot of one of its own signals: the facility's code that emitted it is still
-    // below on the stack, and returns into the engine once this is done.
-    if (SignalToTheHost::isEmitting() && QCoreApplication::instance() && !QCoreApplication::closingDown()
-        && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    // Deleted from a slot of one of its own signals, or from the event loop its engine runs while
+    // it waits for its work at the quit: the facility's code is still below on the stack, and
+    // returns into the engine once this is done.
+    if ((SignalToTheHost::isEmitting() || d->engine->isWaitingForWork()) && QCoreApplication::instance()
+        && !QCoreApplication::closingDown() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
         d->engine->abandonWork();
         Private *retired = d.release();
         retired->setParent(QCoreApplication::instance());

@@ -18,46 +18,61 @@
 
 namespace {
 
-// This user's runtime folder ($XDG_RUNTIME_DIR, where only this user may enter); where there is
-// none, beside the folder, in a file that must be this user's own.
-QString lockFolder(const QString &installFolder)
+QString lockFileName(const QString &installFolder)
 {
-#if defined(Q_OS_UNIX)
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    struct stat status;
-    if (runtime.startsWith('/') && ::stat(runtime.constData(), &status) == 0 && S_ISDIR(status.st_mode)
-        && status.st_uid == ::geteuid() && (status.st_mode & 0777) == 0700)
-        return QFile::decodeName(runtime);
-#endif
-    return QFileInfo(installFolder).absolutePath();
+    return QStringLiteral(".solvane-update-%1.lock")
+        .arg(QString::fromLatin1(Sha256::hashHex(QFile::encodeName(installFolder)).left(32)));
 }
+
+#if defined(Q_OS_UNIX)
+
+// The lock file for `installFolder` in `folder`; -1 where it cannot be made there, or where the
+// name is taken by a file that is not this user's own (another user who may write there cannot
+// hold installs back by making it first).
+int openLockFile(const QString &folder, const QString &installFolder)
+{
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(lockFileName(installFolder)));
+    const int descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    struct stat status;
+    if (descriptor >= 0 && ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()
+        && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0)
+        return descriptor;
+    if (descriptor >= 0)
+        ::close(descriptor);
+    return -1;
+}
+
+// This user's runtime folder, where only this user may enter: /run/user/UID, else $XDG_RUNTIME_DIR.
+QString runtimeFolder()
+{
+    for (const QByteArray &candidate :
+        { QByteArray("/run/user/") + QByteArray::number(::geteuid()), qgetenv("XDG_RUNTIME_DIR") }) {
+        struct stat status;
+        if (candidate.startsWith('/') && ::stat(candidate.constData(), &status) == 0 && S_ISDIR(status.st_mode)
+            && status.st_uid == ::geteuid() && (status.st_mode & 0777) == 0700)
+            return QFile::decodeName(candidate);
+    }
+    return {};
+}
+#endif
 
 } // namespace
-
-QString InstallLock::lockFilePath(const QString &installFolder)
-{
-    const QString name = QStringLiteral(".solvane-update-%1.lock")
-                             .arg(QString::fromLatin1(Sha256::hashHex(QFile::encodeName(installFolder)).left(32)));
-    return QDir(lockFolder(installFolder)).filePath(name);
-}
 
 InstallLock::InstallLock(const QString &installFolder)
 {
 #if defined(Q_OS_UNIX)
-    const QString path = lockFilePath(installFolder);
-    m_descriptor
-        = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-    struct stat status;
-    const bool ours = m_descriptor >= 0 && ::fstat(m_descriptor, &status) == 0 && S_ISREG(status.st_mode)
-        && status.st_uid == ::geteuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
-    if (!ours) {
-        const int error = m_descriptor < 0 ? errno : EPERM;
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-        m_descriptor = -1;
-        throw UpdateError(QStringLiteral("The update could not be locked against other installs (%1): %2")
-                              .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
+    // Beside the folder, where every copy that may install into it can make it (whoever runs it,
+    // with or without a desktop session); in the runtime folder where that name is taken.
+    const QString beside = QFileInfo(installFolder).absolutePath();
+    m_descriptor = openLockFile(beside, installFolder);
+    if (m_descriptor < 0) {
+        if (const QString runtime = runtimeFolder(); !runtime.isEmpty())
+            m_descriptor = openLockFile(runtime, installFolder);
     }
+    if (m_descriptor < 0)
+        throw UpdateError(QStringLiteral("The update could not be locked against other installs: neither %1 nor this "
+                                         "user's runtime folder holds a lock file of this user's own")
+                              .arg(QDir::toNativeSeparators(beside)));
     m_held = ::flock(m_descriptor, LOCK_EX | LOCK_NB) == 0;
 #else
     // Installing in place is Linux-only for now (see exchangeFolders); a Windows port takes a

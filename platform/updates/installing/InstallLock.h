@@ -3,10 +3,11 @@
 #include <QString>
 
 // One install into a folder at a time among this user's processes, held for as long as the object
-// lives. The lock is a file in this user's runtime folder, named for the folder's path, that no
-// other user can open: a lock on the folder itself could be taken by anyone who may read it, and
-// so hold every install back. The file stays (removing a lock file races with its next taker);
-// the lock goes with the process, so a killed one never leaves it taken.
+// lives. The lock is a file of this user's, mode 0600, named for the folder's path, beside the
+// folder (or, where another user took that name, in this user's runtime folder): no other user
+// can open it, where a lock on the folder itself could be taken by anyone who may read the
+// folder, and so hold every install back. The file stays (removing a lock file races with its
+// next taker); the lock goes with the process, so a killed one never leaves it taken.
 class InstallLock
 {
 public:
@@ -18,8 +19,6 @@ public:
     InstallLock &operator=(const InstallLock &) = delete;
 
     bool isHeld() const { return m_held; }
-    // The file that locks `installFolder` (its canonical path) for this user.
-    static QString lockFilePath(const QString &installFolder);
 
 private:
     int m_descriptor = -1;

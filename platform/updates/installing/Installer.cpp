@@ -328,6 +328,12 @@ QString Installer::swapIn(const Prepared &prepared)
     // on disk before the old version goes: a power cut at any point leaves one of the two whole.
     if (syncsToDisk)
         syncFileSystemOf(prepared.unpacked);
+    // Another user's copy may share the folder without sharing this lock: what it installed since
+    // this one was prepared stays (never a downgrade).
+    if (const QString installed = InstallManifest::readFrom(m_installRoot).version;
+        installed != prepared.replacesVersion)
+        throw UpdateError(QStringLiteral("Version %1 was installed meanwhile, so the update to %2 was not")
+                              .arg(installed, prepared.version));
     exchangeFolders(prepared.unpacked, m_installRoot);
     if (syncsToDisk) {
         try {
