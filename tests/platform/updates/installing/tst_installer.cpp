@@ -639,6 +639,9 @@ void InstallerTest::writesReachTheDiskBeforeTheSwapAndTheSwapBeforeTheRemoval()
                 .arg(deltaBytes.size())
                 .arg(QString::fromLatin1(m_key.signBase64(deltaBytes))));
     }
+    // LeakSanitizer cannot look at a process that strace traces.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+        environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
     const QString log = m_folder->filePath(QStringLiteral("calls"));
     QProcess traced;
     traced.setProcessEnvironment(environment);
