@@ -81,20 +81,23 @@ UpdateEngine::UpdateEngine(Clock &clock, QSettings &settings, Options options, Q
         delete m_cancelInstall.data();
     });
     connect(m_prompt, &UpdatePrompt::skipRequested, this, [this] {
-        if (m_offered)
+        if (m_offered && !m_retired)
             m_settings.setValue(kSkippedVersionKey, m_offered->version);
     });
     connect(m_prompt, &UpdatePrompt::installRequested, this, [this] { installOffered(); });
     connect(m_prompt, &UpdatePrompt::installOnQuitRequested, this, [this] { stageOffered(false); });
     m_prompt->setAutomaticUpdates(m_settings.value(kAutomaticUpdatesKey, false).toBool());
-    connect(m_prompt, &UpdatePrompt::automaticUpdatesChanged, this,
-        [this] { m_settings.setValue(kAutomaticUpdatesKey, m_prompt->automaticUpdates()); });
+    connect(m_prompt, &UpdatePrompt::automaticUpdatesChanged, this, [this] {
+        if (!m_retired)
+            m_settings.setValue(kAutomaticUpdatesKey, m_prompt->automaticUpdates());
+    });
     // At the quit, what is under way ends first (so that no download or check is left suspended);
     // then what was staged replaces this version, once the application's windows are gone.
     if (QCoreApplication::instance())
         connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
             endOutstandingWork();
-            installStagedUpdate();
+            if (!m_retired)
+                installStagedUpdate();
         });
     connect(m_prompt, &UpdatePrompt::downloadPageRequested, this, [this] {
         if (m_prompt->downloadPage().isValid())
@@ -136,6 +139,13 @@ void UpdateEngine::abandonWork()
     delete m_cancelInstall.data();
     delete m_cancelQuietStaging.data();
     delete m_cancelNotes.data();
+}
+
+void UpdateEngine::retire()
+{
+    m_retired = true;
+    m_schedule.setInterval(0); // its timer would read the settings
+    abandonWork();
 }
 
 void UpdateEngine::endOutstandingWork()
@@ -288,6 +298,9 @@ QCoro::Task<> UpdateEngine::runCheck()
                 m_feedCache.drop();
                 continue;
             }
+            // A facility deleted meanwhile touches neither its settings nor its cache any more.
+            if (m_retired)
+                co_return;
             reading = outcome.take();
             if (!answer.notModified)
                 m_feedCache.store(m_feed, answer.body, answer.validators);
@@ -529,8 +542,10 @@ QCoro::Task<> UpdateEngine::stageOffered(bool quietly)
     delete token.data();
     if (failure.isEmpty())
         m_stagedItem = item;
-    // A feed read while it downloaded may have withdrawn it.
-    reviewStaging();
+    // A feed read while it downloaded may have withdrawn it. (A facility deleted meanwhile keeps it
+    // as it is, for the next start: its settings may be gone.)
+    if (!m_retired)
+        reviewStaging();
     if (quietly) {
         m_quietInstall = false;
         // One that failed is offered in its dialog from then on, where the failure can be seen.
@@ -704,5 +719,7 @@ QCoro::Task<> UpdateEngine::installOffered()
             {});
         co_return;
     }
+    // The application's own code runs in there (its windows close), and may delete the facility.
+    const SignalToTheHost quitting;
     m_options.quitApplication();
 }

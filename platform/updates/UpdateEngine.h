@@ -92,6 +92,10 @@ public:
     // Ends what is under way without waiting for it: checks, downloads and notes are abandoned,
     // and nothing new starts. For a facility deleted from inside one of its own signals.
     void abandonWork();
+    // For a facility deleted while its code is still on the stack: abandons its work, and touches its
+    // settings no more (the application may delete them with the facility); nothing is installed at
+    // the quit then (a staged release stays kept for the next start).
+    void retire();
     // In the wait of endOutstandingWork(), which an event loop of its own runs.
     bool isWaitingForWork() const { return m_waitingForWork; }
     QString skippedVersion() const;
@@ -175,6 +179,7 @@ private:
     int m_outstandingWork = 0;
     bool m_endingWork = false;
     bool m_waitingForWork = false;
+    bool m_retired = false;
     QString m_quietFailedVersion;
     // The items of the newest feed read and verified in this run, when it was signed and until
     // when it is valid; and what was staged (its item as offered then).

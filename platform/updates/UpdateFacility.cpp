@@ -95,7 +95,7 @@ UpdateFacility::~UpdateFacility()
     // returns into the engine once this is done.
     if ((SignalToTheHost::isEmitting() || d->engine->isWaitingForWork()) && QCoreApplication::instance()
         && !QCoreApplication::closingDown() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
-        d->engine->abandonWork();
+        d->engine->retire();
         Private *retired = d.release();
         retired->setParent(QCoreApplication::instance());
         retired->goOnceIdle();

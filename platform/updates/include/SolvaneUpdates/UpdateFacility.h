@@ -52,8 +52,8 @@ namespace Solvane {
  *
  * Use it from the thread of the application object: a call from another thread throws
  * UpdateError. It may be deleted at any time, also from a slot connected to one of its own
- * signals or its prompt's; it then abandons what is under way and goes once the signal has
- * returned to the event loop, so the QSettings it was given must outlive that too.
+ * signals or its prompt's, or while the application quits; it then abandons what is under way,
+ * reads and writes its settings no more, and goes once control has returned to the event loop.
  */
 class SOLVANE_UPDATES_EXPORT UpdateFacility : public QObject
 {

@@ -308,7 +308,11 @@ void InstallerTest::faultsLeaveTheInstalledVersion()
         awaitTask(installer.install(item));
         QFAIL("the faulty release was installed");
     } catch (const UpdateError &error) {
-        QVERIFY2(error.message().contains(expected), qPrintable(error.message()));
+        // A cut may also end as a short answer, when the connection's close comes before the
+        // reply's error; refused as short then.
+        QVERIFY2(error.message().contains(expected)
+                || (fault == u"cut" && error.message().contains(QLatin1String("but the feed announced"))),
+            qPrintable(error.message()));
     }
     expectUntouched();
     if (refusedBeforeDownload)
