@@ -21,19 +21,24 @@ InstallManifest InstallManifest::readFrom(const QString &folder)
     if (!file.open(QIODevice::ReadOnly))
         throw UpdateError(QStringLiteral("%1 has no %2, so it is not a folder this application installed")
                               .arg(QDir::toNativeSeparators(folder), QLatin1String(kFileName)));
+    return parse(file.read(kLargestSize), QDir::toNativeSeparators(folder));
+}
+
+InstallManifest InstallManifest::parse(const QByteArray &json, const QString &where)
+{
     QJsonParseError error;
-    const QJsonObject json = QJsonDocument::fromJson(file.read(1024 * 1024), &error).object();
-    InstallManifest manifest { json.value(QLatin1String("name")).toString(),
-        json.value(QLatin1String("version")).toString(), json.value(QLatin1String("executable")).toString(), {} };
-    for (const QJsonValue &value : json.value(QLatin1String("files")).toArray())
+    const QJsonObject object = QJsonDocument::fromJson(json, &error).object();
+    InstallManifest manifest { object.value(QLatin1String("name")).toString(),
+        object.value(QLatin1String("version")).toString(), object.value(QLatin1String("executable")).toString(), {} };
+    for (const QJsonValue &value : object.value(QLatin1String("files")).toArray())
         manifest.files.append(value.toString());
     // The program is named by a plain path inside the folder: no absolute path, no "..".
     if (QDir::isAbsolutePath(manifest.executable)
         || manifest.executable.split(QLatin1Char('/')).contains(QLatin1String("..")))
         throw UpdateError(QStringLiteral("The manifest in %1 names its program outside the folder, at %2")
-                              .arg(QDir::toNativeSeparators(folder), manifest.executable));
+                              .arg(where, manifest.executable));
     if (error.error != QJsonParseError::NoError || manifest.name.isEmpty() || manifest.version.isEmpty()
         || manifest.executable.isEmpty())
-        throw UpdateError(QStringLiteral("The manifest in %1 is not readable").arg(QDir::toNativeSeparators(folder)));
+        throw UpdateError(QStringLiteral("The manifest in %1 is not readable").arg(where));
     return manifest;
 }

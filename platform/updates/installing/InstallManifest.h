@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -8,6 +9,8 @@
 struct InstallManifest
 {
     static constexpr const char *kFileName = "solvane-manifest.json";
+    // More than a manifest of names ever needs: what is read of one, and no more.
+    static constexpr qint64 kLargestSize = 1024 * 1024;
 
     QString name;
     QString version;
@@ -16,4 +19,8 @@ struct InstallManifest
 
     // Throws UpdateError when the folder has no readable manifest.
     static InstallManifest readFrom(const QString &folder);
+    // The manifest `json` says, read from `where` (a folder or an archive, as the errors name it).
+    // Throws UpdateError when it is not JSON, lacks a name, version or program, or names its
+    // program outside the folder.
+    static InstallManifest parse(const QByteArray &json, const QString &where);
 };
