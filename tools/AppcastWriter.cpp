@@ -40,8 +40,20 @@ QString itemVersion(const QDomElement &item)
     return item.firstChildElement(QStringLiteral("enclosure")).attributeNS(kNamespace, QStringLiteral("version"));
 }
 
-QDomDocument startAppcast(const QString &channelTitle)
+QDomElement textElement(QDomDocument &document, const QString &name, const QString &text, bool inNamespace = false)
 {
+    QDomElement element = inNamespace ? document.createElementNS(kNamespace, QStringLiteral("upd:") + name)
+                                      : document.createElement(name);
+    element.appendChild(document.createTextNode(text));
+    return element;
+}
+
+QDomDocument startAppcast(const QString &path, const FeedChannel &newChannel)
+{
+    if (newChannel.title.trimmed().isEmpty())
+        throw UpdateError(QStringLiteral("%1 is a new feed, and its channel needs a title: name the application with "
+                                         "--feed-title")
+                              .arg(path));
     QDomDocument document;
     document.appendChild(document.createProcessingInstruction(
         QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"utf-8\"")));
@@ -49,20 +61,15 @@ QDomDocument startAppcast(const QString &channelTitle)
     rss.setAttribute(QStringLiteral("version"), QStringLiteral("2.0"));
     rss.setAttribute(QStringLiteral("xmlns:upd"), kNamespace);
     QDomElement channel = document.createElement(QStringLiteral("channel"));
-    QDomElement title = document.createElement(QStringLiteral("title"));
-    title.appendChild(document.createTextNode(channelTitle));
-    channel.appendChild(title);
+    channel.appendChild(textElement(document, QStringLiteral("title"), newChannel.title));
+    if (newChannel.link.isValid())
+        channel.appendChild(
+            textElement(document, QStringLiteral("link"), QString::fromUtf8(newChannel.link.toEncoded())));
+    if (!newChannel.description.isEmpty())
+        channel.appendChild(textElement(document, QStringLiteral("description"), newChannel.description));
     rss.appendChild(channel);
     document.appendChild(rss);
     return document;
-}
-
-QDomElement textElement(QDomDocument &document, const QString &name, const QString &text, bool inNamespace = false)
-{
-    QDomElement element = inNamespace ? document.createElementNS(kNamespace, QStringLiteral("upd:") + name)
-                                      : document.createElement(name);
-    element.appendChild(document.createTextNode(text));
-    return element;
 }
 
 // The media type of an archive, by its name.
@@ -432,13 +439,6 @@ QDomDocument checkedAppcast(const FeedLocation &feed, const QByteArray &text, co
     return document;
 }
 
-// The feed as a document, checked as above; a new one when there is none.
-QDomDocument loadAppcast(const FeedLocation &feed, const QString &channelTitle, const FeedSigning &signing)
-{
-    const std::optional<QByteArray> text = readFeed(feed);
-    return text ? checkedAppcast(feed, *text, signing) : startAppcast(channelTitle);
-}
-
 // Sets when the feed is signed and until when it is valid, at the top of its channel, in place of
 // any such stamp in whatever namespace.
 void stampValidity(QDomDocument &document, const QDateTime &signedAt, const FeedSigning &signing)
@@ -519,16 +519,19 @@ QDateTime signingTime()
 } // namespace
 
 AppcastChange writeAppcastItem(
-    const QString &path, const QString &channelTitle, const ReleaseItem &release, const FeedSigning &signing)
+    const QString &path, const FeedChannel &newChannel, const ReleaseItem &release, const FeedSigning &signing)
 {
     refuseWhatClientsWouldMisread(release);
     const FeedLocation feed(path);
-    QDomDocument document = loadAppcast(feed, channelTitle, signing);
+    // The feed as a document, checked (checkedAppcast); a new one when there is none.
+    const std::optional<QByteArray> text = readFeed(feed);
+    AppcastChange change;
+    change.startedTheFeed = !text;
+    QDomDocument document = text ? checkedAppcast(feed, *text, signing) : startAppcast(path, newChannel);
     QDomElement channel = document.documentElement().firstChildElement(QStringLiteral("channel"));
 
     // Replace the item of the same version, else insert before the first older one.
     const QDomElement item = makeItem(document, release);
-    AppcastChange change;
     for (QDomElement other = channel.firstChildElement(QStringLiteral("item")); !other.isNull();
          other = other.nextSiblingElement(QStringLiteral("item"))) {
         // An item whose version clients cannot order keeps its place: nothing is older or the same.

@@ -54,14 +54,26 @@ struct FeedSigning
     bool feedMoved = false;
 };
 
+// What a new feed's channel says of the application whose releases it lists; a feed that exists
+// keeps its own channel. The title is needed, the link (the application's page) and description
+// only where given.
+struct FeedChannel
+{
+    QString title;
+    QUrl link;
+    QString description;
+};
+
 // What writing an item did.
 struct AppcastChange
 {
     bool replacedAnItem = false; // an item of the same version was there, and is replaced
+    bool startedTheFeed = false; // there was no feed, and a new one was written
 };
 
 // Adds the item to the appcast at `path`, or replaces the item of the same version, keeping the
-// items it did not write as they are and the newest first. A missing file is started afresh.
+// items it did not write as they are and the newest first. A missing file is started afresh,
+// with `channel`, which must then have a title.
 // Refuses what clients would silently ignore or misread: a version that is not a release version,
 // an address the client may not fetch, an unknown system, and a version that orders below an
 // item published earlier. An existing feed that is signed must be signed by the release key, so
@@ -69,7 +81,7 @@ struct AppcastChange
 // before the file is replaced (in one step, so a reader never sees half of it), read back with
 // the client's own reader and checks: it must say exactly what was meant. Throws UpdateError.
 AppcastChange writeAppcastItem(
-    const QString &path, const QString &channelTitle, const ReleaseItem &item, const FeedSigning &signing);
+    const QString &path, const FeedChannel &channel, const ReleaseItem &item, const FeedSigning &signing);
 
 // Signs an unchanged feed again with a new validity, for a publisher's scheduled job. The feed
 // must be signed by the release key already. Throws UpdateError.

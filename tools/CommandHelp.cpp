@@ -129,7 +129,7 @@ QString toolHelp()
     return QStringLiteral("Usage: solvane-release COMMAND [OPTION]... [ARGUMENT]...\n"
                           "       solvane-release --help | --version\n\n")
         + paragraph(QStringLiteral("Keys, signatures, signed appcasts and delta updates: what a publisher needs to "
-                                   "ship a Solvane Demo update."))
+                                   "ship signed updates of the application."))
         + QLatin1Char('\n') + commandList() + QStringLiteral("\nOptions:\n")
         + entry(QStringLiteral("-h, --help"), QStringLiteral("Shows this help."), kCommandColumn)
         + entry(QStringLiteral("--version"), QStringLiteral("Prints the version of solvane-release."), kCommandColumn)

@@ -53,6 +53,22 @@ QList<QCommandLineOption> itemDescription()
     };
 }
 
+// What a new feed says of the application, for appcast and announce alike.
+QList<QCommandLineOption> newFeedChannel(const QString &titleDefault)
+{
+    return {
+        QCommandLineOption(QStringLiteral("feed-title"),
+            QStringLiteral("The title of a new FEED's channel: the application's name; %1. An existing FEED keeps "
+                           "its own.")
+                .arg(titleDefault),
+            QStringLiteral("TEXT")),
+        QCommandLineOption(QStringLiteral("feed-link"),
+            QStringLiteral("The application's page, for a new FEED's channel."), QStringLiteral("URL")),
+        QCommandLineOption(QStringLiteral("feed-description"),
+            QStringLiteral("A sentence on the application, for a new FEED's channel."), QStringLiteral("TEXT")),
+    };
+}
+
 // The publisher's controls an item can carry, for appcast and announce alike.
 QList<QCommandLineOption> publisherControls()
 {
@@ -92,15 +108,18 @@ QList<Command> makeCommands()
                            "signature or writing an item by other means."),
             { signingKeyOption() }, { QStringLiteral("private-key") },
             { { QStringLiteral("ARCHIVE"), QStringLiteral("The file to sign.") } },
-            QStringLiteral("solvane-release sign --private-key release.key solvane-demo-1.1.0-linux.tar.xz"), runSign },
+            QStringLiteral("solvane-release sign --private-key release.key myapp-1.1.0-linux.tar.xz"), runSign },
         { QStringLiteral("appcast"), QStringLiteral("sign an archive, add its item to the feed and sign the feed"),
             QStringLiteral(
                 "Signs ARCHIVE and adds its item to FEED, newest first, keeping the items it did not write; an item "
-                "of the same version is replaced, and it says so. A missing FEED is started afresh. It refuses what "
-                "clients would ignore or misread: a version that is not a release version, one that orders below an "
-                "item published earlier, an address clients would not fetch, an unknown system. It reads what it "
-                "wrote back with the client's own reader, signs the feed (valid for --valid-for days) and replaces "
-                "FEED in one step. An existing FEED must be the one this key last signed there."),
+                "of the same version is replaced, and it says so. A missing FEED is started afresh, its channel "
+                "titled with the application's name from ARCHIVE's manifest. ARCHIVE must be the release as clients "
+                "install it: solvane-manifest.json at its top (as the bundle function solvane_add_update_bundle "
+                "makes it) says VERSION, and the program it names is in ARCHIVE. It refuses what clients would "
+                "refuse, ignore or misread: any other archive, a version that is not a release version, one that "
+                "orders below an item published earlier, an address clients would not fetch, an unknown system. It "
+                "reads what it wrote back with the client's own reader, signs the feed (valid for --valid-for days) "
+                "and replaces FEED in one step. An existing FEED must be the one this key last signed there."),
             QList<QCommandLineOption> { signingKeyOption(),
                 feedOption(QStringLiteral("The appcast file to write; made when missing.")),
                 QCommandLineOption(QStringLiteral("release-version"),
@@ -139,19 +158,20 @@ QList<Command> makeCommands()
                 QCommandLineOption(QStringLiteral("sign-unsigned-feed"),
                     QStringLiteral("Signs an existing FEED that has no signature yet, once, when moving to signed "
                                    "feeds; check what it holds first.")) }
-                + itemDescription() + publisherControls(),
+                + itemDescription() + publisherControls()
+                + newFeedChannel(QStringLiteral("the name in ARCHIVE's manifest when not given")),
             { QStringLiteral("private-key"), QStringLiteral("appcast"), QStringLiteral("release-version"),
                 QStringLiteral("url") },
             { { QStringLiteral("ARCHIVE"), QStringLiteral("The release archive, exactly as it is published.") } },
-            QStringLiteral(
-                "solvane-release appcast --private-key release.key --appcast dist/appcast.xml "
-                "--release-version 1.1.0 --url https://updates.example.org/dist/solvane-demo-1.1.0-linux.tar.xz "
-                "--notes notes.html dist/solvane-demo-1.1.0-linux.tar.xz"),
+            QStringLiteral("solvane-release appcast --private-key release.key --appcast dist/appcast.xml "
+                           "--release-version 1.1.0 --url https://updates.example.org/dist/myapp-1.1.0-linux.tar.xz "
+                           "--notes notes.html dist/myapp-1.1.0-linux.tar.xz"),
             runAppcast },
         { QStringLiteral("announce"), QStringLiteral("announce a release that is installed by hand, with its page"),
             QStringLiteral("Adds an item to FEED that announces a release without an archive: installations are told "
                            "of it and offered its page (--link), and install it by hand. Otherwise as appcast: it "
-                           "replaces an item of the same version, reads what it wrote back and signs FEED."),
+                           "replaces an item of the same version, reads what it wrote back and signs FEED. A missing "
+                           "FEED is started afresh, and needs --feed-title."),
             QList<QCommandLineOption> { signingKeyOption(),
                 feedOption(QStringLiteral("The appcast file to write; made when missing.")),
                 QCommandLineOption(QStringLiteral("release-version"),
@@ -161,7 +181,8 @@ QList<Command> makeCommands()
                 QCommandLineOption(QStringLiteral("sign-unsigned-feed"),
                     QStringLiteral("Signs an existing FEED that has no signature yet, once; check what it holds "
                                    "first.")) }
-                + itemDescription() + publisherControls(),
+                + itemDescription() + publisherControls()
+                + newFeedChannel(QStringLiteral("needed when FEED is missing")),
             { QStringLiteral("private-key"), QStringLiteral("appcast"), QStringLiteral("release-version"),
                 QStringLiteral("link") },
             {},
@@ -183,10 +204,11 @@ QList<Command> makeCommands()
         { QStringLiteral("delta"), QStringLiteral("make a delta update from one release archive to the next"),
             QStringLiteral("Writes a delta that rebuilds the release of --to from an installed copy of the release "
                            "of --from: each file is reused, patched (a zstd patch against the installed file) or "
-                           "carried whole. Both archives must be release archives (they hold "
-                           "solvane-manifest.json). Prints what it reuses, patches and carries, and the delta's "
-                           "size. Publish the delta beside the new archive and name it to appcast with --delta; "
-                           "an installation that cannot use it takes the full archive."),
+                           "carried whole. Both archives must be release archives of the application (each holds "
+                           "solvane-manifest.json at its top, both of one name), --to of a later version than "
+                           "--from. Prints what it reuses, patches and carries, and the delta's size. Publish the "
+                           "delta beside the new archive and name it to appcast with --delta; an installation that "
+                           "cannot use it takes the full archive."),
             { QCommandLineOption(QStringLiteral("from"),
                   QStringLiteral("The archive of the earlier release, the one installations have."),
                   QStringLiteral("ARCHIVE")),
@@ -197,8 +219,8 @@ QList<Command> makeCommands()
                                    "replaced, never followed)."),
                     QStringLiteral("FILE")) },
             { QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("output") }, {},
-            QStringLiteral("solvane-release delta --from solvane-demo-1.0.0-linux.tar.xz --to "
-                           "solvane-demo-1.1.0-linux.tar.xz --output solvane-demo-1.0.0-to-1.1.0.delta"),
+            QStringLiteral("solvane-release delta --from myapp-1.0.0-linux.tar.xz --to myapp-1.1.0-linux.tar.xz "
+                           "--output myapp-1.0.0-to-1.1.0.delta"),
             runDelta },
     };
 }

@@ -1,13 +1,16 @@
 #include "Verbs.h"
 
 #include "AppcastWriter.h"
+#include "ArchiveManifest.h"
 #include "DeltaArchive.h"
 #include "PathWalk.h"
 #include "ReleaseKeys.h"
 #include "Sha256.h"
 #include "UpdateError.h"
 #include "UpdateUrlPolicy.h"
+#include "VersionComparison.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +68,18 @@ FeedSigning feedSigning(const QCommandLineParser &options, bool adoptUnsignedFee
     return { QStringList { options.value(QStringLiteral("private-key")) }
             + options.values(QStringLiteral("also-sign-feed-with")),
         days * 24 * 3600, adoptUnsignedFeed, options.isSet(QStringLiteral("feed-moved")) };
+}
+
+// The manifest at the top of a release archive open to read. Clients install only an archive that
+// has one, so a file without one is no release archive.
+ArchiveManifest releaseArchiveManifest(const NamedFile &archive)
+{
+    ArchiveManifest read = readArchiveManifest(archive.descriptor.get(), archive.path);
+    if (!read.manifest)
+        throw UpdateError(QStringLiteral("%1 holds no %2 at its top, so clients would refuse it; build it with the "
+                                         "bundle function (solvane_add_update_bundle) and cpack -G TXZ")
+                              .arg(archive.path, QLatin1String(InstallManifest::kFileName)));
+    return read;
 }
 
 // A delta named to appcast, checked to make the version being published.
@@ -127,11 +142,39 @@ ReleaseItem describedRelease(const QCommandLineParser &options)
     return item;
 }
 
-void writeItem(const QString &feed, const ReleaseItem &item, const FeedSigning &signing)
+// What a feed the command starts says of the application: what the publisher gives, the title
+// otherwise `applicationName` (the archive's own name for it).
+FeedChannel newFeedChannel(const QCommandLineParser &options, const QString &applicationName)
 {
-    const AppcastChange change = writeAppcastItem(feed, QStringLiteral("Solvane Demo"), item, signing);
+    FeedChannel channel { options.isSet(QStringLiteral("feed-title")) ? options.value(QStringLiteral("feed-title"))
+                                                                      : applicationName,
+        {}, options.value(QStringLiteral("feed-description")) };
+    if (options.isSet(QStringLiteral("feed-link"))) {
+        channel.link = QUrl(options.value(QStringLiteral("feed-link")), QUrl::StrictMode);
+        if (!channel.link.isValid()
+            || (channel.link.scheme() != QLatin1String("https") && channel.link.scheme() != QLatin1String("http")))
+            throw UpdateError(QStringLiteral(
+                "--feed-link must be the whole address of the application's page, such as https://example.org/app"));
+    }
+    return channel;
+}
+
+void writeItem(const QCommandLineParser &options, const FeedChannel &newChannel, const ReleaseItem &item,
+    const FeedSigning &signing)
+{
+    const QString feed = options.value(QStringLiteral("appcast"));
+    const AppcastChange change = writeAppcastItem(feed, newChannel, item, signing);
     if (change.replacedAnItem)
         std::fprintf(stderr, "solvane-release: replaced the item of version %s in %s\n", qPrintable(item.version),
+            qPrintable(feed));
+    const QStringList channelOptions { QStringLiteral("feed-title"), QStringLiteral("feed-link"),
+        QStringLiteral("feed-description") };
+    if (!change.startedTheFeed
+        && std::any_of(channelOptions.begin(), channelOptions.end(),
+            [&options](const QString &name) { return options.isSet(name); }))
+        std::fprintf(stderr,
+            "solvane-release: %s keeps its channel as it is; --feed-title, --feed-link and --feed-description "
+            "describe a new feed only\n",
             qPrintable(feed));
 }
 
@@ -140,11 +183,20 @@ void writeItem(const QString &feed, const ReleaseItem &item, const FeedSigning &
 void runAppcast(const QCommandLineParser &options, const QStringList &arguments)
 {
     const QString keyPath = options.value(QStringLiteral("private-key"));
-    const QString feed = options.value(QStringLiteral("appcast"));
     const FeedSigning signing = feedSigning(options, options.isSet(QStringLiteral("sign-unsigned-feed")));
     const NamedFile archive = openToRead(arguments.constFirst());
 
     ReleaseItem item = describedRelease(options);
+    // Clients download the archive only to refuse it unless it is this release, whole: refused here.
+    const ArchiveManifest contents = releaseArchiveManifest(archive);
+    const InstallManifest &manifest = *contents.manifest;
+    if (manifest.version != item.version)
+        throw UpdateError(QStringLiteral("%1 holds version %2, not the %3 being published")
+                              .arg(archive.path, manifest.version, item.version));
+    if (!contents.holdsProgram)
+        throw UpdateError(QStringLiteral("%1 does not hold its program %2 (a file its owner may run), so clients "
+                                         "would refuse it")
+                              .arg(archive.path, manifest.executable));
     item.url = QUrl(options.value(QStringLiteral("url")), QUrl::StrictMode);
     if (!item.url.isValid() || item.url.isRelative())
         throw UpdateError(QStringLiteral("--url must be a whole address, such as https://example.org/app.tar.gz"));
@@ -174,14 +226,15 @@ void runAppcast(const QCommandLineParser &options, const QStringList &arguments)
             throw UpdateError(QStringLiteral("--phased-rollout must be a number of seconds, such as 86400 for a day"));
     }
     item.minimumAutoupdateVersion = options.value(QStringLiteral("minimum-autoupdate-version"));
-    writeItem(feed, item, signing);
+    writeItem(options, newFeedChannel(options, manifest.name), item, signing);
 }
 
 void runAnnounce(const QCommandLineParser &options, const QStringList &)
 {
     ReleaseItem item = describedRelease(options);
     item.informational = true;
-    writeItem(options.value(QStringLiteral("appcast")), item,
+    // No archive names the application: a new feed's title is the publisher's to give.
+    writeItem(options, newFeedChannel(options, {}), item,
         feedSigning(options, options.isSet(QStringLiteral("sign-unsigned-feed"))));
 }
 
@@ -192,8 +245,30 @@ void runRefresh(const QCommandLineParser &options, const QStringList &)
 
 void runDelta(const QCommandLineParser &options, const QStringList &)
 {
-    const WrittenDelta delta = writeDelta(options.value(QStringLiteral("from")), options.value(QStringLiteral("to")),
-        options.value(QStringLiteral("output")));
+    // A delta rebuilds one release of an application from the one before it; clients take it only
+    // from an older release of the same application.
+    const NamedFile from = openToRead(options.value(QStringLiteral("from")));
+    const NamedFile to = openToRead(options.value(QStringLiteral("to")));
+    const InstallManifest older = *releaseArchiveManifest(from).manifest;
+    const InstallManifest newer = *releaseArchiveManifest(to).manifest;
+    if (older.name != newer.name)
+        throw UpdateError(QStringLiteral("%1 is a release of %2 and %3 one of %4: a delta goes from one release of an "
+                                         "application to a later one")
+                              .arg(from.path, older.name, to.path, newer.name));
+    const std::optional<int> order = compareReleaseVersions(newer.version, older.version);
+    if (!order) {
+        const bool olderUnordered = !releaseVersionProblem(older.version).isEmpty();
+        const NamedFile &archive = olderUnordered ? from : to;
+        const QString &version = olderUnordered ? older.version : newer.version;
+        throw UpdateError(QStringLiteral("%1 holds version %2, which cannot be ordered (%3), so no installation would "
+                                         "take a delta from it or to it")
+                              .arg(archive.path, version, releaseVersionProblem(version)));
+    }
+    if (*order <= 0)
+        throw UpdateError(QStringLiteral("%1 holds version %2, which is not newer than the %3 of %4: --to is the "
+                                         "later release")
+                              .arg(to.path, newer.version, older.version, from.path));
+    const WrittenDelta delta = writeDelta(from.path, to.path, options.value(QStringLiteral("output")));
     const DeltaPlan &plan = delta.plan;
     int counts[3] = { 0, 0, 0 };
     for (const DeltaEntry &entry : plan.entries) {

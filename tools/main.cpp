@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-// solvane-release: what a publisher needs to ship a signed update of Solvane Demo. The commands
+// solvane-release: what a publisher needs to ship signed updates of an application. The commands
 // are in Commands.cpp; solvane-release --help lists them.
 int main(int argc, char *argv[])
 {

@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +65,14 @@ private slots:
     void manPageDescribesEveryCommandAndOption();
     void publishesThePublishersControls();
     void aResultThatCannotBeWrittenIsAFailure();
+    void publishesOnlyTheReleaseClientsInstall_data();
+    void publishesOnlyTheReleaseClientsInstall();
+    void describesANewFeedAsTheApplication_data();
+    void describesANewFeedAsTheApplication();
+    void announceStartsAFeedOnlyWithItsTitle();
+    void makesDeltasOnlyToALaterReleaseOfTheApplication_data();
+    void makesDeltasOnlyToALaterReleaseOfTheApplication();
+    void helpSpeaksOfTheApplication();
 
 private:
     struct Run
@@ -77,7 +86,9 @@ private:
     QMap<QString, QByteArray> folderContents() const;
     QMap<QString, QByteArray> contentsOf(const QString &folder) const;
     QString writeReleaseArchive(const QString &folder, const QString &version) const;
+    void writeArchive(const QList<ArchiveEntry> &entries) const;
     Run publish(const QString &version, QStringList extra = {}) const;
+    Run publishArchive(const QString &version, QStringList extra = {}) const;
     QByteArray feed() const;
     QByteArray publicKey(const QString &privateKey) const;
     Appcast verifiedFeed(const QString &privateKey) const;
@@ -111,7 +122,23 @@ ReleaseToolTest::Run ReleaseToolTest::run(QStringList arguments) const
         QString::fromUtf8(tool.readAllStandardOutput()) };
 }
 
+// The fixture's archive, {archive}, holding `entries`.
+void ReleaseToolTest::writeArchive(const QList<ArchiveEntry> &entries) const
+{
+    QFile file(m_archive);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(makeTarGz(entries)) < 0)
+        qFatal("%s cannot be written", qPrintable(m_archive));
+}
+
+// Publishes the fixture's archive as the release of `version`, after making it that release.
 ReleaseToolTest::Run ReleaseToolTest::publish(const QString &version, QStringList extra) const
+{
+    writeArchive(applicationFolder(version));
+    return publishArchive(version, extra);
+}
+
+// Publishes the fixture's archive, whatever it holds, as the release of `version`.
+ReleaseToolTest::Run ReleaseToolTest::publishArchive(const QString &version, QStringList extra) const
 {
     QStringList arguments { QStringLiteral("appcast"), QStringLiteral("--private-key"), m_key,
         QStringLiteral("--appcast"), m_feed, QStringLiteral("--release-version"), version };
@@ -457,6 +484,7 @@ void ReleaseToolTest::signsOnlyAFeedItsKeySigned()
         QVERIFY(QFile::link(m_folder->path(), linked));
         spelled = linked + QStringLiteral("/appcast.xml");
     }
+    writeArchive(applicationFolder(QStringLiteral("1.3.0")));
     const Run result = verb.startsWith(u"appcast")
         ? run(QStringList { QStringLiteral("appcast"), QStringLiteral("--private-key"), m_key,
                   QStringLiteral("--appcast"), spelled, QStringLiteral("--release-version"), QStringLiteral("1.3.0"),
@@ -619,6 +647,7 @@ void ReleaseToolTest::neverWritesThroughALinkAtItsOutput()
         const QString beta = m_folder->filePath(QStringLiteral("dist/beta"));
         QVERIFY(QFile::link(m_folder->filePath(QStringLiteral("production")), beta));
         QVERIFY(::lchown(QFile::encodeName(beta).constData(), 65534, 65534) == 0);
+        writeArchive(applicationFolder(QStringLiteral("1.0.0")));
         for (const QString &feed : { production, beta + QStringLiteral("/appcast.xml") }) {
             const Run made = run({ QStringLiteral("appcast"), QStringLiteral("--private-key"), m_key,
                 QStringLiteral("--appcast"), feed, QStringLiteral("--release-version"), QStringLiteral("1.0.0"),
@@ -660,6 +689,7 @@ void ReleaseToolTest::aRacingUserCannotRedirectTheFeedsWrite()
     QVERIFY(QFile::setPermissions(dist, QFileDevice::Permissions(0x7777))); // a shared upload folder
     const QString feed = dist + QStringLiteral("/appcast.xml");
     const auto publishTo = [&](const QString &version) {
+        writeArchive(applicationFolder(version));
         return run({ QStringLiteral("appcast"), QStringLiteral("--private-key"), m_key, QStringLiteral("--appcast"),
             feed, QStringLiteral("--release-version"), version, QStringLiteral("--url"),
             QStringLiteral("https://updates.example.org/app-%1.tar.gz").arg(version), m_archive });
@@ -779,6 +809,7 @@ void ReleaseToolTest::neverGoesThroughAnotherUsersLink()
         folder.filePath(QStringLiteral("shared/archive.tar.gz"))));
     QVERIFY(QFile::link(folder.filePath(QStringLiteral("shared/dist")), folder.filePath(QStringLiteral("release"))));
     QVERIFY(QFile::link(folder.filePath(QStringLiteral("mine")), folder.filePath(QStringLiteral("own"))));
+    writeArchive(applicationFolder(QStringLiteral("1.1.0")));
     const QMap<QString, QByteArray> before = contentsOf(privateFolder);
     for (QString &argument : arguments)
         argument = expanded(argument);
@@ -893,12 +924,12 @@ void ReleaseToolTest::publishesDeltasBesideTheArchive()
     QVERIFY2(made.exitCode == 0, qPrintable(made.errors));
 
     // A delta to another version than the one published is refused.
-    QCOMPARE(run({ QStringLiteral("appcast"), QStringLiteral("--private-key"), m_key, QStringLiteral("--appcast"),
-                     m_feed, QStringLiteral("--release-version"), QStringLiteral("1.2.0"), QStringLiteral("--url"),
-                     QStringLiteral("https://updates.example.org/dist/app-1.2.0.tar.gz"), QStringLiteral("--delta"),
-                     delta, newer })
-                 .exitCode,
-        1);
+    const Run refused = run({ QStringLiteral("appcast"), QStringLiteral("--private-key"), m_key,
+        QStringLiteral("--appcast"), m_feed, QStringLiteral("--release-version"), QStringLiteral("1.2.0"),
+        QStringLiteral("--url"), QStringLiteral("https://updates.example.org/dist/app-1.2.0.tar.gz"),
+        QStringLiteral("--delta"), delta, archive(QStringLiteral("1.2.0")) });
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.errors.contains(QStringLiteral("makes version 1.1.0, not 1.2.0")), qPrintable(refused.errors));
     const Run published = run({ QStringLiteral("appcast"), QStringLiteral("--private-key"), m_key,
         QStringLiteral("--appcast"), m_feed, QStringLiteral("--release-version"), QStringLiteral("1.1.0"),
         QStringLiteral("--url"), QStringLiteral("https://updates.example.org/dist/app-1.1.0.tar.gz"),
@@ -1099,12 +1130,14 @@ void ReleaseToolTest::eachCommandHasItsOwnHelp_data()
                              << QStringList { "private-key", "appcast", "release-version", "url", "short-version",
                                     "title", "notes", "notes-link", "notes-link-file", "os", "critical", "delta",
                                     "valid-for", "also-sign-feed-with", "feed-moved", "sign-unsigned-feed",
-                                    "phased-rollout", "minimum-autoupdate-version", "channel", "link" }
+                                    "phased-rollout", "minimum-autoupdate-version", "channel", "link", "feed-title",
+                                    "feed-link", "feed-description" }
                              << "ARCHIVE";
     QTest::newRow("announce") << "announce"
                               << QStringList { "private-key", "appcast", "release-version", "short-version", "title",
                                      "notes", "critical", "valid-for", "also-sign-feed-with", "feed-moved",
-                                     "sign-unsigned-feed", "channel", "link" }
+                                     "sign-unsigned-feed", "channel", "link", "feed-title", "feed-link",
+                                     "feed-description" }
                               << "";
     QTest::newRow("refresh") << "refresh"
                              << QStringList { "private-key", "appcast", "valid-for", "also-sign-feed-with",
@@ -1198,10 +1231,10 @@ void ReleaseToolTest::fileErrorsNameTheFile_data()
         "{folder}/app-1.1.0.tar.gz", "--output", "{folder}/x.delta" }
                                                  << "archives"
                                                  << "{folder}/missing.tar.gz " + missing;
-    QTest::newRow("not an archive, for a delta") << QStringList { "delta", "--from", "{archive}", "--to",
+    QTest::newRow("not an archive, for a delta") << QStringList { "delta", "--from", "{folder}/notes.tar.gz", "--to",
         "{folder}/app-1.1.0.tar.gz", "--output", "{folder}/x.delta" }
                                                  << "archives"
-                                                 << "{archive} cannot be read: Unrecognized archive format";
+                                                 << "{folder}/notes.tar.gz cannot be read: Unrecognized archive format";
     QTest::newRow("delta into a missing folder")
         << QStringList { "delta", "--from", "{folder}/app-1.0.0.tar.gz", "--to", "{folder}/app-1.1.0.tar.gz",
                "--output", "{folder}/nowhere/x.delta" }
@@ -1233,12 +1266,17 @@ void ReleaseToolTest::fileErrorsNameTheFile()
     QFETCH(QString, setup);
     QFETCH(QString, expected);
     QCOMPARE(publish(QStringLiteral("1.1.0")).exitCode, 0);
+    // The release the table publishes.
+    writeArchive(applicationFolder(QStringLiteral("1.2.0")));
     if (setup == u"archives") {
         for (const QString &version : QStringList { "1.0.0", "1.1.0" }) {
             QFile file(m_folder->filePath(QStringLiteral("app-%1.tar.gz").arg(version)));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(makeTarGz(applicationFolder(version)));
         }
+        QFile notArchive(m_folder->filePath(QStringLiteral("notes.tar.gz")));
+        QVERIFY(notArchive.open(QIODevice::WriteOnly));
+        notArchive.write("<p>Not an archive</p>");
     } else if (setup == u"damaged record") {
         QFile record(m_key + QStringLiteral(".feeds"));
         QVERIFY(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -1340,6 +1378,243 @@ void ReleaseToolTest::aResultThatCannotBeWrittenIsAFailure()
         QCOMPARE(tool.exitCode(), 1);
         QVERIFY2(tool.readAllStandardError().contains("could not be written to standard output"),
             qPrintable(arguments.constFirst()));
+    }
+}
+
+namespace {
+
+// The files of release `version` of the fixture's application, its manifest naming it `name`.
+QList<ArchiveEntry> releaseOf(const QString &name, const QString &version)
+{
+    QList<ArchiveEntry> entries = applicationFolder(version);
+    entries[0].content.replace("\"name\": \"solvane-demo\"", "\"name\": \"" + name.toUtf8() + "\"");
+    return entries;
+}
+
+// What a feed's channel says of the application: its title, link and description.
+QStringList channelOf(const QByteArray &feed)
+{
+    QStringList said { {}, {}, {} };
+    QXmlStreamReader reader(splitSignedFeed(feed).signedBytes);
+    if (!reader.readNextStartElement() || !reader.readNextStartElement() || reader.name() != u"channel")
+        return { QStringLiteral("(no channel)") };
+    static const QStringList fields { QStringLiteral("title"), QStringLiteral("link"), QStringLiteral("description") };
+    while (reader.readNextStartElement()) {
+        const qsizetype field = fields.indexOf(reader.name().toString());
+        if (field >= 0 && reader.namespaceUri().isEmpty())
+            said[field] = reader.readElementText();
+        else
+            reader.skipCurrentElement();
+    }
+    return said;
+}
+
+} // namespace
+
+void ReleaseToolTest::publishesOnlyTheReleaseClientsInstall_data()
+{
+    QTest::addColumn<QByteArray>("archive"); // published as release 1.1.0
+    QTest::addColumn<QString>("expected"); // in what it says; empty where the archive is published
+    const QList<ArchiveEntry> release = applicationFolder(QStringLiteral("1.1.0"));
+    const auto changed = [&release](const QString &path, const std::function<void(ArchiveEntry &)> &change) {
+        QList<ArchiveEntry> entries = release;
+        for (ArchiveEntry &entry : entries) {
+            if (entry.path == path)
+                change(entry);
+        }
+        return entries;
+    };
+    const auto without = [&release](const QString &path) {
+        QList<ArchiveEntry> entries = release;
+        entries.removeIf([&path](const ArchiveEntry &entry) { return entry.path == path; });
+        return entries;
+    };
+    const QString noManifest = QStringLiteral("{archive} holds no solvane-manifest.json at its top, so clients would "
+                                              "refuse it; build it with the bundle function");
+    const QString noProgram = QStringLiteral("{archive} does not hold its program solvane-demo");
+
+    QTest::newRow("no manifest") << makeTarGz(without(QStringLiteral("solvane-manifest.json"))) << noManifest;
+    QList<ArchiveEntry> inAFolder { { QStringLiteral("myapp-1.1.0"), {}, ArchiveEntry::Directory, {}, 0755 } };
+    for (ArchiveEntry entry : release) {
+        entry.path.prepend(QStringLiteral("myapp-1.1.0/"));
+        inAFolder.append(entry);
+    }
+    QTest::newRow("the manifest in a folder of the archive") << makeTarGz(inAFolder) << noManifest;
+    QList<ArchiveEntry> linkedManifest = changed(QStringLiteral("solvane-manifest.json"), [](ArchiveEntry &entry) {
+        entry.kind = ArchiveEntry::Symlink;
+        entry.linkTarget = QStringLiteral("share/manifest.json");
+    });
+    linkedManifest.append({ QStringLiteral("share/manifest.json"), release[0].content });
+    QTest::newRow("the manifest a link") << makeTarGz(linkedManifest) << noManifest;
+    QTest::newRow("a manifest that is not JSON") << makeTarGz(changed(QStringLiteral("solvane-manifest.json"),
+        [](ArchiveEntry &entry) { entry.content = "{ \"name\": \"solvane-demo\", cut short"; }))
+                                                 << "The manifest in {archive} is not readable";
+    QTest::newRow("a manifest past 1 MiB") << makeTarGz(changed(QStringLiteral("solvane-manifest.json"),
+        [](ArchiveEntry &entry) { entry.content += QByteArray(1024 * 1024, ' '); }))
+                                           << "{archive} holds a solvane-manifest.json of more than 1024 KiB";
+    QTest::newRow("another version") << makeTarGz(applicationFolder(QStringLiteral("1.0.0")))
+                                     << "{archive} holds version 1.0.0, not the 1.1.0 being published";
+    QTest::newRow("no program") << makeTarGz(without(QStringLiteral("solvane-demo"))) << noProgram;
+    QTest::newRow("a program its owner may not run")
+        << makeTarGz(changed(QStringLiteral("solvane-demo"), [](ArchiveEntry &entry) { entry.mode = 0644; }))
+        << noProgram;
+    QList<ArchiveEntry> linkedProgram = changed(QStringLiteral("solvane-demo"), [](ArchiveEntry &entry) {
+        entry.kind = ArchiveEntry::Symlink;
+        entry.linkTarget = QStringLiteral("share/solvane-demo");
+    });
+    linkedProgram.append({ QStringLiteral("share/solvane-demo"), "#!/bin/sh\n", ArchiveEntry::File, {}, 0755 });
+    QTest::newRow("a program that is a link") << makeTarGz(linkedProgram) << noProgram;
+
+    // As tar writes them with ".", and with the program in a folder, before its manifest.
+    QList<ArchiveEntry> dotted = release;
+    for (ArchiveEntry &entry : dotted)
+        entry.path.prepend(QStringLiteral("./"));
+    QTest::newRow("entries named from ./") << makeTarGz(dotted) << "";
+    QList<ArchiveEntry> inBin = changed(
+        QStringLiteral("solvane-demo"), [](ArchiveEntry &entry) { entry.path = QStringLiteral("bin/solvane-demo"); });
+    inBin.prepend({ QStringLiteral("bin"), {}, ArchiveEntry::Directory, {}, 0755 });
+    inBin.move(1, inBin.size() - 1); // the manifest, last
+    inBin.last().content.replace("\"executable\": \"solvane-demo\"", "\"executable\": \"bin/solvane-demo\"");
+    QTest::newRow("the program in a folder, before the manifest") << makeTarGz(inBin) << "";
+}
+
+// Installations download an archive only to refuse it unless it is the release published, whole:
+// such an archive is never signed into the feed.
+void ReleaseToolTest::publishesOnlyTheReleaseClientsInstall()
+{
+    QFETCH(QByteArray, archive);
+    QFETCH(QString, expected);
+    QFile file(m_archive);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(archive);
+    file.close();
+    const QMap<QString, QByteArray> before = folderContents();
+
+    const Run result = publishArchive(QStringLiteral("1.1.0"));
+    if (expected.isEmpty()) {
+        QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
+        QCOMPARE(verifiedFeed(m_key).items.constFirst().version, QStringLiteral("1.1.0"));
+        return;
+    }
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.errors.contains(expanded(expected)), qPrintable(result.errors));
+    QCOMPARE(folderContents(), before);
+}
+
+void ReleaseToolTest::describesANewFeedAsTheApplication_data()
+{
+    QTest::addColumn<bool>("feedExists");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QStringList>("channel"); // its title, link and description
+    QTest::newRow("named as the archive's manifest names it")
+        << false << QStringList() << QStringList { "acme-editor", "", "" };
+    QTest::newRow("as the publisher describes it")
+        << false
+        << QStringList { "--feed-title", "Acme Editor", "--feed-link", "https://acme.example/editor",
+               "--feed-description", "Updates of Acme Editor & its plug-ins" }
+        << QStringList { "Acme Editor", "https://acme.example/editor", "Updates of Acme Editor & its plug-ins" };
+    QTest::newRow("an existing feed keeps its own")
+        << true << QStringList { "--feed-title", "Acme Editor", "--feed-description", "Other" }
+        << QStringList { "acme-editor", "", "" };
+}
+
+// A feed the tool starts speaks of the application whose archive it publishes, never of another.
+void ReleaseToolTest::describesANewFeedAsTheApplication()
+{
+    QFETCH(bool, feedExists);
+    QFETCH(QStringList, extra);
+    QFETCH(QStringList, channel);
+    if (feedExists) {
+        writeArchive(releaseOf(QStringLiteral("acme-editor"), QStringLiteral("1.0.0")));
+        QCOMPARE(publishArchive(QStringLiteral("1.0.0")).exitCode, 0);
+    }
+    writeArchive(releaseOf(QStringLiteral("acme-editor"), QStringLiteral("1.1.0")));
+    const Run result = publishArchive(QStringLiteral("1.1.0"), extra);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
+    QCOMPARE(channelOf(feed()), channel);
+    QCOMPARE(verifiedFeed(m_key).items.size(), feedExists ? 2 : 1);
+    // Options that describe a new feed, given for one that exists, are said to be left unused.
+    QCOMPARE(result.errors.contains(QStringLiteral("keeps its channel as it is")), feedExists);
+}
+
+// An announcement carries no archive to name the application from: its new feed is titled as the
+// publisher says, or not started.
+void ReleaseToolTest::announceStartsAFeedOnlyWithItsTitle()
+{
+    const QStringList announce { QStringLiteral("announce"), QStringLiteral("--private-key"), m_key,
+        QStringLiteral("--appcast"), m_feed, QStringLiteral("--release-version"), QStringLiteral("2.0.0"),
+        QStringLiteral("--link"), QStringLiteral("https://acme.example/download/2.0") };
+    const Run untitled = run(announce);
+    QCOMPARE(untitled.exitCode, 1);
+    QVERIFY2(untitled.errors.contains(QStringLiteral("%1 is a new feed, and its channel needs a title").arg(m_feed)),
+        qPrintable(untitled.errors));
+    QVERIFY(!QFileInfo::exists(m_feed));
+    const Run titled = run(announce + QStringList { QStringLiteral("--feed-title"), QStringLiteral("Acme Editor") });
+    QVERIFY2(titled.exitCode == 0, qPrintable(titled.errors));
+    QCOMPARE(channelOf(feed()), (QStringList { "Acme Editor", "", "" }));
+    QVERIFY(verifiedFeed(m_key).items.constFirst().informationalUpdate);
+}
+
+void ReleaseToolTest::makesDeltasOnlyToALaterReleaseOfTheApplication_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("expected"); // in what it says
+    const auto release = [](const QString &version) { return makeTarGz(applicationFolder(version)); };
+    QList<ArchiveEntry> unmarked = applicationFolder(QStringLiteral("1.0.0"));
+    unmarked.removeFirst(); // the manifest
+    QTest::newRow("from an archive without a manifest")
+        << makeTarGz(unmarked) << release(QStringLiteral("1.1.0"))
+        << "{folder}/from.tar.gz holds no solvane-manifest.json at its top";
+    QTest::newRow("to an archive of another application")
+        << release(QStringLiteral("1.0.0"))
+        << makeTarGz(releaseOf(QStringLiteral("acme-editor"), QStringLiteral("1.1.0")))
+        << "{folder}/from.tar.gz is a release of solvane-demo and {folder}/to.tar.gz one of acme-editor";
+    QTest::newRow("to an earlier release")
+        << release(QStringLiteral("1.1.0")) << release(QStringLiteral("1.0.0"))
+        << "{folder}/to.tar.gz holds version 1.0.0, which is not newer than the 1.1.0 of {folder}/from.tar.gz";
+    QTest::newRow("to the same release, however spelled")
+        << release(QStringLiteral("1.1.0")) << release(QStringLiteral("1.1"))
+        << "{folder}/to.tar.gz holds version 1.1, which is not newer than the 1.1.0";
+    QTest::newRow("to a version that cannot be ordered")
+        << release(QStringLiteral("1.0.0")) << release(QStringLiteral("latest")) << "cannot be ordered";
+}
+
+// Installations take a delta only from an earlier release of the same application: no other is
+// written.
+void ReleaseToolTest::makesDeltasOnlyToALaterReleaseOfTheApplication()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, expected);
+    for (const auto &[name, bytes] : { std::pair { "from.tar.gz", from }, std::pair { "to.tar.gz", to } }) {
+        QFile file(m_folder->filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const QMap<QString, QByteArray> before = folderContents();
+    const Run result = run(
+        { QStringLiteral("delta"), QStringLiteral("--from"), expanded("{folder}/from.tar.gz"), QStringLiteral("--to"),
+            expanded("{folder}/to.tar.gz"), QStringLiteral("--output"), expanded("{folder}/app.delta") });
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.errors.contains(expanded(expected)), qPrintable(result.errors));
+    QVERIFY2(result.output.isEmpty(), qPrintable(result.output));
+    QCOMPARE(folderContents(), before);
+}
+
+// The tool serves any application: what it says of itself names none.
+void ReleaseToolTest::helpSpeaksOfTheApplication()
+{
+    QStringList texts { run({ QStringLiteral("--help") }).output };
+    for (const QString &command : kCommands + QStringList { QStringLiteral("announce") })
+        texts.append(run({ command, QStringLiteral("--help") }).output);
+    QFile manPage(QStringLiteral(MAN_PAGE));
+    QVERIFY(manPage.open(QIODevice::ReadOnly));
+    texts.append(QString::fromUtf8(manPage.readAll()).remove(QLatin1Char('\\')));
+    for (const QString &text : std::as_const(texts)) {
+        QVERIFY(!text.isEmpty());
+        for (const QString &name : { QStringLiteral("Solvane Demo"), QStringLiteral("solvane-demo") })
+            QVERIFY2(!text.contains(name, Qt::CaseInsensitive), qPrintable(text.left(200)));
     }
 }
 
