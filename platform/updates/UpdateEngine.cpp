@@ -452,7 +452,9 @@ void UpdateEngine::withdrawStaleOffer(const std::optional<AppcastItem> &update)
 
 QString UpdateEngine::whyNewestFeedRefuses(const AppcastItem &item)
 {
-    m_settings.sync(); // what other running copies accepted
+    // An expired feed, or one older than a feed another running copy accepted since, may have been
+    // followed by one that withdrew the release.
+    m_settings.sync();
     if (!newestFeedOffers(item))
         return QStringLiteral("Version %1 is no longer offered by the update feed, so it was not installed")
             .arg(item.displayVersion());
@@ -630,19 +632,14 @@ bool UpdateEngine::installKeptUpdate()
 
 bool UpdateEngine::installStagedUpdate()
 {
-    dropWithdrawnStaging();
     const QString version = m_installer->stagedVersion();
     if (version.isEmpty())
         return false;
-    // Installed only on the word of a feed that is still valid and still the newest: an expired
-    // one, or one older than a feed another running copy accepted since, may have been followed by
-    // one that withdrew it.
-    m_settings.sync();
-    if (!m_verifiedUntil.isValid() || m_clock.now() > m_verifiedUntil
-        || (m_verifiedSignedAt.isValid() && newestAcceptedFeed(m_verifiedFeed) > m_verifiedSignedAt)) {
+    // Installed only on the word of the newest verified feed, as "Install Update" is.
+    if (const QString why = m_stagedItem ? whyNewestFeedRefuses(*m_stagedItem) : QStringLiteral("nothing offered it");
+        !why.isEmpty()) {
         m_installer->discardStaged();
-        qWarning("The update to %s was not installed: the feed that offered it has expired or been replaced",
-            qPrintable(version));
+        qWarning("The update to %s was not installed: %s", qPrintable(version), qPrintable(why));
         return false;
     }
     try {

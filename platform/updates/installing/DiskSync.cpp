@@ -2,6 +2,10 @@
 
 #include "UpdateError.h"
 
+#if defined(Q_OS_LINUX)
+#include "FileDescriptor.h"
+#endif
+
 #include <QDir>
 #include <QFile>
 
@@ -17,14 +21,12 @@ namespace {
 #if defined(Q_OS_LINUX)
 void syncOpenFolder(const QString &path, int (*sync)(int))
 {
-    const int folder = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int result = folder < 0 ? -1 : sync(folder);
+    const FileDescriptor folder(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.isValid() && sync(folder.get()) == 0)
+        return;
     const int error = errno;
-    if (folder >= 0)
-        ::close(folder);
-    if (result != 0)
-        throw UpdateError(QStringLiteral("The update could not be written to disk in %1: %2")
-                              .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
+    throw UpdateError(QStringLiteral("The update could not be written to disk in %1: %2")
+                          .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
 }
 #endif
 

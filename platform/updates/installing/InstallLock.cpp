@@ -8,8 +8,6 @@
 #include <QFileInfo>
 
 #if defined(Q_OS_UNIX)
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,20 +24,18 @@ QString lockFileName(const QString &installFolder)
 
 #if defined(Q_OS_UNIX)
 
-// The lock file for `installFolder` in `folder`; -1 where it cannot be made there, or where the
+// The lock file for `installFolder` in `folder`; none where it cannot be made there, or where the
 // name is taken by a file that is not this user's own (another user who may write there cannot
 // hold installs back by making it first).
-int openLockFile(const QString &folder, const QString &installFolder)
+FileDescriptor openLockFile(const QString &folder, const QString &installFolder)
 {
     const QByteArray path = QFile::encodeName(QDir(folder).filePath(lockFileName(installFolder)));
-    const int descriptor = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    FileDescriptor file(::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
     struct stat status;
-    if (descriptor >= 0 && ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()
+    if (file.isValid() && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()
         && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0)
-        return descriptor;
-    if (descriptor >= 0)
-        ::close(descriptor);
-    return -1;
+        return file;
+    return {};
 }
 
 // This user's runtime folder, where only this user may enter: /run/user/UID, else $XDG_RUNTIME_DIR.
@@ -64,28 +60,20 @@ InstallLock::InstallLock(const QString &installFolder)
     // Beside the folder, where every copy that may install into it can make it (whoever runs it,
     // with or without a desktop session); in the runtime folder where that name is taken.
     const QString beside = QFileInfo(installFolder).absolutePath();
-    m_descriptor = openLockFile(beside, installFolder);
-    if (m_descriptor < 0) {
+    m_file = openLockFile(beside, installFolder);
+    if (!m_file.isValid()) {
         if (const QString runtime = runtimeFolder(); !runtime.isEmpty())
-            m_descriptor = openLockFile(runtime, installFolder);
+            m_file = openLockFile(runtime, installFolder);
     }
-    if (m_descriptor < 0)
+    if (!m_file.isValid())
         throw UpdateError(QStringLiteral("The update could not be locked against other installs: neither %1 nor this "
                                          "user's runtime folder holds a lock file of this user's own")
                               .arg(QDir::toNativeSeparators(beside)));
-    m_held = ::flock(m_descriptor, LOCK_EX | LOCK_NB) == 0;
+    m_held = ::flock(m_file.get(), LOCK_EX | LOCK_NB) == 0;
 #else
     // Installing in place is Linux-only for now (see exchangeFolders); a Windows port takes a
     // named mutex derived from the folder's path here.
     Q_UNUSED(installFolder);
     m_held = true;
-#endif
-}
-
-InstallLock::~InstallLock()
-{
-#if defined(Q_OS_UNIX)
-    if (m_descriptor >= 0)
-        ::close(m_descriptor); // releases the lock
 #endif
 }

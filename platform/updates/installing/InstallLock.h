@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <QString>
 
 // One install into a folder at a time among this user's processes, held for as long as the object
@@ -14,13 +16,12 @@ public:
     // Tries the lock at once; isHeld() says whether it was won. Throws UpdateError when no lock
     // file can be had.
     explicit InstallLock(const QString &installFolder);
-    ~InstallLock();
     InstallLock(const InstallLock &) = delete;
     InstallLock &operator=(const InstallLock &) = delete;
 
     bool isHeld() const { return m_held; }
 
 private:
-    int m_descriptor = -1;
+    FileDescriptor m_file; // closing it releases the lock
     bool m_held = false;
 };

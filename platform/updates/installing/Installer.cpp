@@ -279,13 +279,9 @@ QString Installer::installStaged()
         return {};
     const std::unique_ptr<Prepared> staged = std::move(m_staged);
     const std::unique_ptr<InstallLock> lock = lockForInstall();
-    // Another copy may have installed a version meanwhile; what was staged was made for the one
-    // before, and goes.
-    const InstallManifest installed = InstallManifest::readFrom(m_installRoot);
-    if (installed.version != staged->replacesVersion)
-        throw UpdateError(QStringLiteral("Version %1 was installed meanwhile, so the update to %2 was not")
-                              .arg(installed.version, staged->version));
-    checkPrepared(*staged, installed.name);
+    // Another copy may have installed a version meanwhile: swapIn() refuses what was staged for
+    // the one before, and it goes.
+    checkPrepared(*staged, InstallManifest::readFrom(m_installRoot).name);
     return swapIn(*staged);
 }
 
