@@ -50,9 +50,9 @@ QByteArray release(const QByteArray &version, const QByteArray &extra = {})
 
 } // namespace
 
-// The facility as the application uses it, against a real feed server on loopback, with a
+// The engine as the application uses it, against a real feed server on loopback, with a
 // clock the test moves and settings in a folder of its own.
-class UpdateFacilityTest : public QObject
+class UpdateEngineTest : public QObject
 {
     Q_OBJECT
 
@@ -111,16 +111,15 @@ private slots:
     void eachFeedHasItsOwnNewestStamp();
 
 private:
-    std::unique_ptr<UpdateEngine> makeFacility(bool showDialogs = false);
-    std::unique_ptr<UpdateEngine> makeFacility(
-        bool showDialogs, const QString &installRoot, const QByteArray &publicKey);
+    std::unique_ptr<UpdateEngine> makeEngine(bool showDialogs = false);
+    std::unique_ptr<UpdateEngine> makeEngine(bool showDialogs, const QString &installRoot, const QByteArray &publicKey);
     void serveFeed(const QByteArray &body) { m_server->serve(kFeedPath, { .body = body }); }
     // Serves the archive of the application at `version`, signed with `archiveKey` (a signature of
     // other bytes when forged), and returns its feed item with `extra` in it.
     QByteArray servedRelease(const QString &version, const SigningKey &archiveKey, const QByteArray &extra = {},
         int trickleMs = 0, bool forged = false);
     void waitForCheck();
-    // A facility for the application at `root`, whose signed feed offers `item`, staged with
+    // An engine for the application at `root`, whose signed feed offers `item`, staged with
     // "Install on Quit" from its offer.
     void stageOnQuit(const QString &root, const QByteArray &item);
     QStringList events() const;
@@ -129,7 +128,7 @@ private:
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<ManualClock> m_clock;
     std::unique_ptr<LoopbackHttpServer> m_server;
-    std::unique_ptr<UpdateEngine> m_facility;
+    std::unique_ptr<UpdateEngine> m_engine;
     std::unique_ptr<QSignalSpy> m_events;
     SigningKey m_key = SigningKey::generate();
     QStringList m_channels; // followed by the facilities made next
@@ -137,7 +136,7 @@ private:
     QString m_runningVersion; // the version those run
 };
 
-void UpdateFacilityTest::init()
+void UpdateEngineTest::init()
 {
     m_folder = std::make_unique<QTemporaryDir>();
     m_settings = std::make_unique<QSettings>(m_folder->filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
@@ -146,24 +145,24 @@ void UpdateFacilityTest::init()
     m_channels.clear();
     m_relaunch = true;
     m_runningVersion = QStringLiteral("1.0.0");
-    m_facility = makeFacility();
+    m_engine = makeEngine();
 }
 
-void UpdateFacilityTest::cleanup()
+void UpdateEngineTest::cleanup()
 {
     m_events.reset();
-    m_facility.reset();
+    m_engine.reset();
     m_server.reset();
     m_settings.reset();
     m_folder.reset();
 }
 
-std::unique_ptr<UpdateEngine> UpdateFacilityTest::makeFacility(bool showDialogs)
+std::unique_ptr<UpdateEngine> UpdateEngineTest::makeEngine(bool showDialogs)
 {
-    return makeFacility(showDialogs, {}, {});
+    return makeEngine(showDialogs, {}, {});
 }
 
-std::unique_ptr<UpdateEngine> UpdateFacilityTest::makeFacility(
+std::unique_ptr<UpdateEngine> UpdateEngineTest::makeEngine(
     bool showDialogs, const QString &installRoot, const QByteArray &publicKey)
 {
     UpdateEngine::Options options { QStringLiteral("Solvane Demo"), m_runningVersion,
@@ -177,12 +176,12 @@ std::unique_ptr<UpdateEngine> UpdateFacilityTest::makeFacility(
     options.relaunch = m_relaunch;
     options.cacheFolder = m_folder->filePath(QStringLiteral("cache"));
     options.quitApplication = [] { QFAIL("nothing was installed, so nothing should quit"); };
-    auto facility = std::make_unique<UpdateEngine>(*m_clock, *m_settings, options);
-    m_events = std::make_unique<QSignalSpy>(facility.get(), &UpdateEngine::updateEvent);
-    return facility;
+    auto engine = std::make_unique<UpdateEngine>(*m_clock, *m_settings, options);
+    m_events = std::make_unique<QSignalSpy>(engine.get(), &UpdateEngine::updateEvent);
+    return engine;
 }
 
-QByteArray UpdateFacilityTest::servedRelease(
+QByteArray UpdateEngineTest::servedRelease(
     const QString &version, const SigningKey &archiveKey, const QByteArray &extra, int trickleMs, bool forged)
 {
     const QByteArray archive = makeTarGz(applicationFolder(version));
@@ -193,24 +192,24 @@ QByteArray UpdateFacilityTest::servedRelease(
         + "\" upd:edSignature=\"" + archiveKey.signBase64(forged ? archive + "x" : archive) + "\"/></item>";
 }
 
-void UpdateFacilityTest::waitForCheck()
+void UpdateEngineTest::waitForCheck()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!m_facility->isChecking(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_engine->isChecking(), 10000);
 }
 
-void UpdateFacilityTest::stageOnQuit(const QString &root, const QByteArray &item)
+void UpdateEngineTest::stageOnQuit(const QString &root, const QByteArray &item)
 {
     serveFeed(signFeed(appcast(item), { m_key }, m_clock->now(), m_clock->now().addDays(14)));
-    m_facility = makeFacility(false, root, m_key.publicKeyBase64);
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
-    m_facility->checkNow(false);
+    m_engine = makeEngine(false, root, m_key.publicKeyBase64);
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
+    m_engine->checkNow(false);
     waitForCheck();
-    QTRY_COMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
-    m_facility->prompt()->installOnQuit();
-    QTRY_COMPARE_WITH_TIMEOUT(m_facility->stagedVersion(), QStringLiteral("2.0"), 15000);
+    QTRY_COMPARE(m_engine->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    m_engine->prompt()->installOnQuit();
+    QTRY_COMPARE_WITH_TIMEOUT(m_engine->stagedVersion(), QStringLiteral("2.0"), 15000);
 }
 
-QStringList UpdateFacilityTest::events() const
+QStringList UpdateEngineTest::events() const
 {
     QStringList names;
     for (const QList<QVariant> &event : *m_events)
@@ -218,7 +217,7 @@ QStringList UpdateFacilityTest::events() const
     return names;
 }
 
-void UpdateFacilityTest::refusesBadCalls_data()
+void UpdateEngineTest::refusesBadCalls_data()
 {
     QTest::addColumn<QString>("call");
     QTest::addColumn<QString>("argument");
@@ -262,18 +261,18 @@ void UpdateFacilityTest::refusesBadCalls_data()
                                         << "No update feed address is set";
 }
 
-void UpdateFacilityTest::refusesBadCalls()
+void UpdateEngineTest::refusesBadCalls()
 {
     QFETCH(QString, call);
     QFETCH(QString, argument);
     QFETCH(QString, expected);
     try {
         if (call == u"feed")
-            m_facility->setFeedAddress(QUrl(argument));
+            m_engine->setFeedAddress(QUrl(argument));
         else if (call == u"interval")
-            m_facility->setCheckInterval(argument.toLongLong());
+            m_engine->setCheckInterval(argument.toLongLong());
         else
-            m_facility->checkNow(false);
+            m_engine->checkNow(false);
         QFAIL("the call was accepted");
     } catch (const UpdateError &error) {
         QVERIFY2(error.message().contains(expected), qPrintable(error.message()));
@@ -282,7 +281,7 @@ void UpdateFacilityTest::refusesBadCalls()
     QVERIFY(events().isEmpty());
 }
 
-void UpdateFacilityTest::acceptsGoodCalls_data()
+void UpdateEngineTest::acceptsGoodCalls_data()
 {
     QTest::addColumn<QString>("call");
     QTest::addColumn<QString>("argument");
@@ -304,17 +303,17 @@ void UpdateFacilityTest::acceptsGoodCalls_data()
                                                    << "31622400";
 }
 
-void UpdateFacilityTest::acceptsGoodCalls()
+void UpdateEngineTest::acceptsGoodCalls()
 {
     QFETCH(QString, call);
     QFETCH(QString, argument);
     if (call == u"feed")
-        m_facility->setFeedAddress(QUrl(argument));
+        m_engine->setFeedAddress(QUrl(argument));
     else
-        m_facility->setCheckInterval(argument.toLongLong());
+        m_engine->setCheckInterval(argument.toLongLong());
 }
 
-void UpdateFacilityTest::foregroundCheckEndsInTheRightDialog_data()
+void UpdateEngineTest::foregroundCheckEndsInTheRightDialog_data()
 {
     QTest::addColumn<QByteArray>("feed");
     QTest::addColumn<int>("status");
@@ -349,7 +348,7 @@ void UpdateFacilityTest::foregroundCheckEndsInTheRightDialog_data()
                          << "The update server answered 500";
 }
 
-void UpdateFacilityTest::foregroundCheckEndsInTheRightDialog()
+void UpdateEngineTest::foregroundCheckEndsInTheRightDialog()
 {
     QFETCH(QByteArray, feed);
     QFETCH(int, status);
@@ -357,10 +356,10 @@ void UpdateFacilityTest::foregroundCheckEndsInTheRightDialog()
     QFETCH(QString, event);
     QFETCH(QString, message);
     m_server->serve(kFeedPath, { .status = status, .body = feed });
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
-    m_facility->checkNow(false);
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
+    m_engine->checkNow(false);
     waitForCheck();
-    UpdatePrompt *prompt = m_facility->prompt();
+    UpdatePrompt *prompt = m_engine->prompt();
     QCOMPARE(int(prompt->stage()), stage);
     QCOMPARE(events(), (QStringList { QStringLiteral("checking-for-update"), event }));
     QVERIFY2(prompt->message().contains(message), qPrintable(prompt->message()));
@@ -370,102 +369,102 @@ void UpdateFacilityTest::foregroundCheckEndsInTheRightDialog()
     }
 }
 
-void UpdateFacilityTest::checkNowDoesNotWaitForTheNetwork()
+void UpdateEngineTest::checkNowDoesNotWaitForTheNetwork()
 {
     m_server->serve(kFeedPath, { .body = appcast(release("2.0")), .delayMs = 1500 });
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
-    m_facility->checkNow(false);
-    QVERIFY(m_facility->isChecking()); // taken up, not finished: the server has not answered yet
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Checking);
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
+    m_engine->checkNow(false);
+    QVERIFY(m_engine->isChecking()); // taken up, not finished: the server has not answered yet
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::Checking);
     waitForCheck();
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::UpdateAvailable);
 }
 
-void UpdateFacilityTest::checksAskedForTogetherJoin()
+void UpdateEngineTest::checksAskedForTogetherJoin()
 {
     m_server->serve(kFeedPath, { .body = appcast(release("1.0.0")), .delayMs = 500 });
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
-    m_facility->checkNow(true);
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
-    m_facility->checkNow(false); // joins, and makes the running check show itself
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Checking);
-    m_facility->checkNow(true);
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
+    m_engine->checkNow(true);
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::Hidden);
+    m_engine->checkNow(false); // joins, and makes the running check show itself
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::Checking);
+    m_engine->checkNow(true);
     waitForCheck();
     QCOMPARE(m_server->requests(), QStringList { kFeedPath });
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpToDate);
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::UpToDate);
     QCOMPARE(events().count(QStringLiteral("checking-for-update")), 1);
 }
 
-void UpdateFacilityTest::backgroundCheckIsSilentUnlessThereIsAnUpdate()
+void UpdateEngineTest::backgroundCheckIsSilentUnlessThereIsAnUpdate()
 {
     serveFeed(appcast(release("1.0.0")));
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
-    m_facility->checkNow(true);
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
+    m_engine->checkNow(true);
     waitForCheck();
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::Hidden);
     QCOMPARE(events().last(), QStringLiteral("update-not-available"));
 
     m_server->serve(kFeedPath, { .status = 500 });
-    m_facility->checkNow(true);
+    m_engine->checkNow(true);
     waitForCheck();
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::Hidden);
     QCOMPARE(events().last(), QStringLiteral("error"));
 
     serveFeed(appcast(release("1.1.0")));
-    m_facility->checkNow(true);
+    m_engine->checkNow(true);
     waitForCheck();
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::UpdateAvailable);
     QCOMPARE(events().last(), QStringLiteral("update-available"));
 }
 
-void UpdateFacilityTest::skippedVersionStaysQuietUntilANewerOne()
+void UpdateEngineTest::skippedVersionStaysQuietUntilANewerOne()
 {
     serveFeed(appcast(release("2.0")));
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
-    m_facility->checkNow(false);
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
+    m_engine->checkNow(false);
     waitForCheck();
-    m_facility->prompt()->skipThisVersion();
-    QCOMPARE(m_facility->skippedVersion(), QStringLiteral("2.0"));
+    m_engine->prompt()->skipThisVersion();
+    QCOMPARE(m_engine->skippedVersion(), QStringLiteral("2.0"));
 
-    m_facility->checkNow(true);
+    m_engine->checkNow(true);
     waitForCheck();
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::Hidden);
     QCOMPARE(events().last(), QStringLiteral("update-not-available"));
-    m_facility->checkNow(false);
+    m_engine->checkNow(false);
     waitForCheck();
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpToDate);
-    QVERIFY(m_facility->prompt()->message().contains(QStringLiteral("You chose to skip version 2.0")));
-    m_facility->prompt()->dismiss();
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::UpToDate);
+    QVERIFY(m_engine->prompt()->message().contains(QStringLiteral("You chose to skip version 2.0")));
+    m_engine->prompt()->dismiss();
 
     serveFeed(appcast(release("2.0") + release("2.1")));
-    m_facility->checkNow(true);
+    m_engine->checkNow(true);
     waitForCheck();
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
-    QCOMPARE(m_facility->prompt()->newVersion(), QStringLiteral("2.1"));
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    QCOMPARE(m_engine->prompt()->newVersion(), QStringLiteral("2.1"));
 }
 
-void UpdateFacilityTest::criticalUpdateIgnoresTheSkip()
+void UpdateEngineTest::criticalUpdateIgnoresTheSkip()
 {
     m_settings->setValue(QStringLiteral("updates/skippedVersion"), QStringLiteral("2.0"));
     serveFeed(appcast(release("2.0", "<upd:criticalUpdate/>")));
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
-    m_facility->checkNow(true);
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
+    m_engine->checkNow(true);
     waitForCheck();
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
-    QVERIFY(m_facility->prompt()->critical());
-    m_facility->prompt()->skipThisVersion(); // not offered for a critical update, and ignored
-    QCOMPARE(m_facility->skippedVersion(), QStringLiteral("2.0"));
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    QVERIFY(m_engine->prompt()->critical());
+    m_engine->prompt()->skipThisVersion(); // not offered for a critical update, and ignored
+    QCOMPARE(m_engine->skippedVersion(), QStringLiteral("2.0"));
 }
 
-void UpdateFacilityTest::scheduleChecksHourlyAcrossRestarts()
+void UpdateEngineTest::scheduleChecksHourlyAcrossRestarts()
 {
     // A check that comes due waits a random delay of up to a tenth of the interval (CheckSchedule),
     // counted from when the schedule sees it due: from the end of each move of the clock.
     constexpr qint64 kLongestDelay = 360;
     serveFeed(appcast(release("1.0.0")));
     const QUrl feed = m_server->url(kFeedPath);
-    m_facility->setFeedAddress(feed);
-    m_facility->setCheckInterval(3600); // never checked before: due at once, after its delay
+    m_engine->setFeedAddress(feed);
+    m_engine->setCheckInterval(3600); // never checked before: due at once, after its delay
     m_clock->advance(kLongestDelay);
     waitForCheck();
     QCOMPARE(m_server->requests().size(), 1);
@@ -480,9 +479,9 @@ void UpdateFacilityTest::scheduleChecksHourlyAcrossRestarts()
 
     // A restart half-way through the hour neither checks at once nor forgets the hour.
     m_clock->advance(1800);
-    m_facility = makeFacility();
-    m_facility->setFeedAddress(feed);
-    m_facility->setCheckInterval(3600);
+    m_engine = makeEngine();
+    m_engine->setFeedAddress(feed);
+    m_engine->setCheckInterval(3600);
     QTest::qWait(50);
     QCOMPARE(m_server->requests().size(), 2);
     m_clock->advance(1800);
@@ -498,14 +497,14 @@ void UpdateFacilityTest::scheduleChecksHourlyAcrossRestarts()
     QCOMPARE(m_server->requests().size(), 4);
 
     // 0 turns the schedule off.
-    m_facility->setCheckInterval(0);
+    m_engine->setCheckInterval(0);
     m_clock->advance(10 * 3600);
     QTest::qWait(50);
     QCOMPARE(m_server->requests().size(), 4);
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden); // scheduled checks are background checks
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::Hidden); // scheduled checks are background checks
 }
 
-void UpdateFacilityTest::aBusyServerIsNotAskedBeforeItSays_data()
+void UpdateEngineTest::aBusyServerIsNotAskedBeforeItSays_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("retryAfter");
@@ -518,17 +517,17 @@ void UpdateFacilityTest::aBusyServerIsNotAskedBeforeItSays_data()
 
 // A scheduled check answered 429 or 503 with Retry-After asks again no sooner than it says (at
 // most a day), then after a random delay of up to an interval.
-void UpdateFacilityTest::aBusyServerIsNotAskedBeforeItSays()
+void UpdateEngineTest::aBusyServerIsNotAskedBeforeItSays()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, retryAfter);
     QFETCH(qint64, pause);
     m_server->serve(kFeedPath, { .status = status, .headers = { { "Retry-After", retryAfter } } });
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
-    m_facility->checkNow(true);
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
+    m_engine->checkNow(true);
     waitForCheck();
     QCOMPARE(events().constLast(), QStringLiteral("error"));
-    m_facility->setCheckInterval(3600);
+    m_engine->setCheckInterval(3600);
     const qint64 asked = m_server->requests().size();
     // Until the pause ends, the hourly schedule asks nothing.
     const QDateTime answered = m_clock->now();
@@ -544,18 +543,18 @@ void UpdateFacilityTest::aBusyServerIsNotAskedBeforeItSays()
     QTRY_VERIFY(m_server->requests().size() > asked);
 }
 
-void UpdateFacilityTest::immediateCheckCountsForTheSchedule()
+void UpdateEngineTest::immediateCheckCountsForTheSchedule()
 {
     serveFeed(appcast(release("1.0.0")));
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
-    m_facility->checkNow(false);
-    m_facility->setCheckInterval(3600);
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
+    m_engine->checkNow(false);
+    m_engine->setCheckInterval(3600);
     waitForCheck();
     QTest::qWait(50);
     QCOMPARE(m_server->requests().size(), 1);
 }
 
-void UpdateFacilityTest::releaseNotesAreSanitisedAndFetchNothing()
+void UpdateEngineTest::releaseNotesAreSanitisedAndFetchNothing()
 {
     const QByteArray notes = "<![CDATA[<h2>New</h2><p>Faster <a href=\"javascript:alert(1)\">here</a> and "
                              "<a href=\"https://example.org/more\">more</a></p><img src=\""
@@ -564,10 +563,10 @@ void UpdateFacilityTest::releaseNotesAreSanitisedAndFetchNothing()
         + m_server->url(QStringLiteral("/style.css")).toEncoded() + "\");</style><p style=\"background-image: url("
         + m_server->url(QStringLiteral("/bg.png")).toEncoded() + ")\">End</p>]]>";
     serveFeed(appcast(release("2.0", "<description>" + notes + "</description>")));
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
-    m_facility->checkNow(false);
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
+    m_engine->checkNow(false);
     waitForCheck();
-    const QString shown = m_facility->prompt()->releaseNotes();
+    const QString shown = m_engine->prompt()->releaseNotes();
     QVERIFY(shown.contains(QStringLiteral("Faster")));
     QVERIFY(shown.contains(QStringLiteral("https://example.org/more")));
     for (const char *gone : { "<img", "javascript:", "alert", "tracker.png", "style.css", "bg.png" })
@@ -576,35 +575,35 @@ void UpdateFacilityTest::releaseNotesAreSanitisedAndFetchNothing()
     QCOMPARE(m_server->requests(), QStringList { kFeedPath });
 }
 
-void UpdateFacilityTest::releaseNotesFromTheirLink()
+void UpdateEngineTest::releaseNotesFromTheirLink()
 {
     m_server->serve(QStringLiteral("/notes.txt"), { .body = "Fixed <everything>", .contentType = "text/plain" });
     serveFeed(appcast(release("2.0",
         "<upd:releaseNotesLink>" + m_server->url(QStringLiteral("/notes.txt")).toEncoded()
             + "</upd:releaseNotesLink>")));
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
-    m_facility->checkNow(false);
-    QTRY_VERIFY(m_facility->prompt()->releaseNotes().contains(QStringLiteral("Fixed &lt;everything&gt;")));
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
+    m_engine->checkNow(false);
+    QTRY_VERIFY(m_engine->prompt()->releaseNotes().contains(QStringLiteral("Fixed &lt;everything&gt;")));
 }
 
-void UpdateFacilityTest::cancelAbandonsTheCheck()
+void UpdateEngineTest::cancelAbandonsTheCheck()
 {
     m_server->serve(kFeedPath, { .body = appcast(release("2.0")), .delayMs = 3000 });
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
-    m_facility->checkNow(false);
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
+    m_engine->checkNow(false);
     QTRY_COMPARE(m_server->requests().size(), 1);
-    m_facility->prompt()->cancel();
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_facility->isChecking(), 1000); // abandoned, not waited out
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
+    m_engine->prompt()->cancel();
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::Hidden);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_engine->isChecking(), 1000); // abandoned, not waited out
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::Hidden);
 }
 
-void UpdateFacilityTest::dialogAnswersByKeyboardAndMouse()
+void UpdateEngineTest::dialogAnswersByKeyboardAndMouse()
 {
-    m_facility = makeFacility(true);
+    m_engine = makeEngine(true);
     serveFeed(appcast(release("2.0")));
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
-    m_facility->checkNow(false);
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
+    m_engine->checkNow(false);
     waitForCheck();
     auto *window = qobject_cast<QQuickWindow *>([] {
         for (QWindow *w : QGuiApplication::topLevelWindows())
@@ -623,10 +622,10 @@ void UpdateFacilityTest::dialogAnswersByKeyboardAndMouse()
     // Escape is "Remind Me Later": the window goes, nothing is skipped.
     QTest::keyClick(window, Qt::Key_Escape);
     QTRY_VERIFY(!window->isVisible());
-    QVERIFY(m_facility->skippedVersion().isEmpty());
+    QVERIFY(m_engine->skippedVersion().isEmpty());
 
     // Shown again; a click on "Skip This Version" skips it.
-    m_facility->checkNow(false);
+    m_engine->checkNow(false);
     waitForCheck();
     QTRY_VERIFY(window->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -635,11 +634,11 @@ void UpdateFacilityTest::dialogAnswersByKeyboardAndMouse()
     QTest::mouseClick(
         window, Qt::LeftButton, Qt::NoModifier, skip->mapToScene({ skip->width() / 2, skip->height() / 2 }).toPoint());
     QTRY_VERIFY(!window->isVisible());
-    QCOMPARE(m_facility->skippedVersion(), QStringLiteral("2.0"));
+    QCOMPARE(m_engine->skippedVersion(), QStringLiteral("2.0"));
 
     // A failure says why, in words.
     m_server->serve(kFeedPath, { .status = 404 });
-    m_facility->checkNow(false);
+    m_engine->checkNow(false);
     waitForCheck();
     QTRY_VERIFY(window->isVisible());
     QVERIFY(text("updateMessage").startsWith(QStringLiteral("The update server answered 404 Not Found")));
@@ -648,7 +647,7 @@ void UpdateFacilityTest::dialogAnswersByKeyboardAndMouse()
     QTRY_VERIFY(!window->isVisible());
 }
 
-void UpdateFacilityTest::installThatCannotGoAheadSaysWhyAndOffersTheDownloadPage_data()
+void UpdateEngineTest::installThatCannotGoAheadSaysWhyAndOffersTheDownloadPage_data()
 {
     const QByteArray httpsPage("https://example.org/download");
     QTest::addColumn<bool>("withManifest");
@@ -676,7 +675,7 @@ void UpdateFacilityTest::installThatCannotGoAheadSaysWhyAndOffersTheDownloadPage
         << "";
 }
 
-void UpdateFacilityTest::installThatCannotGoAheadSaysWhyAndOffersTheDownloadPage()
+void UpdateEngineTest::installThatCannotGoAheadSaysWhyAndOffersTheDownloadPage()
 {
     QFETCH(bool, withManifest);
     QFETCH(bool, withKey);
@@ -691,27 +690,27 @@ void UpdateFacilityTest::installThatCannotGoAheadSaysWhyAndOffersTheDownloadPage
         QVERIFY(manifest.open(QIODevice::WriteOnly));
         manifest.write(R"({"name": "solvane-demo", "version": "1.0.0", "executable": "solvane-demo", "files": []})");
     }
-    m_facility = makeFacility(false, root, withKey ? m_key.publicKeyBase64 : QByteArray());
+    m_engine = makeEngine(false, root, withKey ? m_key.publicKeyBase64 : QByteArray());
     m_server->serve(QStringLiteral("/app.tar.gz"), { .body = "not signed", .contentType = "application/gzip" });
     const QByteArray feed = appcast("<item><upd:version>2.0</upd:version><link>" + link + "</link><enclosure url=\""
         + m_server->url(QStringLiteral("/app.tar.gz")).toEncoded() + "\" length=\"10\"" + enclosureExtra + "/></item>");
     serveFeed(withKey ? signFeed(feed, { m_key }, m_clock->now(), m_clock->now().addDays(14)) : feed);
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
-    m_facility->checkNow(false);
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
+    m_engine->checkNow(false);
     waitForCheck();
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::UpdateAvailable);
 
-    m_facility->prompt()->installUpdate();
-    QTRY_COMPARE(m_facility->prompt()->stage(), UpdatePrompt::InstallFailed);
-    QVERIFY2(m_facility->prompt()->message().contains(expected), qPrintable(m_facility->prompt()->message()));
-    QCOMPARE(m_facility->prompt()->downloadPage(), QUrl(downloadPage));
-    QCOMPARE(m_facility->prompt()->canOpenDownloadPage(), !downloadPage.isEmpty());
+    m_engine->prompt()->installUpdate();
+    QTRY_COMPARE(m_engine->prompt()->stage(), UpdatePrompt::InstallFailed);
+    QVERIFY2(m_engine->prompt()->message().contains(expected), qPrintable(m_engine->prompt()->message()));
+    QCOMPARE(m_engine->prompt()->downloadPage(), QUrl(downloadPage));
+    QCOMPARE(m_engine->prompt()->canOpenDownloadPage(), !downloadPage.isEmpty());
     QVERIFY(!events().contains(QStringLiteral("before-quit-for-update")));
     QCOMPARE(QDir(m_folder->path()).entryList({ QStringLiteral(".app.update-*") }, QDir::AllEntries | QDir::Hidden),
         QStringList());
 }
 
-void UpdateFacilityTest::deeplyNestedFeedsFailWithoutTakingTheProcessDown_data()
+void UpdateEngineTest::deeplyNestedFeedsFailWithoutTakingTheProcessDown_data()
 {
     QTest::addColumn<QByteArray>("feed");
     QTest::addColumn<int>("stage");
@@ -733,24 +732,24 @@ void UpdateFacilityTest::deeplyNestedFeedsFailWithoutTakingTheProcessDown_data()
                                                       << int(UpdatePrompt::UpdateAvailable) << "<p>y</p>";
 }
 
-void UpdateFacilityTest::deeplyNestedFeedsFailWithoutTakingTheProcessDown()
+void UpdateEngineTest::deeplyNestedFeedsFailWithoutTakingTheProcessDown()
 {
     QFETCH(QByteArray, feed);
     QFETCH(int, stage);
     QFETCH(QString, shown);
     serveFeed(feed);
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
-    m_facility->checkNow(false);
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
+    m_engine->checkNow(false);
     waitForCheck();
-    QCOMPARE(int(m_facility->prompt()->stage()), stage);
+    QCOMPARE(int(m_engine->prompt()->stage()), stage);
     const QString text
-        = stage == UpdatePrompt::CheckFailed ? m_facility->prompt()->message() : m_facility->prompt()->releaseNotes();
+        = stage == UpdatePrompt::CheckFailed ? m_engine->prompt()->message() : m_engine->prompt()->releaseNotes();
     QVERIFY2(text.contains(shown), qPrintable(text.left(300)));
     QCOMPARE(events().constLast(),
         stage == UpdatePrompt::CheckFailed ? QStringLiteral("error") : QStringLiteral("update-available"));
 }
 
-void UpdateFacilityTest::shownReleaseNotesMakeNoRequest()
+void UpdateEngineTest::shownReleaseNotesMakeNoRequest()
 {
     // Every way rich text can name something to fetch, pointed at the test's own server, which
     // counts what it is asked for.
@@ -760,10 +759,10 @@ void UpdateFacilityTest::shownReleaseNotesMakeNoRequest()
         + at("/p-bg.png") + ")\">Styled</p><div style=\"background: url(" + at("/div-bg.png")
         + ")\">Div</div><img src=\"" + at("/img.png") + "\"><p><a href=\"" + at("/page")
         + "\">a link</a></p><link rel=\"stylesheet\" href=\"" + at("/sheet.css") + "\">";
-    m_facility = makeFacility(true);
+    m_engine = makeEngine(true);
     serveFeed(appcast(release("2.0", "<description><![CDATA[" + notes + "]]></description>")));
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
-    m_facility->checkNow(false);
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
+    m_engine->checkNow(false);
     waitForCheck();
     QWindow *window = nullptr;
     QTRY_VERIFY((window = [] {
@@ -773,7 +772,7 @@ void UpdateFacilityTest::shownReleaseNotesMakeNoRequest()
         return static_cast<QWindow *>(nullptr);
     }()));
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    const QString shown = m_facility->prompt()->releaseNotes();
+    const QString shown = m_engine->prompt()->releaseNotes();
     for (const char *kept : { "Cell", "Styled", "Div", "a link" })
         QVERIFY2(shown.contains(QLatin1String(kept)), kept);
 
@@ -792,7 +791,7 @@ void UpdateFacilityTest::shownReleaseNotesMakeNoRequest()
     QCOMPARE(m_server->requests(), QStringList { kFeedPath });
 }
 
-void UpdateFacilityTest::signedFeedIsVerifiedAndFresh_data()
+void UpdateEngineTest::signedFeedIsVerifiedAndFresh_data()
 {
     QTest::addColumn<QString>("feed");
     QTest::addColumn<int>("stage");
@@ -827,7 +826,7 @@ void UpdateFacilityTest::signedFeedIsVerifiedAndFresh_data()
         << "archive signature" << refused << "or it was changed after signing";
 }
 
-void UpdateFacilityTest::signedFeedIsVerifiedAndFresh()
+void UpdateEngineTest::signedFeedIsVerifiedAndFresh()
 {
     QFETCH(QString, feed);
     QFETCH(int, stage);
@@ -838,22 +837,22 @@ void UpdateFacilityTest::signedFeedIsVerifiedAndFresh()
     const auto signedAt = [&](const QDateTime &when) { return signFeed(plain, { m_key }, when, when.addDays(14)); };
     const auto check = [this](const QByteArray &body) {
         serveFeed(body);
-        m_facility->checkNow(false);
+        m_engine->checkNow(false);
         waitForCheck();
     };
-    m_facility = makeFacility(false, {}, feed == u"no key" ? QByteArray() : m_key.publicKeyBase64);
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_engine = makeEngine(false, {}, feed == u"no key" ? QByteArray() : m_key.publicKeyBase64);
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
 
     QByteArray body = signedAt(now);
     if (feed == u"refreshed") {
         check(signedAt(now.addDays(-2)));
-        QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+        QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::UpdateAvailable);
     } else if (feed.startsWith(u"replayed")) {
         const bool close = feed != u"replayed";
         check(close ? signedAt(now.addMSecs(800)) : body);
-        QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
-        m_facility = makeFacility(false, {}, m_key.publicKeyBase64); // a new run, same remembered state
-        m_facility->setFeedAddress(m_server->url(kFeedPath));
+        QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+        m_engine = makeEngine(false, {}, m_key.publicKeyBase64); // a new run, same remembered state
+        m_engine->setFeedAddress(m_server->url(kFeedPath));
         body = signedAt(close ? now : now.addSecs(-3600));
     } else if (feed == u"no key" || feed == u"unsigned") {
         body = plain;
@@ -897,33 +896,33 @@ void UpdateFacilityTest::signedFeedIsVerifiedAndFresh()
     m_events->clear();
     check(body);
 
-    QCOMPARE(int(m_facility->prompt()->stage()), stage);
+    QCOMPARE(int(m_engine->prompt()->stage()), stage);
     if (stage == UpdatePrompt::UpdateAvailable) {
-        QCOMPARE(m_facility->prompt()->newVersion(), shown);
+        QCOMPARE(m_engine->prompt()->newVersion(), shown);
         QCOMPARE(events().constLast(), QStringLiteral("update-available"));
     } else {
-        QVERIFY2(m_facility->prompt()->message().contains(shown), qPrintable(m_facility->prompt()->message()));
+        QVERIFY2(m_engine->prompt()->message().contains(shown), qPrintable(m_engine->prompt()->message()));
         QCOMPARE(events(), (QStringList { QStringLiteral("checking-for-update"), QStringLiteral("error") }));
-        QVERIFY(m_facility->prompt()->newVersion().isEmpty());
-        QVERIFY(!m_facility->prompt()->canOpenDownloadPage());
+        QVERIFY(m_engine->prompt()->newVersion().isEmpty());
+        QVERIFY(!m_engine->prompt()->canOpenDownloadPage());
     }
 }
 
-void UpdateFacilityTest::backgroundCheckReportsAnUnverifiedFeedQuietly()
+void UpdateEngineTest::backgroundCheckReportsAnUnverifiedFeedQuietly()
 {
-    m_facility = makeFacility(true, {}, m_key.publicKeyBase64);
+    m_engine = makeEngine(true, {}, m_key.publicKeyBase64);
     serveFeed(signFeed(appcast(release("2.0")), { m_key }, m_clock->now().addDays(-30), m_clock->now().addDays(-16)));
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
-    m_facility->checkNow(true);
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
+    m_engine->checkNow(true);
     waitForCheck();
     QCOMPARE(events(), (QStringList { QStringLiteral("checking-for-update"), QStringLiteral("error") }));
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::Hidden);
     QTest::qWait(100);
     for (QWindow *window : QGuiApplication::topLevelWindows())
         QVERIFY(!window->isVisible());
 }
 
-void UpdateFacilityTest::linkedNotesOnlyWithTheSignedHash_data()
+void UpdateEngineTest::linkedNotesOnlyWithTheSignedHash_data()
 {
     QTest::addColumn<QByteArray>("hash");
     QTest::addColumn<QString>("shown");
@@ -937,7 +936,7 @@ void UpdateFacilityTest::linkedNotesOnlyWithTheSignedHash_data()
     QTest::newRow("no hash in the signed item") << QByteArray() << "" << false;
 }
 
-void UpdateFacilityTest::linkedNotesOnlyWithTheSignedHash()
+void UpdateEngineTest::linkedNotesOnlyWithTheSignedHash()
 {
     QFETCH(QByteArray, hash);
     QFETCH(QString, shown);
@@ -947,22 +946,22 @@ void UpdateFacilityTest::linkedNotesOnlyWithTheSignedHash()
         + "</upd:releaseNotesLink>";
     if (!hash.isEmpty())
         fields += "<upd:releaseNotesSha256>" + hash + "</upd:releaseNotesSha256>";
-    m_facility = makeFacility(false, {}, m_key.publicKeyBase64);
+    m_engine = makeEngine(false, {}, m_key.publicKeyBase64);
     serveFeed(signFeed(appcast(release("2.0", fields)), { m_key }, m_clock->now(), m_clock->now().addDays(14)));
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
-    m_facility->checkNow(false);
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
+    m_engine->checkNow(false);
     waitForCheck();
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::UpdateAvailable);
     if (fetched)
         QTRY_VERIFY2(
-            m_facility->prompt()->releaseNotes().contains(shown), qPrintable(m_facility->prompt()->releaseNotes()));
+            m_engine->prompt()->releaseNotes().contains(shown), qPrintable(m_engine->prompt()->releaseNotes()));
     QTest::qWait(100);
     QCOMPARE(m_server->requests().contains(QStringLiteral("/notes.txt")), fetched);
     if (!fetched)
-        QVERIFY(m_facility->prompt()->releaseNotes().isEmpty());
+        QVERIFY(m_engine->prompt()->releaseNotes().isEmpty());
 }
 
-void UpdateFacilityTest::followsAKeyRotationThenRefusesTheOldKey()
+void UpdateEngineTest::followsAKeyRotationThenRefusesTheOldKey()
 {
     const SigningKey oldKey = m_key;
     const SigningKey newKey = SigningKey::generate();
@@ -981,19 +980,19 @@ void UpdateFacilityTest::followsAKeyRotationThenRefusesTheOldKey()
         options.installRoot = root;
         options.relaunch = false;
         m_events.reset();
-        m_facility = std::make_unique<UpdateEngine>(*m_clock, *m_settings, options);
-        m_events = std::make_unique<QSignalSpy>(m_facility.get(), &UpdateEngine::updateEvent);
-        m_facility->setFeedAddress(m_server->url(kFeedPath));
+        m_engine = std::make_unique<UpdateEngine>(*m_clock, *m_settings, options);
+        m_events = std::make_unique<QSignalSpy>(m_engine.get(), &UpdateEngine::updateEvent);
+        m_engine->setFeedAddress(m_server->url(kFeedPath));
     };
 
     // The rotation release: its archive signed with the old key, its feed with both; it carries
     // (in its build) the new key.
     installation(QStringLiteral("1.0.0"), oldKey);
     offer(QStringLiteral("1.1.0"), oldKey, { oldKey, newKey });
-    m_facility->checkNow(false);
+    m_engine->checkNow(false);
     waitForCheck();
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
-    m_facility->prompt()->installUpdate();
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    m_engine->prompt()->installUpdate();
     QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral("before-quit-for-update")), 20000);
     QCOMPARE(runProgram(QDir(root).filePath(QStringLiteral("solvane-demo"))), QStringLiteral("solvane-demo 1.1.0"));
 
@@ -1001,18 +1000,18 @@ void UpdateFacilityTest::followsAKeyRotationThenRefusesTheOldKey()
     // the new key is read.
     installation(QStringLiteral("1.1.0"), newKey);
     offer(QStringLiteral("1.2.0"), oldKey, { oldKey });
-    m_facility->checkNow(false);
+    m_engine->checkNow(false);
     waitForCheck();
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::CheckFailed);
-    QVERIFY(m_facility->prompt()->message().contains(QStringLiteral("not signed by this application's publisher")));
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::CheckFailed);
+    QVERIFY(m_engine->prompt()->message().contains(QStringLiteral("not signed by this application's publisher")));
     offer(QStringLiteral("1.2.0"), newKey, { newKey });
-    m_facility->checkNow(false);
+    m_engine->checkNow(false);
     waitForCheck();
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
-    QCOMPARE(m_facility->prompt()->newVersion(), QStringLiteral("1.2.0"));
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    QCOMPARE(m_engine->prompt()->newVersion(), QStringLiteral("1.2.0"));
 }
 
-void UpdateFacilityTest::offerSaysWhatTheInstallDownloads_data()
+void UpdateEngineTest::offerSaysWhatTheInstallDownloads_data()
 {
     QTest::addColumn<QByteArray>("deltaFrom");
     QTest::addColumn<bool>("withKey");
@@ -1022,21 +1021,21 @@ void UpdateFacilityTest::offerSaysWhatTheInstallDownloads_data()
     QTest::newRow("a build that installs nothing") << QByteArray("1.0.0") << false << "";
 }
 
-void UpdateFacilityTest::offerSaysWhatTheInstallDownloads()
+void UpdateEngineTest::offerSaysWhatTheInstallDownloads()
 {
     QFETCH(QByteArray, deltaFrom);
     QFETCH(bool, withKey);
     QFETCH(QString, shown);
-    m_facility = makeFacility(false, {}, withKey ? m_key.publicKeyBase64 : QByteArray());
+    m_engine = makeEngine(false, {}, withKey ? m_key.publicKeyBase64 : QByteArray());
     const QByteArray feed = appcast(release("2.0",
         "<upd:deltas><enclosure url=\"https://updates.example.org/app.delta\" length=\"2048\" upd:deltaFrom=\""
             + deltaFrom + "\" upd:edSignature=\"AAAA\"/></upd:deltas>"));
     serveFeed(withKey ? signFeed(feed, { m_key }, m_clock->now(), m_clock->now().addDays(14)) : feed);
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
-    m_facility->checkNow(false);
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
+    m_engine->checkNow(false);
     waitForCheck();
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
-    QCOMPARE(m_facility->prompt()->downloadSizeText(), shown);
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    QCOMPARE(m_engine->prompt()->downloadSizeText(), shown);
 }
 
 // Items as publishers write them with solvane-release: published at the test clock's start.
@@ -1056,7 +1055,7 @@ QByteArray announcement(const QByteArray &version, const QByteArray &link)
 
 } // namespace
 
-void UpdateFacilityTest::publisherControlsDecideWhatIsOffered_data()
+void UpdateEngineTest::publisherControlsDecideWhatIsOffered_data()
 {
     QTest::addColumn<QByteArray>("items");
     QTest::addColumn<QStringList>("channels");
@@ -1163,9 +1162,9 @@ void UpdateFacilityTest::publisherControlsDecideWhatIsOffered_data()
                                                               << QStringList() << 1 << 0 << "" << false << "";
 }
 
-// What a signed feed's publisher controls make the facility offer, on a real server, with the
+// What a signed feed's publisher controls make the engine offer, on a real server, with the
 // installation's rollout group set and the clock moved.
-void UpdateFacilityTest::publisherControlsDecideWhatIsOffered()
+void UpdateEngineTest::publisherControlsDecideWhatIsOffered()
 {
     QFETCH(QByteArray, items);
     QFETCH(QStringList, channels);
@@ -1176,14 +1175,14 @@ void UpdateFacilityTest::publisherControlsDecideWhatIsOffered()
     QFETCH(QString, page);
     m_channels = channels;
     m_settings->setValue(QStringLiteral("updates/phasedRolloutGroup"), group);
-    m_facility = makeFacility(false, {}, m_key.publicKeyBase64);
+    m_engine = makeEngine(false, {}, m_key.publicKeyBase64);
     m_clock->advance(qint64(hoursLater) * 3600);
     serveFeed(signFeed(appcast(items), { m_key }, m_clock->now(), m_clock->now().addDays(14)));
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
-    m_facility->checkNow(false);
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
+    m_engine->checkNow(false);
     waitForCheck();
 
-    UpdatePrompt *prompt = m_facility->prompt();
+    UpdatePrompt *prompt = m_engine->prompt();
     if (offered.isEmpty()) {
         QCOMPARE(prompt->stage(), UpdatePrompt::UpToDate);
         QCOMPARE(events().last(), QStringLiteral("update-not-available"));
@@ -1204,7 +1203,7 @@ void UpdateFacilityTest::publisherControlsDecideWhatIsOffered()
     }
 }
 
-void UpdateFacilityTest::versionsOfOtherFormsAreOrderedOrNamed_data()
+void UpdateEngineTest::versionsOfOtherFormsAreOrderedOrNamed_data()
 {
     QTest::addColumn<QString>("running");
     QTest::addColumn<QByteArray>("items");
@@ -1234,20 +1233,20 @@ void UpdateFacilityTest::versionsOfOtherFormsAreOrderedOrNamed_data()
 // Feeds written by other tools give versions in forms of their own: the ones with one reading
 // are ordered, the others are left out and named, and an application whose own version cannot
 // be ordered is told so rather than that it is up to date.
-void UpdateFacilityTest::versionsOfOtherFormsAreOrderedOrNamed()
+void UpdateEngineTest::versionsOfOtherFormsAreOrderedOrNamed()
 {
     QFETCH(QString, running);
     QFETCH(QByteArray, items);
     QFETCH(int, stage);
     QFETCH(QString, shown);
     m_runningVersion = running;
-    m_facility = makeFacility(false, {}, m_key.publicKeyBase64);
+    m_engine = makeEngine(false, {}, m_key.publicKeyBase64);
     serveFeed(signFeed(appcast(items), { m_key }, m_clock->now(), m_clock->now().addDays(14)));
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
-    m_facility->checkNow(false);
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
+    m_engine->checkNow(false);
     waitForCheck();
 
-    UpdatePrompt *prompt = m_facility->prompt();
+    UpdatePrompt *prompt = m_engine->prompt();
     QCOMPARE(int(prompt->stage()), stage);
     if (stage == UpdatePrompt::UpdateAvailable) {
         QCOMPARE(prompt->newVersion(), shown);
@@ -1261,32 +1260,32 @@ void UpdateFacilityTest::versionsOfOtherFormsAreOrderedOrNamed()
 
 // Each installation draws its group once, keeps it across restarts, and draws again only when
 // what is stored is not a group.
-void UpdateFacilityTest::rolloutGroupIsDrawnOnceAndKept()
+void UpdateEngineTest::rolloutGroupIsDrawnOnceAndKept()
 {
     const QString key = QStringLiteral("updates/phasedRolloutGroup");
     serveFeed(appcast(release("0.9")));
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
-    m_facility->checkNow(true);
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
+    m_engine->checkNow(true);
     waitForCheck();
     const int drawn = m_settings->value(key).toInt();
     QVERIFY2(drawn >= 1 && drawn <= 7, qPrintable(QString::number(drawn)));
     for (int restart = 0; restart < 3; ++restart) {
-        m_facility = makeFacility();
-        m_facility->setFeedAddress(m_server->url(kFeedPath));
-        m_facility->checkNow(true);
+        m_engine = makeEngine();
+        m_engine->setFeedAddress(m_server->url(kFeedPath));
+        m_engine->checkNow(true);
         waitForCheck();
         QCOMPARE(m_settings->value(key).toInt(), drawn);
     }
     for (const QVariant &damaged : { QVariant(0), QVariant(8), QVariant(QStringLiteral("seven")) }) {
         m_settings->setValue(key, damaged);
-        m_facility->checkNow(true);
+        m_engine->checkNow(true);
         waitForCheck();
         const int redrawn = m_settings->value(key).toInt();
         QVERIFY2(redrawn >= 1 && redrawn <= 7, qPrintable(damaged.toString()));
     }
 }
 
-void UpdateFacilityTest::installsOnQuit_data()
+void UpdateEngineTest::installsOnQuit_data()
 {
     QTest::addColumn<bool>("automatic");
     QTest::addColumn<bool>("background");
@@ -1300,7 +1299,7 @@ void UpdateFacilityTest::installsOnQuit_data()
 
 // The update is downloaded and verified when asked (or found, with automatic updates), swapped in
 // only when the application quits, and the next start says once what it was updated to.
-void UpdateFacilityTest::installsOnQuit()
+void UpdateEngineTest::installsOnQuit()
 {
     QFETCH(bool, automatic);
     QFETCH(bool, background);
@@ -1314,21 +1313,21 @@ void UpdateFacilityTest::installsOnQuit()
         { m_key }, m_clock->now(), m_clock->now().addDays(14)));
 
     // The answer is kept with the settings, as the dialog's check box sets it.
-    m_facility = makeFacility(false, root, m_key.publicKeyBase64);
-    m_facility->prompt()->setAutomaticUpdates(automatic);
-    m_facility = makeFacility(false, root, m_key.publicKeyBase64);
-    QCOMPARE(m_facility->prompt()->automaticUpdates(), automatic);
+    m_engine = makeEngine(false, root, m_key.publicKeyBase64);
+    m_engine->prompt()->setAutomaticUpdates(automatic);
+    m_engine = makeEngine(false, root, m_key.publicKeyBase64);
+    QCOMPARE(m_engine->prompt()->automaticUpdates(), automatic);
     QList<UpdatePrompt::Stage> stages;
-    connect(m_facility->prompt(), &UpdatePrompt::changed, this, [&] { stages.append(m_facility->prompt()->stage()); });
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
-    m_facility->checkNow(background);
+    connect(m_engine->prompt(), &UpdatePrompt::changed, this, [&] { stages.append(m_engine->prompt()->stage()); });
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
+    m_engine->checkNow(background);
     waitForCheck();
     if (dialogShown) {
-        QTRY_COMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
-        m_facility->prompt()->installOnQuit();
+        QTRY_COMPARE(m_engine->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+        m_engine->prompt()->installOnQuit();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(m_facility->stagedVersion(), QStringLiteral("2.0"), 15000);
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
+    QTRY_COMPARE_WITH_TIMEOUT(m_engine->stagedVersion(), QStringLiteral("2.0"), 15000);
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::Hidden);
     if (!dialogShown) {
         for (const UpdatePrompt::Stage stage : std::as_const(stages))
             QVERIFY2(stage == UpdatePrompt::Hidden || stage == UpdatePrompt::Checking, "a dialog was shown");
@@ -1336,39 +1335,39 @@ void UpdateFacilityTest::installsOnQuit()
     QVERIFY(events().contains(QStringLiteral("update-downloaded")));
     QCOMPARE(folderDigest(root), installed); // nothing changes before the quit
     // A later check does not offer it again: it is ready.
-    m_facility->checkNow(false);
+    m_engine->checkNow(false);
     waitForCheck();
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpToDate);
-    QCOMPARE(m_facility->prompt()->message(),
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::UpToDate);
+    QCOMPARE(m_engine->prompt()->message(),
         QStringLiteral("Solvane Demo 2.0 is ready and will be installed when you quit."));
-    QCOMPARE(m_facility->stagedVersion(), QStringLiteral("2.0"));
-    m_facility->prompt()->dismiss();
+    QCOMPARE(m_engine->stagedVersion(), QStringLiteral("2.0"));
+    m_engine->prompt()->dismiss();
 
     // The quit.
-    QVERIFY(m_facility->installStagedUpdate());
+    QVERIFY(m_engine->installStagedUpdate());
     QCOMPARE(events().last(), QStringLiteral("before-quit-for-update"));
     QCOMPARE(runProgram(QDir(root).filePath(QStringLiteral("solvane-demo"))), QStringLiteral("solvane-demo 2.0"));
-    QVERIFY(!m_facility->installStagedUpdate()); // once
+    QVERIFY(!m_engine->installStagedUpdate()); // once
 
     // The user's next start, of the new version: its start-up check says so, once.
     for (const QString &expected : { QStringLiteral("Solvane Demo was updated to version 2.0, the newest version "
                                                     "available."),
              QStringLiteral("Solvane Demo 2.0 is the newest version available.") }) {
         m_events.reset();
-        m_facility.reset();
+        m_engine.reset();
         m_runningVersion = QStringLiteral("2.0");
-        m_facility = makeFacility(false, root, m_key.publicKeyBase64);
-        m_facility->setFeedAddress(m_server->url(kFeedPath));
-        m_facility->checkNow(false);
+        m_engine = makeEngine(false, root, m_key.publicKeyBase64);
+        m_engine->setFeedAddress(m_server->url(kFeedPath));
+        m_engine->checkNow(false);
         waitForCheck();
-        QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpToDate);
-        QCOMPARE(m_facility->prompt()->message(), expected);
+        QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::UpToDate);
+        QCOMPARE(m_engine->prompt()->message(), expected);
     }
 }
 
 // With automatic updates on, a staging that fails is shown from then on, a check's Cancel leaves a
 // running staging alone, and a critical update's "Install Update" goes before it.
-void UpdateFacilityTest::aPersonsAnswerGoesBeforeAnAutomaticUpdate()
+void UpdateEngineTest::aPersonsAnswerGoesBeforeAnAutomaticUpdate()
 {
     const QString root = m_folder->filePath(QStringLiteral("solvane-demo"));
     writeFolder(root, applicationFolder(QStringLiteral("1.0.0")));
@@ -1378,49 +1377,49 @@ void UpdateFacilityTest::aPersonsAnswerGoesBeforeAnAutomaticUpdate()
             { m_key }, m_clock->now(), m_clock->now().addDays(14)));
     };
     m_relaunch = false;
-    m_facility = makeFacility(false, root, m_key.publicKeyBase64);
-    m_facility->prompt()->setAutomaticUpdates(true);
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
+    m_engine = makeEngine(false, root, m_key.publicKeyBase64);
+    m_engine->prompt()->setAutomaticUpdates(true);
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
 
     // A forged archive: the quiet staging fails; the next check shows the offer instead of trying
     // again without a word.
     serveRelease(QStringLiteral("2.0"), false, true, 0);
-    m_facility->checkNow(true);
+    m_engine->checkNow(true);
     waitForCheck();
     QTRY_VERIFY(events().contains(QStringLiteral("error")));
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
-    QCOMPARE(m_facility->stagedVersion(), QString());
-    m_facility->checkNow(true);
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::Hidden);
+    QCOMPARE(m_engine->stagedVersion(), QString());
+    m_engine->checkNow(true);
     waitForCheck();
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
-    m_facility->prompt()->remindMeLater();
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    m_engine->prompt()->remindMeLater();
 
     // A slow, genuine 2.1: a check asked for meanwhile, and cancelled, leaves its staging running.
     serveRelease(QStringLiteral("2.1"), false, false, 2);
-    m_facility->checkNow(true);
+    m_engine->checkNow(true);
     waitForCheck();
     QTRY_VERIFY(m_server->requests().contains(QStringLiteral("/app-2.1.tar.gz")));
-    m_facility->checkNow(false);
-    m_facility->prompt()->dismiss(); // Cancel on the check's progress
+    m_engine->checkNow(false);
+    m_engine->prompt()->dismiss(); // Cancel on the check's progress
     waitForCheck();
-    QTRY_COMPARE_WITH_TIMEOUT(m_facility->stagedVersion(), QStringLiteral("2.1"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_engine->stagedVersion(), QStringLiteral("2.1"), 30000);
 
     // A critical 2.2 while a slow 2.3 stages quietly: "Install Update" ends that staging and installs.
     serveRelease(QStringLiteral("2.3"), false, false, 5);
-    m_facility->checkNow(true);
+    m_engine->checkNow(true);
     waitForCheck();
     QTRY_VERIFY(m_server->requests().contains(QStringLiteral("/app-2.3.tar.gz")));
     serveRelease(QStringLiteral("2.2"), true, false, 0);
-    m_facility->checkNow(true);
+    m_engine->checkNow(true);
     waitForCheck();
-    QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
-    QVERIFY(m_facility->prompt()->critical());
-    m_facility->prompt()->installUpdate();
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    QVERIFY(m_engine->prompt()->critical());
+    m_engine->prompt()->installUpdate();
     QTRY_VERIFY_WITH_TIMEOUT(events().contains(QStringLiteral("before-quit-for-update")), 30000);
     QCOMPARE(runProgram(QDir(root).filePath(QStringLiteral("solvane-demo"))), QStringLiteral("solvane-demo 2.2"));
 }
 
-void UpdateFacilityTest::aWithdrawnReleaseIsNotInstalled_data()
+void UpdateEngineTest::aWithdrawnReleaseIsNotInstalled_data()
 {
     QTest::addColumn<QString>("afterOffer");
     QTest::addColumn<bool>("now"); // "Install Update"; else "Install on Quit", and then the quit
@@ -1439,7 +1438,7 @@ void UpdateFacilityTest::aWithdrawnReleaseIsNotInstalled_data()
 
 // A release is installed, at once or at the quit, only while the newest verified feed offers it
 // and that feed is valid; a check that no longer finds the offer takes it off the prompt.
-void UpdateFacilityTest::aWithdrawnReleaseIsNotInstalled()
+void UpdateEngineTest::aWithdrawnReleaseIsNotInstalled()
 {
     QFETCH(QString, afterOffer);
     QFETCH(bool, now);
@@ -1451,11 +1450,11 @@ void UpdateFacilityTest::aWithdrawnReleaseIsNotInstalled()
     if (now) {
         m_relaunch = false;
         serveFeed(signFeed(appcast(offered), { m_key }, m_clock->now(), m_clock->now().addDays(14)));
-        m_facility = makeFacility(false, root, m_key.publicKeyBase64);
-        m_facility->setFeedAddress(m_server->url(kFeedPath));
-        m_facility->checkNow(false);
+        m_engine = makeEngine(false, root, m_key.publicKeyBase64);
+        m_engine->setFeedAddress(m_server->url(kFeedPath));
+        m_engine->checkNow(false);
         waitForCheck();
-        QTRY_COMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+        QTRY_COMPARE(m_engine->prompt()->stage(), UpdatePrompt::UpdateAvailable);
     } else {
         stageOnQuit(root, offered);
     }
@@ -1483,26 +1482,26 @@ void UpdateFacilityTest::aWithdrawnReleaseIsNotInstalled()
     } else if (afterOffer == u"expired") {
         m_clock->advance(15 * 24 * 3600);
     } else {
-        m_facility->checkNow(true);
+        m_engine->checkNow(true);
         waitForCheck();
     }
 
     if (now) {
         if (afterOffer == u"withdrawn")
-            QCOMPARE(m_facility->prompt()->stage(), UpdatePrompt::Hidden);
-        m_facility->prompt()->installUpdate();
-        QTRY_VERIFY_WITH_TIMEOUT(m_facility->prompt()->stage() != UpdatePrompt::Downloading
-                && m_facility->prompt()->stage() != UpdatePrompt::Installing,
+            QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::Hidden);
+        m_engine->prompt()->installUpdate();
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->prompt()->stage() != UpdatePrompt::Downloading
+                && m_engine->prompt()->stage() != UpdatePrompt::Installing,
             15000);
         QTRY_COMPARE_WITH_TIMEOUT(events().contains(QStringLiteral("before-quit-for-update")), installed, 15000);
     } else {
-        QCOMPARE(m_facility->installStagedUpdate(), installed);
+        QCOMPARE(m_engine->installStagedUpdate(), installed);
     }
     QCOMPARE(runProgram(QDir(root).filePath(QStringLiteral("solvane-demo"))),
         installed ? QStringLiteral("solvane-demo 2.0") : QStringLiteral("solvane-demo 1.0.0"));
     if (!installed) {
         QCOMPARE(folderDigest(root), before);
-        QCOMPARE(m_facility->stagedVersion(), QString());
+        QCOMPARE(m_engine->stagedVersion(), QString());
         // The staged folder is gone with it.
         QCOMPARE(QDir(m_folder->path())
                      .entryList({ QStringLiteral(".solvane-demo.update-*") }, QDir::AllEntries | QDir::Hidden),
@@ -1510,29 +1509,29 @@ void UpdateFacilityTest::aWithdrawnReleaseIsNotInstalled()
     }
 }
 
-// A check and a download still waiting on the network when the facility goes (as at the quit) end
-// with it: nothing is left suspended, to resume later into a facility that is gone or to leak
+// A check and a download still waiting on the network when the engine goes (as at the quit) end
+// with it: nothing is left suspended, to resume later into an engine that is gone or to leak
 // (the suite's sanitizer run sees either).
-void UpdateFacilityTest::workUnderWayEndsWithTheFacility()
+void UpdateEngineTest::workUnderWayEndsWithTheFacility()
 {
     const QString root = m_folder->filePath(QStringLiteral("solvane-demo"));
     writeFolder(root, applicationFolder(QStringLiteral("1.0.0")));
     serveFeed(signFeed(appcast(servedRelease(QStringLiteral("2.0"), m_key, {}, 50)), { m_key }, m_clock->now(),
         m_clock->now().addDays(14)));
-    m_facility = makeFacility(false, root, m_key.publicKeyBase64);
-    m_facility->setFeedAddress(m_server->url(kFeedPath));
-    m_facility->checkNow(false);
+    m_engine = makeEngine(false, root, m_key.publicKeyBase64);
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
+    m_engine->checkNow(false);
     waitForCheck();
-    m_facility->prompt()->installOnQuit(); // a download that trickles
+    m_engine->prompt()->installOnQuit(); // a download that trickles
     QTRY_VERIFY(m_server->requests().contains(QStringLiteral("/app-2.0.tar.gz")));
     // And a check that the server holds up.
     m_server->serve(kFeedPath, { .body = appcast(release("2.1")), .delayMs = 30000 });
-    m_facility->checkNow(true);
+    m_engine->checkNow(true);
     QTRY_COMPARE(m_server->requests().count(kFeedPath), 2);
-    QVERIFY(m_facility->isChecking());
+    QVERIFY(m_engine->isChecking());
 
     m_events.reset();
-    m_facility.reset();
+    m_engine.reset();
     QTest::qWait(200); // what the transfers left queued runs, and meets no facility
     QCOMPARE(folderDigest(root).isEmpty(), false);
     QCOMPARE(runProgram(QDir(root).filePath(QStringLiteral("solvane-demo"))), QStringLiteral("solvane-demo 1.0.0"));
@@ -1541,7 +1540,7 @@ void UpdateFacilityTest::workUnderWayEndsWithTheFacility()
         QStringList());
 }
 
-void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged_data()
+void UpdateEngineTest::anEndedApplicationInstallsWhatWasStaged_data()
 {
     QTest::addColumn<QString>("ending");
     QTest::addColumn<bool>("atQuit"); // installed as it ends; else at the next start
@@ -1564,10 +1563,10 @@ void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged_data()
         << "arguments" << false;
 }
 
-// A real process with the facility stages a release, and is then ended. One asked to end quits,
+// A real process with the engine stages a release, and is then ended. One asked to end quits,
 // which swaps the staged release in; one that ends otherwise leaves it staged, and the next start
 // installs it (checked again first) and runs the new version without downloading anything.
-void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged()
+void UpdateEngineTest::anEndedApplicationInstallsWhatWasStaged()
 {
     QFETCH(QString, ending);
     QFETCH(bool, atQuit);
@@ -1614,7 +1613,7 @@ void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged()
     }
     application.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     endWithTest(application);
-    application.start(QStringLiteral(FACILITY_PROBE), onDisplay ? arguments + QStringList { "--display" } : arguments);
+    application.start(QStringLiteral(ENGINE_PROBE), onDisplay ? arguments + QStringList { "--display" } : arguments);
     QVERIFY(application.waitForStarted());
     QByteArray said;
     QTRY_VERIFY_WITH_TIMEOUT((said += application.readAllStandardOutput()).contains("staged 2.0"), 20000);
@@ -1681,10 +1680,10 @@ void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged()
         // Made by the shell from bytes: QProcess would encode its arguments as UTF-8.
         const QByteArray command = "exec \"$0\" \"$@\" --display -platform offscreen \"$(printf '\\377\\376')\"";
         next.start(QStringLiteral("sh"),
-            QStringList { QStringLiteral("-c"), QString::fromLatin1(command), QStringLiteral(FACILITY_PROBE) }
+            QStringList { QStringLiteral("-c"), QString::fromLatin1(command), QStringLiteral(ENGINE_PROBE) }
                 + nextArguments);
     } else {
-        next.start(QStringLiteral(FACILITY_PROBE), nextArguments);
+        next.start(QStringLiteral(ENGINE_PROBE), nextArguments);
     }
     QVERIFY(next.waitForStarted());
     const QString keptFolder = m_folder->filePath(kept.constFirst());
@@ -1709,7 +1708,7 @@ void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged()
             return;
         // Once the other install is over, the start after installs what was kept.
         otherInstall.reset();
-        next.start(QStringLiteral(FACILITY_PROBE), nextArguments);
+        next.start(QStringLiteral(ENGINE_PROBE), nextArguments);
     }
     QVERIFY(next.waitForFinished(20000));
     if (ending == u"asked to end") {
@@ -1734,7 +1733,7 @@ void UpdateFacilityTest::anEndedApplicationInstallsWhatWasStaged()
 
 // The newest feed accepted is remembered for each feed and key: a move to another feed (a beta one,
 // signed earlier) is no replay, while an older copy of a feed already read still is.
-void UpdateFacilityTest::eachFeedHasItsOwnNewestStamp()
+void UpdateEngineTest::eachFeedHasItsOwnNewestStamp()
 {
     const QString betaPath = QStringLiteral("/beta/appcast.xml");
     const auto serveAt = [this](const QString &path, const QDateTime &signedAt) {
@@ -1743,24 +1742,24 @@ void UpdateFacilityTest::eachFeedHasItsOwnNewestStamp()
     };
     const auto check = [this](const QString &path) {
         m_events->clear();
-        m_facility->setFeedAddress(m_server->url(path));
-        m_facility->checkNow(true);
+        m_engine->setFeedAddress(m_server->url(path));
+        m_engine->checkNow(true);
         waitForCheck();
         return events().isEmpty() ? QString() : events().constLast();
     };
-    m_facility = makeFacility(false, {}, m_key.publicKeyBase64);
+    m_engine = makeEngine(false, {}, m_key.publicKeyBase64);
     serveAt(kFeedPath, m_clock->now());
     QCOMPARE(check(kFeedPath), QStringLiteral("update-not-available"));
     serveAt(betaPath, m_clock->now().addSecs(-3600));
     QCOMPARE(check(betaPath), QStringLiteral("update-not-available"));
-    // Another facility of the application on the same settings, on the first feed.
-    m_facility = makeFacility(false, {}, m_key.publicKeyBase64);
+    // Another engine of the application on the same settings, on the first feed.
+    m_engine = makeEngine(false, {}, m_key.publicKeyBase64);
     serveAt(kFeedPath, m_clock->now().addSecs(-7200));
     QCOMPARE(check(kFeedPath), QStringLiteral("error"));
     QCOMPARE(check(betaPath), QStringLiteral("update-not-available"));
 }
 
-void UpdateFacilityTest::goesThroughTheDesktopsProxy_data()
+void UpdateEngineTest::goesThroughTheDesktopsProxy_data()
 {
     QTest::addColumn<bool>("overTls");
     QTest::newRow("http_proxy: http to this machine") << false;
@@ -1769,7 +1768,7 @@ void UpdateFacilityTest::goesThroughTheDesktopsProxy_data()
 
 // With the desktop's proxy set (http_proxy, https_proxy, as a session sets them), the check and the
 // download go through that proxy: a real one from Debian, on loopback.
-void UpdateFacilityTest::goesThroughTheDesktopsProxy()
+void UpdateEngineTest::goesThroughTheDesktopsProxy()
 {
     QFETCH(bool, overTls);
     const QString tinyproxy = QStandardPaths::findExecutable(QStringLiteral("tinyproxy"));
@@ -1821,13 +1820,13 @@ void UpdateFacilityTest::goesThroughTheDesktopsProxy()
             QFile file(served.filePath(QLatin1String(name)));
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
         }
-        m_facility = makeFacility(false, root, m_key.publicKeyBase64);
-        m_facility->setFeedAddress(nginx->url(kFeedPath));
-        m_facility->checkNow(false);
+        m_engine = makeEngine(false, root, m_key.publicKeyBase64);
+        m_engine->setFeedAddress(nginx->url(kFeedPath));
+        m_engine->checkNow(false);
         waitForCheck();
-        QTRY_COMPARE(m_facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
-        m_facility->prompt()->installOnQuit();
-        QTRY_COMPARE_WITH_TIMEOUT(m_facility->stagedVersion(), QStringLiteral("2.0"), 15000);
+        QTRY_COMPARE(m_engine->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+        m_engine->prompt()->installOnQuit();
+        QTRY_COMPARE_WITH_TIMEOUT(m_engine->stagedVersion(), QStringLiteral("2.0"), 15000);
         // Tunnelled: the proxy sees where to, never what.
         expected << QStringLiteral("CONNECT localhost:%1").arg(nginx->port());
         QTRY_COMPARE(nginx->requests().size(), 2);
@@ -1850,7 +1849,7 @@ void UpdateFacilityTest::goesThroughTheDesktopsProxy()
 // A check sends the validators of the feed kept from the last one; an unchanged feed costs a
 // "304 Not Modified", and the kept copy is verified again as a download is. A kept copy that is
 // damaged, or no longer verifies, is dropped and the feed fetched in full.
-void UpdateFacilityTest::checksOnlyForAChangedFeed()
+void UpdateEngineTest::checksOnlyForAChangedFeed()
 {
     const TestAuthority authority;
     authority.trustInThisProcess();
@@ -1865,11 +1864,11 @@ void UpdateFacilityTest::checksOnlyForAChangedFeed()
     const QDateTime published = QDateTime::currentDateTimeUtc().addSecs(-600);
     publish("2.0", published);
     TlsWebServer server({ root.path(), &authority });
-    m_facility = makeFacility(false, {}, m_key.publicKeyBase64);
-    m_facility->setFeedAddress(server.url(kFeedPath));
+    m_engine = makeEngine(false, {}, m_key.publicKeyBase64);
+    m_engine->setFeedAddress(server.url(kFeedPath));
     const auto check = [&] {
         m_events->clear();
-        m_facility->checkNow(true);
+        m_engine->checkNow(true);
         waitForCheck();
         return m_events->isEmpty() ? QString() : events().constLast();
     };
@@ -1887,7 +1886,7 @@ void UpdateFacilityTest::checksOnlyForAChangedFeed()
     QCOMPARE(check(), QStringLiteral("update-available"));
     QCOMPARE(lastRequest(2).status, 304);
     QVERIFY(!lastRequest(2).ifNoneMatch.isEmpty());
-    QCOMPARE(m_facility->prompt()->newVersion(), QStringLiteral("2.0"));
+    QCOMPARE(m_engine->prompt()->newVersion(), QStringLiteral("2.0"));
 
     // Damaged on disk: not sent as a copy the server might confirm.
     {
@@ -1915,8 +1914,8 @@ void UpdateFacilityTest::checksOnlyForAChangedFeed()
     publish("3.0", published.addSecs(300));
     QCOMPARE(check(), QStringLiteral("update-available"));
     QCOMPARE(lastRequest(6).status, 200);
-    QCOMPARE(m_facility->prompt()->newVersion(), QStringLiteral("3.0"));
+    QCOMPARE(m_engine->prompt()->newVersion(), QStringLiteral("3.0"));
 }
 
-QTEST_MAIN(UpdateFacilityTest)
-#include "tst_updatefacility.moc"
+QTEST_MAIN(UpdateEngineTest)
+#include "tst_updateengine.moc"

@@ -9,7 +9,7 @@
 #include <QSettings>
 #include <QTimer>
 
-// The update facility in a process of its own, as an application has it, for tests that end the
+// The update engine in a process of its own, as an application has it, for tests that end the
 // process from outside. At start it installs a release an earlier run kept, and becomes it (the
 // test's application prints its version); else it checks FEED, stages the offered release with
 // "Install on Quit", says "staged VERSION" on its standard output and runs until it is ended.
@@ -18,7 +18,7 @@
 // SOLVANE_PROBE_CHANNELS (comma-separated) are the channels it follows; with
 // SOLVANE_PROBE_ASKED_TO_END set it is sent SIGTERM just before it installs a kept release.
 // It says "started" once that is done.
-//   facility_probe ROOT FEED PUBLIC_KEY SETTINGS [--display [ARGUMENT...]]
+//   engine_probe ROOT FEED PUBLIC_KEY SETTINGS [--display [ARGUMENT...]]
 int main(int argc, char *argv[])
 {
     const bool onDisplay = argc >= 6 && qstrcmp(argv[5], "--display") == 0;
@@ -36,29 +36,29 @@ int main(int argc, char *argv[])
     options.publicKey = args[3].toLatin1();
     options.showDialogs = false;
     options.channels = qEnvironmentVariable("SOLVANE_PROBE_CHANNELS").split(QLatin1Char(','), Qt::SkipEmptyParts);
-    UpdateEngine facility(clock, settings, options);
+    UpdateEngine engine(clock, settings, options);
     if (qEnvironmentVariableIsSet("SOLVANE_PROBE_ASKED_TO_END"))
         std::raise(SIGTERM);
-    facility.installKeptUpdate();
+    engine.installKeptUpdate();
     std::printf("started\n");
     std::fflush(stdout);
-    QObject::connect(facility.prompt(), &UpdatePrompt::changed, &facility, [&facility] {
-        if (facility.prompt()->stage() == UpdatePrompt::UpdateAvailable)
-            facility.prompt()->installOnQuit();
+    QObject::connect(engine.prompt(), &UpdatePrompt::changed, &engine, [&engine] {
+        if (engine.prompt()->stage() == UpdatePrompt::UpdateAvailable)
+            engine.prompt()->installOnQuit();
     });
     // Said once the staged release is ready (described for a later run too), not merely downloaded.
     QTimer staged;
-    QObject::connect(&staged, &QTimer::timeout, &facility, [&facility, &staged] {
-        if (facility.stagedVersion().isEmpty())
+    QObject::connect(&staged, &QTimer::timeout, &engine, [&engine, &staged] {
+        if (engine.stagedVersion().isEmpty())
             return;
         staged.stop();
-        std::printf("staged %s\n", qPrintable(facility.stagedVersion()));
+        std::printf("staged %s\n", qPrintable(engine.stagedVersion()));
         std::fflush(stdout);
     });
     staged.start(20);
     QTimer::singleShot(0, &app, [&] {
-        facility.setFeedAddress(QUrl(args[2]));
-        facility.checkNow(false);
+        engine.setFeedAddress(QUrl(args[2]));
+        engine.checkNow(false);
     });
     return app.exec();
 }
