@@ -1,8 +1,7 @@
 # Settings fixed when the application is built. Unusable values stop the configure step.
 set(SOLVANE_VERSION "${PROJECT_VERSION}" CACHE STRING "The version this build reports and compares updates against")
-# The same forms the publisher's tool publishes (isReleaseVersion): numbers without leading zeros,
-# and an optional pre-release marker with its number (a1, b2, rc1). The update client orders more
-# forms (compareReleaseVersions), of which these are the ones with a single spelling.
+# A release version (docs/versions.md), by the same rule as isReleaseVersion, which the publisher's
+# tool applies too.
 string(LENGTH "${SOLVANE_VERSION}" _version_length)
 if(NOT SOLVANE_VERSION MATCHES "^(0|[1-9][0-9]*)(\\.(0|[1-9][0-9]*))*((a|b|rc)[1-9][0-9]*)?$"
    OR _version_length GREATER 64)

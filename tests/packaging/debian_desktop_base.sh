@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes ROOT a Debian desktop base without Qt, of the release CODENAME (bookworm, trixie):
-# debootstrap's minbase plus exactly what the portable bundle leaves to the system (the README's
+# debootstrap's minbase plus exactly what the portable bundle leaves to the system (docs/packaging.md,
 # "The update archive"; platform/updates/cmake/SolvaneUpdatesBundle.cmake): the X11/xcb core, Mesa with what its packages
 # pull in, fontconfig/freetype and a font, D-Bus and GLib. No xcb utility library (icccm, image,
 # keysyms, render-util, shape, xkb, util), no libxkbcommon, libSM or libICE: the bundle carries
