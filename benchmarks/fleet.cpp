@@ -59,7 +59,7 @@ struct Installation
 {
     CheckRule::State state;
     quint32 generation = 0; // a pending check of an older generation was cancelled (sleep, shutdown)
-    bool hasNewRelease = false; // its kept copy of the feed is the newest
+    bool hasNewRelease = false; // its cached copy of the feed is the newest
 };
 
 enum class Kind : quint8 { Check, Start, Wake, Sleep, ShutDown };

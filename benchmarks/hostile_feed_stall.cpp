@@ -99,7 +99,7 @@ int main(int argc, char *argv[])
     QSettings settings(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     SystemClock clock;
     UpdateEngine::Options options { QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0") };
-    options.installRoot = folder.path();
+    options.installFolder = folder.path();
     options.showDialogs = qEnvironmentVariableIsEmpty("NO_DIALOGS");
     UpdateEngine facility(clock, settings, options);
     OneFileServer server;

@@ -1,6 +1,6 @@
 #include "Commands.h"
 
-#include "Verbs.h"
+#include "CommandActions.h"
 
 namespace {
 

@@ -72,7 +72,7 @@ UpdateFacility::UpdateFacility(const Options &options, QObject *parent)
                  "announced, never installed. Set UpdateFacility::Options::publicKey to the key from "
                  "solvane-release keygen.");
     engineOptions.channels = options.channels;
-    engineOptions.installRoot = options.installFolder;
+    engineOptions.installFolder = options.installFolder;
     engineOptions.relaunch = options.relaunch;
     engineOptions.showDialogs = options.showDialogs;
     engineOptions.seedColor = options.seedColor;

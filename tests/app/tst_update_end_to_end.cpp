@@ -129,7 +129,7 @@ void UpdateEndToEndTest::installsTheNewerBuildThroughTheDialog()
     QSettings settings(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     bool quitAsked = false;
     UpdateEngine::Options options { QStringLiteral("Solvane Demo"), QStringLiteral(CURRENT_VERSION) };
-    options.installRoot = prefix;
+    options.installFolder = prefix;
     options.cacheFolder = folder.filePath(QStringLiteral("cache"));
     options.publicKey = key.publicKeyBase64;
     options.quitApplication = [&quitAsked] { quitAsked = true; };

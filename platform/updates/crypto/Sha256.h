@@ -8,7 +8,7 @@
 // SHA-256. Releases (files and streams) hash through OpenSSL's EVP interface, which uses the
 // processor's SHA extensions where it has them (several times faster than a portable
 // implementation), from libcrypto loaded at the first such hash (OpenSslCrypto.h). Short strings
-// held in memory (a kept feed, release notes) hash through libsodium, which the signatures load
+// held in memory (a cached feed, release notes) hash through libsodium, which the signatures load
 // anyway, since OpenSSL's set-up costs more than hashing them. Where libcrypto cannot be loaded,
 // libsodium hashes everything: the same digests, more slowly.
 class Sha256

@@ -24,7 +24,7 @@ struct UpdatePrompt::Private
 {
     Stage stage = Hidden;
     QString applicationName;
-    QString installedVersion;
+    QString runningVersion;
     QString newVersion;
     QString releaseNotes;
     QString message;
@@ -37,12 +37,12 @@ struct UpdatePrompt::Private
     bool automaticUpdates = false;
 };
 
-UpdatePrompt::UpdatePrompt(const QString &applicationName, const QString &installedVersion, QObject *parent)
+UpdatePrompt::UpdatePrompt(const QString &applicationName, const QString &runningVersion, QObject *parent)
     : QObject(parent)
     , d(new Private)
 {
     d->applicationName = applicationName;
-    d->installedVersion = installedVersion;
+    d->runningVersion = runningVersion;
 }
 
 UpdatePrompt::~UpdatePrompt() = default;
@@ -57,9 +57,14 @@ QString UpdatePrompt::applicationName() const
     return d->applicationName;
 }
 
+QString UpdatePrompt::runningVersion() const
+{
+    return d->runningVersion;
+}
+
 QString UpdatePrompt::installedVersion() const
 {
-    return d->installedVersion;
+    return d->runningVersion;
 }
 
 QString UpdatePrompt::newVersion() const

@@ -65,7 +65,7 @@ Window {
             Accessible.name: text
             text: window.stage === UpdatePrompt.UpdateAvailable
                   ? window.prompt.applicationName + " " + window.prompt.newVersion + " is available; you have "
-                    + window.prompt.installedVersion + "." + (window.prompt.critical ? " This is a critical update." : "")
+                    + window.prompt.runningVersion + "." + (window.prompt.critical ? " This is a critical update." : "")
                     + (window.prompt.downloadSizeText.length > 0 ? " " + window.prompt.downloadSizeText + "." : "")
                     + (window.prompt.manualInstall ? (window.prompt.canOpenDownloadPage
                                                       ? " Install it by hand from its download page."

@@ -69,7 +69,7 @@ UpdateEngine::UpdateEngine(Clock &clock, QSettings &settings, Options options, Q
               : m_options.cacheFolder)
     , m_prompt(new UpdatePrompt(m_options.applicationName, m_options.runningVersion, this))
     , m_installer(new Installer(m_network,
-          m_options.installRoot.isEmpty() ? QCoreApplication::applicationDirPath() : m_options.installRoot,
+          m_options.installFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_options.installFolder,
           m_options.publicKey, this))
 {
     m_network.setAutoDeleteReplies(false);
@@ -279,19 +279,19 @@ QCoro::Task<> UpdateEngine::runCheck()
                     return result;
                 };
         };
-        // The feed is asked for only if it changed since the copy kept from the last check; that
+        // The feed is asked for only if it changed since the copy cached at the last check; that
         // copy is verified again as a download is, and one that no longer verifies is dropped and
         // the feed fetched in full.
         std::optional<FeedReading> reading;
         for (bool conditional = true; !reading; conditional = false) {
-            if (m_cancelCheck.isNull()) // while the kept copy was verified
+            if (m_cancelCheck.isNull()) // while the cached copy was verified
                 throw UpdateError(QStringLiteral("The check was cancelled"));
-            const std::optional<FeedCache::Kept> kept
-                = conditional ? m_feedCache.load(m_feed) : std::optional<FeedCache::Kept>();
-            const Validators validators = kept ? kept->validators : Validators();
+            const std::optional<FeedCache::Cached> cached
+                = conditional ? m_feedCache.load(m_feed) : std::optional<FeedCache::Cached>();
+            const Validators validators = cached ? cached->validators : Validators();
             auto fetching = fetchDocumentUnlessUnchanged(m_network, m_feed, validators, m_options.limits, cancelToken);
             const DocumentAnswer answer = co_await std::move(fetching);
-            const QByteArray document = answer.notModified ? kept->bytes : answer.body;
+            const QByteArray document = answer.notModified ? cached->bytes : answer.body;
             auto readingFeed = offTheUiThread(feedReader(document));
             auto outcome = co_await std::move(readingFeed);
             if (answer.notModified && !outcome.result) {

@@ -44,7 +44,7 @@ public:
         QColor seedColor = {};
         // The application's own folder, replaced by an update, and the base64 Ed25519 key that
         // updates must be signed with (empty: updates are announced, never installed).
-        QString installRoot = {};
+        QString installFolder = {};
         QByteArray publicKey = {};
         // The update channels followed besides the default one (items without a channel).
         QStringList channels = {};
@@ -56,9 +56,9 @@ public:
         std::function<void()> quitApplication = [] { QCoreApplication::quit(); };
     };
 
-    static constexpr qint64 kShortestCheckInterval = 3600;
-    // A year: longer is no schedule, and it keeps every time the schedule computes in range.
-    static constexpr qint64 kLongestCheckInterval = CheckRule::kLongestIntervalSeconds;
+    // The library's promise; a year at most keeps every time the schedule computes in range.
+    static constexpr qint64 kShortestCheckInterval = Solvane::UpdateFacility::shortestCheckInterval;
+    static constexpr qint64 kLongestCheckInterval = Solvane::UpdateFacility::longestCheckInterval;
 
     UpdateEngine(Clock &clock, QSettings &settings, Options options, QObject *parent = nullptr);
     ~UpdateEngine() override;

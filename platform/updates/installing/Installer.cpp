@@ -48,27 +48,27 @@ QString resolvedFolder(const QString &folder)
 
 } // namespace
 
-Installer::Installer(QNetworkAccessManager &network, QString installRoot, QByteArray publicKeyBase64, QObject *parent)
+Installer::Installer(QNetworkAccessManager &network, QString installFolder, QByteArray publicKeyBase64, QObject *parent)
     : QObject(parent)
     , m_network(network)
-    , m_installRoot(resolvedFolder(installRoot))
+    , m_installFolder(resolvedFolder(installFolder))
     , m_publicKey(std::move(publicKeyBase64))
 {
 }
 
 QString Installer::whyInstallIsRefused() const
 {
-    const QString folder = QDir::toNativeSeparators(m_installRoot);
-    if (isSharedFolder(m_installRoot))
+    const QString folder = QDir::toNativeSeparators(m_installFolder);
+    if (isSharedFolder(m_installFolder))
         return QStringLiteral("%1 is shared with other software, so this application does not replace it").arg(folder);
     try {
-        InstallManifest::readFrom(m_installRoot);
+        InstallManifest::readFrom(m_installFolder);
     } catch (const UpdateError &) {
         return QStringLiteral("%1 was not installed from this application's own package (it may be a system "
                               "package), so it cannot update itself there")
             .arg(folder);
     }
-    const QFileInfo root(m_installRoot);
+    const QFileInfo root(m_installFolder);
     const QFileInfo parent(root.absolutePath());
     if (!root.isWritable() || !parent.isWritable())
         return QStringLiteral("You cannot change %1, so the update cannot be installed there").arg(folder);
@@ -82,12 +82,12 @@ QString Installer::whyInstallIsRefused() const
 
 QString Installer::workFolderPrefix() const
 {
-    return QStringLiteral(".%1.update-").arg(QFileInfo(m_installRoot).fileName());
+    return QStringLiteral(".%1.update-").arg(QFileInfo(m_installFolder).fileName());
 }
 
 QString Installer::installParent() const
 {
-    return QFileInfo(m_installRoot).absolutePath();
+    return QFileInfo(m_installFolder).absolutePath();
 }
 
 void Installer::removeLeftovers() const
@@ -95,7 +95,7 @@ void Installer::removeLeftovers() const
     // An install that is running now (in this process or another) holds the folder's lock; its
     // work folder is not a left-over.
     try {
-        const InstallLock lock(m_installRoot);
+        const InstallLock lock(m_installFolder);
         if (lock.isHeld())
             WorkFolder::removeAbandoned(installParent(), workFolderPrefix());
     } catch (const UpdateError &) {
@@ -103,10 +103,10 @@ void Installer::removeLeftovers() const
     }
 }
 
-const AppcastDelta *Installer::deltaFrom(const AppcastItem &item, const QString &installedVersion) const
+const AppcastDelta *Installer::deltaFrom(const AppcastItem &item, const QString &runningVersion) const
 {
     for (const AppcastDelta &delta : item.deltas) {
-        if (delta.fromVersion == installedVersion && delta.length > 0 && delta.length <= kLargestDownload
+        if (delta.fromVersion == runningVersion && delta.length > 0 && delta.length <= kLargestDownload
             && whyUpdateUrlIsRefused(delta.url).isEmpty())
             return &delta;
     }
@@ -237,7 +237,7 @@ std::optional<Installer::KeptInstall> Installer::installKept(
                 throw UpdateError(QStringLiteral("the feed that offered it has expired or been replaced"));
             const Prepared prepared { nullptr, work->filePath(QStringLiteral("unpacked")), record->executable,
                 record->version, record->replacesVersion, record->edSignature, record->length, record->tree };
-            const std::unique_ptr<InstallLock> lock = std::make_unique<InstallLock>(m_installRoot);
+            const std::unique_ptr<InstallLock> lock = std::make_unique<InstallLock>(m_installFolder);
             if (!lock->isHeld()) {
                 // Another copy is installing now: what was kept stays for a later start.
                 work->leaveInPlace();
@@ -247,7 +247,7 @@ std::optional<Installer::KeptInstall> Installer::installKept(
             }
             if (const QString why = whyInstallIsRefused(); !why.isEmpty())
                 throw UpdateError(why);
-            const InstallManifest current = InstallManifest::readFrom(m_installRoot);
+            const InstallManifest current = InstallManifest::readFrom(m_installFolder);
             if (current.version != prepared.replacesVersion)
                 throw UpdateError(QStringLiteral("version %1 is installed now").arg(current.version));
             if (KeptRelease::describeTree(prepared.unpacked) != prepared.tree
@@ -281,7 +281,7 @@ QString Installer::installStaged()
     const std::unique_ptr<InstallLock> lock = lockForInstall();
     // Another copy may have installed a version meanwhile: swapIn() refuses what was staged for
     // the one before, and it goes.
-    checkPrepared(*staged, InstallManifest::readFrom(m_installRoot).name);
+    checkPrepared(*staged, InstallManifest::readFrom(m_installFolder).name);
     return swapIn(*staged);
 }
 
@@ -289,11 +289,11 @@ std::unique_ptr<InstallLock> Installer::lockForInstall() const
 {
     if (const QString why = whyInstallIsRefused(); !why.isEmpty())
         throw UpdateError(why);
-    auto lock = std::make_unique<InstallLock>(m_installRoot);
+    auto lock = std::make_unique<InstallLock>(m_installFolder);
     if (!lock->isHeld())
         throw UpdateError(QStringLiteral("Another copy of this application is installing an update into %1 right "
                                          "now; try again once it has finished")
-                              .arg(QDir::toNativeSeparators(m_installRoot)));
+                              .arg(QDir::toNativeSeparators(m_installFolder)));
     return lock;
 }
 
@@ -318,7 +318,7 @@ void Installer::checkPrepared(const Prepared &prepared, const QString &installed
 
 QString Installer::swapIn(const Prepared &prepared)
 {
-    QFile::setPermissions(prepared.unpacked, QFile::permissions(m_installRoot));
+    QFile::setPermissions(prepared.unpacked, QFile::permissions(m_installFolder));
     emit stepReached(Step::Swapping);
     // The new version whole on disk before it takes the application's place, and that exchange
     // on disk before the old version goes: a power cut at any point leaves one of the two whole.
@@ -326,11 +326,11 @@ QString Installer::swapIn(const Prepared &prepared)
         syncFileSystemOf(prepared.unpacked);
     // Another user's copy may share the folder without sharing this lock: what it installed since
     // this one was prepared stays (never a downgrade).
-    if (const QString installed = InstallManifest::readFrom(m_installRoot).version;
+    if (const QString installed = InstallManifest::readFrom(m_installFolder).version;
         installed != prepared.replacesVersion)
         throw UpdateError(QStringLiteral("Version %1 was installed meanwhile, so the update to %2 was not")
                               .arg(installed, prepared.version));
-    exchangeFolders(prepared.unpacked, m_installRoot);
+    exchangeFolders(prepared.unpacked, m_installFolder);
     if (syncsToDisk) {
         try {
             syncFolderEntries(installParent());
@@ -343,7 +343,7 @@ QString Installer::swapIn(const Prepared &prepared)
     }
     emit stepReached(Step::CleaningUp);
     // The work folder now holds the previous version; it goes with the prepared install.
-    return QDir(m_installRoot).filePath(prepared.executable);
+    return QDir(m_installFolder).filePath(prepared.executable);
 }
 
 QCoro::Task<std::unique_ptr<Installer::Prepared>> Installer::prepare(AppcastItem item, QObject *cancelToken)
@@ -357,7 +357,7 @@ QCoro::Task<std::unique_ptr<Installer::Prepared>> Installer::prepare(AppcastItem
                                          "downloaded")
                               .arg(item.enclosureLength / (1024 * 1024))
                               .arg(kLargestDownload / (1024 * 1024)));
-    const InstallManifest installed = InstallManifest::readFrom(m_installRoot);
+    const InstallManifest installed = InstallManifest::readFrom(m_installFolder);
     const std::optional<int> order = compareReleaseVersions(item.version, installed.version);
     if (!order) {
         const QString itemProblem = releaseVersionProblem(item.version);
@@ -390,7 +390,7 @@ QCoro::Task<std::unique_ptr<Installer::Prepared>> Installer::prepare(AppcastItem
     // taken instead, and checked as always; a cancel ends both.
     bool rebuilt = false;
     const ExtractionLimits limits = extractionLimits;
-    const QString root = m_installRoot;
+    const QString root = m_installFolder;
     lastDeltaFailure.clear();
     if (const AppcastDelta *delta = deltaFrom(item, installed.version)) {
         const QPointer<QObject> cancel(cancelToken);

@@ -33,10 +33,10 @@ public:
     static constexpr qint64 kLargestDownload = qint64(2) * 1024 * 1024 * 1024;
 
     Installer(
-        QNetworkAccessManager &network, QString installRoot, QByteArray publicKeyBase64, QObject *parent = nullptr);
+        QNetworkAccessManager &network, QString installFolder, QByteArray publicKeyBase64, QObject *parent = nullptr);
     ~Installer() override;
 
-    QString installRoot() const { return m_installRoot; }
+    QString installFolder() const { return m_installFolder; }
     // Empty when the folder may be replaced; else why not, in words for the person.
     QString whyInstallIsRefused() const;
     // Returns the new version's executable. Throws UpdateError. Destroying cancelToken cancels,
@@ -103,7 +103,7 @@ private:
     void checkPrepared(const Prepared &prepared, const QString &installedName) const;
     QString swapIn(const Prepared &prepared);
     std::unique_ptr<InstallLock> lockForInstall() const;
-    const AppcastDelta *deltaFrom(const AppcastItem &item, const QString &installedVersion) const;
+    const AppcastDelta *deltaFrom(const AppcastItem &item, const QString &runningVersion) const;
     // Downloads `url` to `downloaded`, checks its length and signature, then makes the new folder
     // `unpacked` with `unpack` off the UI thread.
     QCoro::Task<> downloadAndUnpack(QUrl url, qint64 length, QByteArray signature, QString downloaded, QString unpacked,
@@ -112,7 +112,7 @@ private:
     QString installParent() const;
 
     QNetworkAccessManager &m_network;
-    QString m_installRoot;
+    QString m_installFolder;
     QByteArray m_publicKey;
     std::unique_ptr<Prepared> m_staged;
 };

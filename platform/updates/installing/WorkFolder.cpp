@@ -1,10 +1,12 @@
 #include "WorkFolder.h"
 
+#include "FileDescriptor.h"
 #include "FileReplacement.h"
 #include "UpdateError.h"
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,21 +28,34 @@ namespace {
 // stays rather than the stack running out.
 constexpr int kDeepestRemoval = 256;
 
+// A listing of an open folder, read through a descriptor of its own so that the folder's stays
+// open; closed with its owner.
+struct CloseListing
+{
+    void operator()(DIR *entries) const { ::closedir(entries); }
+};
+using FolderListing = std::unique_ptr<DIR, CloseListing>;
+
+FolderListing listFolder(int folder)
+{
+    FileDescriptor listing(::dup(folder));
+    DIR *entries = listing.isValid() ? ::fdopendir(listing.get()) : nullptr;
+    if (entries)
+        listing.release(); // closedir closes it
+    return FolderListing(entries);
+}
+
 // Empties the open folder `folder` through descriptors only, so that no path is ever resolved
 // again (a path can be swapped for a link between two calls) and no path length limit applies.
 // Folders of this user that it may not list or empty (an archive can make them so) are opened
 // up first. `keep`, where given, stays. Returns whether everything else went.
 bool removeContents(int folder, int depth, const char *keep = nullptr)
 {
-    const int listing = ::dup(folder);
-    DIR *entries = listing < 0 ? nullptr : ::fdopendir(listing);
-    if (!entries) {
-        if (listing >= 0)
-            ::close(listing);
+    const FolderListing entries = listFolder(folder);
+    if (!entries)
         return false;
-    }
     bool removedAll = true;
-    while (const dirent *entry = ::readdir(entries)) {
+    while (const dirent *entry = ::readdir(entries.get())) {
         const char *name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || (keep && std::strcmp(name, keep) == 0))
             continue;
@@ -54,17 +69,14 @@ bool removeContents(int folder, int depth, const char *keep = nullptr)
             if (status.st_uid == ::geteuid() && (status.st_mode & S_IRWXU) != S_IRWXU
                 && ::fchmodat(folder, name, S_IRWXU, 0) != 0)
                 removedAll = false;
-            const int child = ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child >= 0) {
-                removeContents(child, depth + 1);
-                ::close(child);
-            }
+            const FileDescriptor child(::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (child.isValid())
+                removeContents(child.get(), depth + 1);
             removedAll = ::unlinkat(folder, name, AT_REMOVEDIR) == 0 && removedAll;
         } else {
             removedAll = ::unlinkat(folder, name, 0) == 0 && removedAll;
         }
     }
-    ::closedir(entries);
     return removedAll;
 }
 
@@ -91,17 +103,18 @@ bool carriesMarker(int folder)
 }
 
 // Calls `abandoned` for each work folder in `parent` named with `prefix` that is a real folder of
-// this user's, marked, and not locked by a live install: locked now, for as long as the call.
+// this user's, marked, and not locked by a live install: locked now, for as long as the call, or
+// for as long as `abandoned` keeps the descriptor it may take.
 template <typename Abandoned> void forEachAbandoned(const QString &parent, const QString &prefix, Abandoned abandoned)
 {
-    const int parentFolder = ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parentFolder < 0)
+    const FileDescriptor parentFolder(
+        ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parentFolder.isValid())
         return;
     const QByteArray namePrefix = QFile::encodeName(prefix);
     QList<QByteArray> candidates;
-    const int listing = ::dup(parentFolder);
-    if (DIR *entries = listing < 0 ? nullptr : ::fdopendir(listing)) {
-        while (const dirent *entry = ::readdir(entries)) {
+    if (const FolderListing entries = listFolder(parentFolder.get())) {
+        while (const dirent *entry = ::readdir(entries.get())) {
             // The prefix and mkdtemp's six letters or digits, no more: a folder of another
             // installation whose name merely starts the same is not one of these.
             const QByteArray name(entry->d_name);
@@ -109,24 +122,18 @@ template <typename Abandoned> void forEachAbandoned(const QString &parent, const
                 && std::all_of(name.end() - 6, name.end(), [](char c) { return std::isalnum(uchar(c)); }))
                 candidates.append(name);
         }
-        ::closedir(entries);
-    } else if (listing >= 0) {
-        ::close(listing);
     }
     for (const QByteArray &name : std::as_const(candidates)) {
         // O_NOFOLLOW: a link planted under this name is never opened, let alone emptied.
-        const int folder = ::openat(parentFolder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (folder < 0)
+        FileDescriptor folder(
+            ::openat(parentFolder.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder.isValid())
             continue;
         struct stat status;
-        if (::fstat(folder, &status) == 0 && status.st_uid == ::geteuid() && carriesMarker(folder)
-            && ::flock(folder, LOCK_EX | LOCK_NB) == 0) {
-            if (abandoned(parentFolder, name, folder))
-                continue; // the folder's descriptor is taken over
-        }
-        ::close(folder);
+        if (::fstat(folder.get(), &status) == 0 && status.st_uid == ::geteuid() && carriesMarker(folder.get())
+            && ::flock(folder.get(), LOCK_EX | LOCK_NB) == 0)
+            abandoned(parentFolder.get(), name, folder);
     }
-    ::close(parentFolder);
 }
 #endif
 
@@ -142,21 +149,20 @@ WorkFolder::WorkFolder(const QString &parent, const QString &prefix)
                               .arg(QDir::toNativeSeparators(parent), QString::fromLocal8Bit(std::strerror(error))));
     }
     m_path = QFile::decodeName(pattern);
-    m_descriptor = ::open(pattern.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    FileDescriptor folder(::open(pattern.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     // Locked before it is marked, so a clean-up never sees a marked folder that is not locked
     // while its install lives.
-    const int marker = m_descriptor < 0 || ::flock(m_descriptor, LOCK_EX | LOCK_NB) != 0
-        ? -1
-        : ::openat(m_descriptor, kMarkerName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (marker < 0) {
+    const FileDescriptor marker(!folder.isValid() || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0
+            ? -1
+            : ::openat(folder.get(), kMarkerName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!marker.isValid()) {
         const int error = errno;
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
+        folder.reset();
         ::rmdir(pattern.constData());
         throw UpdateError(QStringLiteral("The update could not be prepared in %1: %2")
                               .arg(QDir::toNativeSeparators(m_path), QString::fromLocal8Bit(std::strerror(error))));
     }
-    ::close(marker);
+    m_folder = std::move(folder);
 #else
     Q_UNUSED(parent);
     Q_UNUSED(prefix);
@@ -167,19 +173,13 @@ WorkFolder::WorkFolder(const QString &parent, const QString &prefix)
 WorkFolder::~WorkFolder()
 {
 #if defined(Q_OS_UNIX)
-    if (m_descriptor < 0)
+    if (!m_folder.isValid() || m_leftInPlace)
         return;
-    if (m_leftInPlace) {
-        ::close(m_descriptor);
-        return;
-    }
     const QFileInfo path(m_path);
-    const int parent = ::open(QFile::encodeName(path.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parent >= 0) {
-        removeWorkFolder(parent, QFile::encodeName(path.fileName()).constData(), m_descriptor);
-        ::close(parent);
-    }
-    ::close(m_descriptor);
+    const FileDescriptor parent(
+        ::open(QFile::encodeName(path.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent.isValid())
+        removeWorkFolder(parent.get(), QFile::encodeName(path.fileName()).constData(), m_folder.get());
 #endif
 }
 
@@ -191,10 +191,9 @@ QString WorkFolder::filePath(const QString &name) const
 void WorkFolder::removeAbandoned(const QString &parent, const QString &prefix, bool keptToo)
 {
 #if defined(Q_OS_UNIX)
-    forEachAbandoned(parent, prefix, [keptToo](int parentFolder, const QByteArray &name, int folder) {
-        if (keptToo || !carries(folder, kKeptName))
-            removeWorkFolder(parentFolder, name.constData(), folder);
-        return false;
+    forEachAbandoned(parent, prefix, [keptToo](int parentFolder, const QByteArray &name, const FileDescriptor &folder) {
+        if (keptToo || !carries(folder.get(), kKeptName))
+            removeWorkFolder(parentFolder, name.constData(), folder.get());
     });
 #else
     Q_UNUSED(parent);
@@ -207,12 +206,10 @@ std::vector<std::unique_ptr<WorkFolder>> WorkFolder::takeKept(const QString &par
 {
     std::vector<std::unique_ptr<WorkFolder>> kept;
 #if defined(Q_OS_UNIX)
-    forEachAbandoned(parent, prefix, [&](int, const QByteArray &name, int folder) {
-        if (!carries(folder, kKeptName))
-            return false;
-        kept.push_back(
-            std::unique_ptr<WorkFolder>(new WorkFolder(QDir(parent).filePath(QFile::decodeName(name)), folder)));
-        return true;
+    forEachAbandoned(parent, prefix, [&](int, const QByteArray &name, FileDescriptor &folder) {
+        if (carries(folder.get(), kKeptName))
+            kept.push_back(std::unique_ptr<WorkFolder>(
+                new WorkFolder(QDir(parent).filePath(QFile::decodeName(name)), std::move(folder))));
     });
 #else
     Q_UNUSED(parent);
@@ -221,9 +218,9 @@ std::vector<std::unique_ptr<WorkFolder>> WorkFolder::takeKept(const QString &par
     return kept;
 }
 
-WorkFolder::WorkFolder(QString path, int descriptor)
+WorkFolder::WorkFolder(QString path, FileDescriptor folder)
     : m_path(std::move(path))
-    , m_descriptor(descriptor)
+    , m_folder(std::move(folder))
 {
 }
 
@@ -238,16 +235,12 @@ void WorkFolder::keep(const QByteArray &record)
 QByteArray WorkFolder::keptRecord() const
 {
 #if defined(Q_OS_UNIX)
-    const int file = ::openat(m_descriptor, kKeptName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (file < 0)
-        return {};
+    FileDescriptor file(::openat(m_folder.get(), kKeptName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     QFile record;
-    QByteArray bytes;
-    if (record.open(file, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        bytes = record.read(64 * 1024 * 1024);
-    else
-        ::close(file);
-    return bytes;
+    if (!file.isValid() || !record.open(file.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return {};
+    file.release(); // the QFile closes it
+    return record.read(64 * 1024 * 1024);
 #else
     return {};
 #endif

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <memory>
 #include <QString>
 #include <vector>
@@ -42,9 +44,9 @@ public:
     static constexpr const char *kKeptName = ".solvane-update-kept";
 
 private:
-    WorkFolder(QString path, int descriptor);
+    WorkFolder(QString path, FileDescriptor folder);
 
     QString m_path;
-    int m_descriptor = -1;
+    FileDescriptor m_folder; // open and locked while the object lives
     bool m_leftInPlace = false;
 };

@@ -38,7 +38,7 @@ FeedCache::FeedCache(QString folder)
 {
 }
 
-std::optional<FeedCache::Kept> FeedCache::load(const QUrl &feed) const
+std::optional<FeedCache::Cached> FeedCache::load(const QUrl &feed) const
 {
     const QDir folder(m_folder);
     QFile record(folder.filePath(kRecordFile));
@@ -47,14 +47,14 @@ std::optional<FeedCache::Kept> FeedCache::load(const QUrl &feed) const
         return std::nullopt;
     if (record.open(QIODevice::ReadOnly) && bytes.open(QIODevice::ReadOnly)) {
         const QJsonObject fields = QJsonDocument::fromJson(record.read(64 * 1024)).object();
-        Kept kept { bytes.read(16 * 1024 * 1024),
+        Cached cached { bytes.read(16 * 1024 * 1024),
             { fields.value(QStringLiteral("etag")).toString().toLatin1(),
                 fields.value(QStringLiteral("lastModified")).toString().toLatin1() } };
         if (fields.value(QStringLiteral("address")).toString() == feed.toString(QUrl::FullyEncoded)
-            && fields.value(QStringLiteral("sha256")).toString().toLatin1() == sha256Hex(kept.bytes)
-            && !kept.validators.isEmpty() && isHeaderValue(kept.validators.etag)
-            && isHeaderValue(kept.validators.lastModified))
-            return kept;
+            && fields.value(QStringLiteral("sha256")).toString().toLatin1() == sha256Hex(cached.bytes)
+            && !cached.validators.isEmpty() && isHeaderValue(cached.validators.etag)
+            && isHeaderValue(cached.validators.lastModified))
+            return cached;
     }
     drop();
     return std::nullopt;

@@ -7,13 +7,13 @@
 #include <QString>
 #include <QUrl>
 
-// The last feed accepted from an address, kept in the cache folder with the validators its server
-// gave (ETag, Last-Modified), so that the next check asks for it only if it changed. What is kept
+// The last feed accepted from an address, cached in the cache folder with the validators its server
+// gave (ETag, Last-Modified), so that the next check asks for it only if it changed. What is cached
 // is only ever a hint: whatever is read back is verified again as a download is.
 class FeedCache
 {
 public:
-    struct Kept
+    struct Cached
     {
         QByteArray bytes;
         Validators validators;
@@ -21,10 +21,10 @@ public:
 
     explicit FeedCache(QString folder);
 
-    // The copy kept for `feed`; nothing when there is none, it is of another address, or it is
+    // The copy cached for `feed`; nothing when there is none, it is of another address, or it is
     // damaged (which is then dropped).
-    std::optional<Kept> load(const QUrl &feed) const;
-    // Keeps `bytes` as the copy of `feed`; without validators there is nothing to ask with, and
+    std::optional<Cached> load(const QUrl &feed) const;
+    // Caches `bytes` as the copy of `feed`; without validators there is nothing to ask with, and
     // any older copy goes.
     void store(const QUrl &feed, const QByteArray &bytes, const Validators &validators) const;
     void drop() const;

@@ -353,13 +353,13 @@ QByteArray resumeValidator(const Validators &validators)
 } // namespace
 
 QCoro::Task<DocumentAnswer> fetchDocumentUnlessUnchanged(
-    QNetworkAccessManager &network, QUrl url, Validators kept, FetchLimits limits, QObject *cancelToken)
+    QNetworkAccessManager &network, QUrl url, Validators cached, FetchLimits limits, QObject *cancelToken)
 {
     QList<QPair<QByteArray, QByteArray>> headers;
-    if (!kept.etag.isEmpty())
-        headers.append({ "If-None-Match", kept.etag });
-    if (!kept.lastModified.isEmpty())
-        headers.append({ "If-Modified-Since", kept.lastModified });
+    if (!cached.etag.isEmpty())
+        headers.append({ "If-None-Match", cached.etag });
+    if (!cached.lastModified.isEmpty())
+        headers.append({ "If-Modified-Since", cached.lastModified });
     QByteArray document;
     // Qt asks for gzip and inflates it; what counts against the limit is the inflated document.
     const auto sink = [&document, &limits](const QByteArray &chunk) {
@@ -371,10 +371,10 @@ QCoro::Task<DocumentAnswer> fetchDocumentUnlessUnchanged(
     };
     // Built before the await: g++ 12 destroys a co_await's temporaries twice (see offTheUiThread).
     auto transferring = transfer(
-        network, url, limits, cancelToken, headers, kept.isEmpty() ? QList<int>() : QList<int> { 304 }, {}, sink);
+        network, url, limits, cancelToken, headers, cached.isEmpty() ? QList<int>() : QList<int> { 304 }, {}, sink);
     const TransferAnswer answer = co_await std::move(transferring);
     if (answer.status == 304)
-        co_return DocumentAnswer { {}, true, kept, answer.contentType };
+        co_return DocumentAnswer { {}, true, cached, answer.contentType };
     co_return DocumentAnswer { document, false, answer.validators, answer.contentType };
 }
 

@@ -78,10 +78,10 @@ QCoro::Task<QByteArray> fetchDocument(QNetworkAccessManager &network, QUrl url, 
     QObject *cancelToken = nullptr, QString *contentType = nullptr);
 
 // Fetches a document as fetchDocument does, asking the server (If-None-Match, If-Modified-Since)
-// to answer "304 Not Modified" when it still has the version `kept` identifies. The answer may
+// to answer "304 Not Modified" when it still has the version `cached` identifies. The answer may
 // come gzip-compressed; the body returned is the document itself.
-QCoro::Task<DocumentAnswer> fetchDocumentUnlessUnchanged(
-    QNetworkAccessManager &network, QUrl url, Validators kept, FetchLimits limits = {}, QObject *cancelToken = nullptr);
+QCoro::Task<DocumentAnswer> fetchDocumentUnlessUnchanged(QNetworkAccessManager &network, QUrl url, Validators cached,
+    FetchLimits limits = {}, QObject *cancelToken = nullptr);
 
 // Streams a download into `file` as it arrives, in constant memory, reporting (received, total).
 // The length must match `expectedLength` where that is known (> 0). The same address and

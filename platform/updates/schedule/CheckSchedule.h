@@ -9,15 +9,16 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTimer>
+#include <SolvaneUpdates/UpdateFacility.h>
 
 // The rule the schedule follows, as plain functions over milliseconds since the epoch: the
 // schedule below decides by them, and the fleet benchmark runs them for many installations
 // without a timer each.
 namespace CheckRule {
 
-// The longest interval between checks, a year: with it, and times that a QDateTime holds, nothing
-// the rule computes in milliseconds overflows.
-constexpr qint64 kLongestIntervalSeconds = 366 * 24 * 3600LL;
+// The longest interval between checks, a year, as the library promises it: with it, and times that
+// a QDateTime holds, nothing the rule computes in milliseconds overflows.
+constexpr qint64 kLongestIntervalSeconds = Solvane::UpdateFacility::longestCheckInterval;
 // A deferral (Retry-After) holds checks back for at most this long after it was asked for.
 constexpr qint64 kLongestDeferralMs = 24 * 3600 * 1000LL;
 // A check that comes due is made after a random delay of up to this share of the interval...

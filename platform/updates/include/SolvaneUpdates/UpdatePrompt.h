@@ -27,7 +27,7 @@ class SOLVANE_UPDATES_EXPORT UpdatePrompt : public QObject
     /*! The application's name, as the facility was given it. */
     Q_PROPERTY(QString applicationName READ applicationName CONSTANT)
     /*! The running version. */
-    Q_PROPERTY(QString installedVersion READ installedVersion CONSTANT)
+    Q_PROPERTY(QString runningVersion READ runningVersion CONSTANT)
     /*! The offered version, as it is shown to people. */
     Q_PROPERTY(QString newVersion READ newVersion NOTIFY changed)
     /*! The offered version's release notes: sanitised rich text, or empty. */
@@ -66,16 +66,19 @@ public:
     };
     Q_ENUM(Stage)
 
-    /*! Made by the facility, for \a applicationName at \a installedVersion. */
-    UpdatePrompt(const QString &applicationName, const QString &installedVersion, QObject *parent = nullptr);
+    /*! Made by the facility, for \a applicationName at \a runningVersion. */
+    UpdatePrompt(const QString &applicationName, const QString &runningVersion, QObject *parent = nullptr);
     ~UpdatePrompt() override;
 
     /*! \see stage */
     Stage stage() const;
     /*! \see applicationName */
     QString applicationName() const;
-    /*! \see installedVersion */
-    QString installedVersion() const;
+    /*! \see runningVersion */
+    QString runningVersion() const;
+    /*! The running version, by the name of earlier releases; kept for their binaries.
+        \deprecated Use runningVersion(). */
+    [[deprecated("use runningVersion()")]] QString installedVersion() const;
     /*! \see newVersion */
     QString newVersion() const;
     /*! \see releaseNotes */

@@ -32,7 +32,7 @@ int main(int argc, char *argv[])
     SystemClock clock;
     QSettings settings(args[4], QSettings::IniFormat);
     UpdateEngine::Options options { QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0") };
-    options.installRoot = args[1];
+    options.installFolder = args[1];
     options.publicKey = args[3].toLatin1();
     options.showDialogs = false;
     options.channels = qEnvironmentVariable("SOLVANE_PROBE_CHANNELS").split(QLatin1Char(','), Qt::SkipEmptyParts);

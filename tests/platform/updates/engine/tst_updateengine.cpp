@@ -112,7 +112,7 @@ private slots:
 
 private:
     std::unique_ptr<UpdateEngine> makeEngine(bool showDialogs = false);
-    std::unique_ptr<UpdateEngine> makeEngine(bool showDialogs, const QString &installRoot, const QByteArray &publicKey);
+    std::unique_ptr<UpdateEngine> makeEngine(bool showDialogs, const QString &installFolder, const QByteArray &publicKey);
     void serveFeed(const QByteArray &body) { m_server->serve(kFeedPath, { .body = body }); }
     // Serves the archive of the application at `version`, signed with `archiveKey` (a signature of
     // other bytes when forged), and returns its feed item with `extra` in it.
@@ -163,14 +163,14 @@ std::unique_ptr<UpdateEngine> UpdateEngineTest::makeEngine(bool showDialogs)
 }
 
 std::unique_ptr<UpdateEngine> UpdateEngineTest::makeEngine(
-    bool showDialogs, const QString &installRoot, const QByteArray &publicKey)
+    bool showDialogs, const QString &installFolder, const QByteArray &publicKey)
 {
     UpdateEngine::Options options { QStringLiteral("Solvane Demo"), m_runningVersion,
         SystemIdentity { QStringLiteral("linux"), QStringLiteral("6.1.0") } };
     options.limits.stall = 2000ms;
     options.limits.total = 5000ms;
     options.showDialogs = showDialogs;
-    options.installRoot = installRoot;
+    options.installFolder = installFolder;
     options.publicKey = publicKey;
     options.channels = m_channels;
     options.relaunch = m_relaunch;
@@ -365,7 +365,7 @@ void UpdateEngineTest::foregroundCheckEndsInTheRightDialog()
     QVERIFY2(prompt->message().contains(message), qPrintable(prompt->message()));
     if (stage == UpdatePrompt::UpdateAvailable) {
         QCOMPARE(prompt->newVersion(), QStringLiteral("1.2.0"));
-        QCOMPARE(prompt->installedVersion(), QStringLiteral("1.0.0"));
+        QCOMPARE(prompt->runningVersion(), QStringLiteral("1.0.0"));
     }
 }
 
@@ -977,7 +977,7 @@ void UpdateEngineTest::followsAKeyRotationThenRefusesTheOldKey()
         UpdateEngine::Options options { QStringLiteral("Solvane Demo"), version,
             SystemIdentity { QStringLiteral("linux"), QStringLiteral("6.1.0") } };
         options.publicKey = key.publicKeyBase64;
-        options.installRoot = root;
+        options.installFolder = root;
         options.relaunch = false;
         m_events.reset();
         m_engine = std::make_unique<UpdateEngine>(*m_clock, *m_settings, options);
@@ -1846,8 +1846,8 @@ void UpdateEngineTest::goesThroughTheDesktopsProxy()
             qPrintable(request + QStringLiteral(" is not in the proxy's log:\n") + requests));
 }
 
-// A check sends the validators of the feed kept from the last one; an unchanged feed costs a
-// "304 Not Modified", and the kept copy is verified again as a download is. A kept copy that is
+// A check sends the validators of the feed cached at the last one; an unchanged feed costs a
+// "304 Not Modified", and the cached copy is verified again as a download is. A cached copy that is
 // damaged, or no longer verifies, is dropped and the feed fetched in full.
 void UpdateEngineTest::checksOnlyForAChangedFeed()
 {

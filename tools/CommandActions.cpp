@@ -1,4 +1,4 @@
-#include "Verbs.h"
+#include "CommandActions.h"
 
 #include "AppcastWriter.h"
 #include "ArchiveManifest.h"
