@@ -77,8 +77,8 @@ UpdateEngine::UpdateEngine(Clock &clock, QSettings &settings, Options options, Q
     connect(&m_schedule, &CheckSchedule::due, this, &UpdateEngine::startCheck);
     connect(m_prompt, &UpdatePrompt::cancelRequested, this, [this] {
         // Abandons the transfer at once.
-        delete m_cancelCheck.data();
-        delete m_cancelInstall.data();
+        cancelWork(m_cancelCheck);
+        cancelWork(m_cancelInstall);
     });
     connect(m_prompt, &UpdatePrompt::skipRequested, this, [this] {
         if (m_offered && !m_retired)
@@ -129,16 +129,30 @@ UpdateEngine::~UpdateEngine()
     m_dialogs = nullptr;
 }
 
+// Calls off the work `running` stands for, if any; it ends as cancelled at its next wait.
+void UpdateEngine::cancelWork(std::optional<CancelToken> &running)
+{
+    if (running)
+        std::exchange(running, std::nullopt)->cancel();
+}
+
+// Work that ends clears its mark, unless it was called off and other work has taken its place.
+void UpdateEngine::endWork(std::optional<CancelToken> &running, const CancelToken &own)
+{
+    if (running == own)
+        running.reset();
+}
+
 void UpdateEngine::abandonWork()
 {
     m_endingWork = true; // and nothing new starts
     // Each transfer is abandoned; the coroutines awaiting them run on to their ends (a cancelled
     // one ends at once), so none is left suspended on the network to resume into a facility that
     // is gone. Work on a worker thread (verifying, unpacking) cannot be stopped, only waited for.
-    delete m_cancelCheck.data();
-    delete m_cancelInstall.data();
-    delete m_cancelQuietStaging.data();
-    delete m_cancelNotes.data();
+    cancelWork(m_cancelCheck);
+    cancelWork(m_cancelInstall);
+    cancelWork(m_cancelQuietStaging);
+    cancelWork(m_cancelNotes);
 }
 
 void UpdateEngine::retire()
@@ -244,8 +258,8 @@ QCoro::Task<> UpdateEngine::runCheck()
         m_showProgress = false;
         co_return;
     }
-    auto *cancelToken = new QObject(this);
-    m_cancelCheck = cancelToken;
+    const CancelToken cancel;
+    m_cancelCheck = cancel;
 
     std::optional<AppcastItem> update;
     QList<UnorderableItem> unorderable;
@@ -284,12 +298,12 @@ QCoro::Task<> UpdateEngine::runCheck()
         // the feed fetched in full.
         std::optional<FeedReading> reading;
         for (bool conditional = true; !reading; conditional = false) {
-            if (m_cancelCheck.isNull()) // while the cached copy was verified
+            if (cancel.isCancelled()) // while the cached copy was verified
                 throw UpdateError(QStringLiteral("The check was cancelled"));
             const std::optional<FeedCache::Cached> cached
                 = conditional ? m_feedCache.load(m_feed) : std::optional<FeedCache::Cached>();
             const Validators validators = cached ? cached->validators : Validators();
-            auto fetching = fetchDocumentUnlessUnchanged(m_network, m_feed, validators, m_options.limits, cancelToken);
+            auto fetching = fetchDocumentUnlessUnchanged(m_network, m_feed, validators, m_options.limits, cancel);
             const DocumentAnswer answer = co_await std::move(fetching);
             const QByteArray document = answer.notModified ? cached->bytes : answer.body;
             auto readingFeed = offTheUiThread(feedReader(document));
@@ -331,8 +345,8 @@ QCoro::Task<> UpdateEngine::runCheck()
     } catch (const UpdateError &error) {
         failure = error.message();
     }
-    const bool cancelled = m_cancelCheck.isNull();
-    delete m_cancelCheck.data();
+    const bool cancelled = cancel.isCancelled();
+    endWork(m_cancelCheck, cancel);
     const bool showOutcome = m_showProgress && !cancelled;
     m_checking = false;
     m_showProgress = false;
@@ -474,13 +488,12 @@ QCoro::Task<> UpdateEngine::loadReleaseNotes(QUrl link, QByteArray sha256)
     FetchLimits limits = m_options.limits;
     limits.maximumBytes = kReleaseNotesLimit;
     // Notes still loading for an earlier offer are not wanted any more.
-    delete m_cancelNotes.data();
-    auto *cancelToken = new QObject(this);
-    const QPointer<QObject> ownToken = cancelToken;
-    m_cancelNotes = cancelToken;
+    cancelWork(m_cancelNotes);
+    const CancelToken cancel;
+    m_cancelNotes = cancel;
     try {
         QString contentType;
-        auto fetching = fetchDocument(m_network, link, limits, cancelToken, &contentType);
+        auto fetching = fetchDocument(m_network, link, limits, cancel, &contentType);
         const QByteArray body = co_await std::move(fetching);
         if (!sha256.isEmpty() && Sha256::hashHex(body) != sha256)
             throw UpdateError(QStringLiteral("they are not the notes the publisher signed"));
@@ -493,7 +506,7 @@ QCoro::Task<> UpdateEngine::loadReleaseNotes(QUrl link, QByteArray sha256)
             QStringLiteral("<p>%1</p>")
                 .arg(QStringLiteral("The release notes could not be loaded: %1").arg(error.message()).toHtmlEscaped()));
     }
-    delete ownToken.data();
+    endWork(m_cancelNotes, cancel);
 }
 
 // A person's answer goes before an automatic staging: that one is cancelled, and awaited.
@@ -502,7 +515,7 @@ QCoro::Task<> UpdateEngine::endQuietStaging()
     const OutstandingWork outstanding(*this);
     if (!m_quietInstall)
         co_return;
-    delete m_cancelQuietStaging.data();
+    cancelWork(m_cancelQuietStaging);
     if (m_quietInstall)
         co_await qCoro(this, &UpdateEngine::quietStagingEnded);
 }
@@ -529,19 +542,19 @@ QCoro::Task<> UpdateEngine::stageOffered(bool quietly)
         if (m_endingWork) // deleted from that signal
             co_return;
     }
-    auto *cancelToken = new QObject(this);
-    QPointer<QObject> &token = quietly ? m_cancelQuietStaging : m_cancelInstall;
-    token = cancelToken;
+    const CancelToken cancel;
+    std::optional<CancelToken> &running = quietly ? m_cancelQuietStaging : m_cancelInstall;
+    running = cancel;
     m_quietInstall = quietly;
     QString failure;
     try {
-        auto staging = m_installer->stage(item, cancelToken);
+        auto staging = m_installer->stage(item, cancel);
         co_await std::move(staging);
     } catch (const UpdateError &error) {
         failure = error.message();
     }
-    const bool cancelled = token.isNull();
-    delete token.data();
+    const bool cancelled = cancel.isCancelled();
+    endWork(running, cancel);
     if (failure.isEmpty())
         m_stagedItem = item;
     // A feed read while it downloaded may have withdrawn it. (A facility deleted meanwhile keeps it
@@ -690,19 +703,19 @@ QCoro::Task<> UpdateEngine::installOffered()
     m_prompt->showDownloading(0, item.enclosureLength);
     if (m_endingWork) // deleted from that signal
         co_return;
-    auto *cancelToken = new QObject(this);
-    m_cancelInstall = cancelToken;
+    const CancelToken cancel;
+    m_cancelInstall = cancel;
     QString executable;
     QString failure;
     try {
         const std::function<QString()> whyNotNow = [this, item] { return whyNewestFeedRefuses(item); };
-        auto installing = m_installer->install(item, cancelToken, whyNotNow);
+        auto installing = m_installer->install(item, cancel, whyNotNow);
         executable = co_await std::move(installing);
     } catch (const UpdateError &error) {
         failure = error.message();
     }
-    const bool cancelled = m_cancelInstall.isNull();
-    delete m_cancelInstall.data();
+    const bool cancelled = cancel.isCancelled();
+    endWork(m_cancelInstall, cancel);
     if (!concludeDownload(cancelled, failure))
         co_return;
     report(QStringLiteral("before-quit-for-update"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Appcast.h"
+#include "CancelToken.h"
 #include "CheckSchedule.h"
 #include "FeedCache.h"
 #include "FeedClient.h"
@@ -108,6 +109,8 @@ signals:
     void outstandingWorkEnded();
 
 private:
+    static void cancelWork(std::optional<CancelToken> &running);
+    static void endWork(std::optional<CancelToken> &running, const CancelToken &own);
     void startCheck();
     QCoro::Task<> runCheck();
     QCoro::Task<> loadReleaseNotes(QUrl link, QByteArray sha256);
@@ -167,15 +170,15 @@ private:
     UpdatePrompt *m_prompt;
     UpdateDialogs *m_dialogs = nullptr;
     Installer *m_installer;
-    QPointer<QObject> m_cancelInstall;
+    std::optional<CancelToken> m_cancelInstall; // while a release downloads for a person
     QUrl m_feed;
     bool m_checking = false;
     bool m_showProgress = false;
-    QPointer<QObject> m_cancelCheck;
+    std::optional<CancelToken> m_cancelCheck; // while a check runs
     std::optional<AppcastItem> m_offered;
     bool m_quietInstall = false; // an automatic staging runs
-    QPointer<QObject> m_cancelQuietStaging;
-    QPointer<QObject> m_cancelNotes;
+    std::optional<CancelToken> m_cancelQuietStaging;
+    std::optional<CancelToken> m_cancelNotes;
     int m_outstandingWork = 0;
     bool m_endingWork = false;
     bool m_waitingForWork = false;

@@ -114,7 +114,7 @@ const AppcastDelta *Installer::deltaFrom(const AppcastItem &item, const QString 
 }
 
 QCoro::Task<> Installer::downloadAndUnpack(QUrl url, qint64 length, QByteArray signature, QString downloaded,
-    QString unpacked, std::function<void()> unpack, QObject *cancelToken)
+    QString unpacked, std::function<void()> unpack, CancelToken cancel)
 {
     emit stepReached(Step::Downloading);
     QFile file(downloaded);
@@ -123,7 +123,7 @@ QCoro::Task<> Installer::downloadAndUnpack(QUrl url, qint64 length, QByteArray s
     // Arguments of a co_await are named values, never temporaries (see offTheUiThread).
     const std::function<void(qint64, qint64)> progress
         = [this](qint64 received, qint64 total) { emit downloadProgress(received, total); };
-    co_await downloadToFile(m_network, url, file, length, progress, cancelToken, downloadLimits);
+    co_await downloadToFile(m_network, url, file, length, progress, cancel, downloadLimits);
     file.close();
 
     emit stepReached(Step::Verifying);
@@ -156,16 +156,15 @@ struct Installer::Prepared
 
 Installer::~Installer() = default;
 
-QCoro::Task<QString> Installer::install(AppcastItem item, QObject *cancelToken, std::function<QString()> whyNotNow)
+QCoro::Task<QString> Installer::install(AppcastItem item, CancelToken cancel, std::function<QString()> whyNotNow)
 {
     // One install of a folder at a time, across every running copy of the application.
     const std::unique_ptr<InstallLock> lock = lockForInstall();
-    const QPointer<QObject> cancel(cancelToken);
-    auto preparing = prepare(item, cancelToken);
+    auto preparing = prepare(item, cancel);
     std::unique_ptr<Prepared> prepared = co_await std::move(preparing);
     // Unpacking cannot be stopped once it runs; a cancel that came meanwhile (the application
     // quits, say) still keeps the installed version.
-    if (cancelToken && !cancel)
+    if (cancel.isCancelled())
         throw UpdateError(QStringLiteral("The update was cancelled; nothing was installed"));
     if (whyNotNow) {
         if (const QString why = whyNotNow(); !why.isEmpty())
@@ -174,13 +173,13 @@ QCoro::Task<QString> Installer::install(AppcastItem item, QObject *cancelToken, 
     co_return swapIn(*prepared);
 }
 
-QCoro::Task<> Installer::stage(AppcastItem item, QObject *cancelToken)
+QCoro::Task<> Installer::stage(AppcastItem item, CancelToken cancel)
 {
     // What was staged before stays until this one is ready in its place.
     std::unique_ptr<Prepared> prepared;
     {
         const std::unique_ptr<InstallLock> lock = lockForInstall();
-        auto preparing = prepare(item, cancelToken);
+        auto preparing = prepare(item, cancel);
         prepared = co_await std::move(preparing);
     }
     // What was verified is described now, so that a later run can check it again before it is
@@ -346,7 +345,7 @@ QString Installer::swapIn(const Prepared &prepared)
     return QDir(m_installFolder).filePath(prepared.executable);
 }
 
-QCoro::Task<std::unique_ptr<Installer::Prepared>> Installer::prepare(AppcastItem item, QObject *cancelToken)
+QCoro::Task<std::unique_ptr<Installer::Prepared>> Installer::prepare(AppcastItem item, CancelToken cancel)
 {
     // Refused before anything is downloaded: without a length there is nothing to hold the
     // download to.
@@ -393,15 +392,14 @@ QCoro::Task<std::unique_ptr<Installer::Prepared>> Installer::prepare(AppcastItem
     const QString root = m_installFolder;
     lastDeltaFailure.clear();
     if (const AppcastDelta *delta = deltaFrom(item, installed.version)) {
-        const QPointer<QObject> cancel(cancelToken);
         const QString deltaPath = work.filePath(QStringLiteral("update.delta"));
         const QByteArray signature = delta->edSignature.toLatin1();
         const std::function<void()> rebuild = [=] { rebuildFromDelta(deltaPath, root, unpacked, limits); };
         try {
-            co_await downloadAndUnpack(delta->url, delta->length, signature, deltaPath, unpacked, rebuild, cancelToken);
+            co_await downloadAndUnpack(delta->url, delta->length, signature, deltaPath, unpacked, rebuild, cancel);
             rebuilt = true;
         } catch (const UpdateError &error) {
-            if (cancelToken && !cancel)
+            if (cancel.isCancelled())
                 throw;
             lastDeltaFailure = error.message();
             QDir(unpacked).removeRecursively();
@@ -412,7 +410,7 @@ QCoro::Task<std::unique_ptr<Installer::Prepared>> Installer::prepare(AppcastItem
         const QByteArray signature = item.edSignature.toLatin1();
         const std::function<void()> extract = [=] { extractArchiveSecurely(archivePath, unpacked, limits); };
         co_await downloadAndUnpack(
-            item.enclosureUrl, item.enclosureLength, signature, archivePath, unpacked, extract, cancelToken);
+            item.enclosureUrl, item.enclosureLength, signature, archivePath, unpacked, extract, cancel);
     }
     emit pathTaken(rebuilt ? Path::Delta : Path::Full);
 

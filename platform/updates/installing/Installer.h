@@ -39,15 +39,14 @@ public:
     QString installFolder() const { return m_installFolder; }
     // Empty when the folder may be replaced; else why not, in words for the person.
     QString whyInstallIsRefused() const;
-    // Returns the new version's executable. Throws UpdateError. Destroying cancelToken cancels,
+    // Returns the new version's executable. Throws UpdateError. Cancelling `cancel` stops it,
     // up to the swap. `whyNotNow`, asked just before the swap, may still refuse it (the newest
     // feed withdrew the release meanwhile, say): a non-empty reason is thrown.
-    QCoro::Task<QString> install(
-        AppcastItem item, QObject *cancelToken = nullptr, std::function<QString()> whyNotNow = {});
+    QCoro::Task<QString> install(AppcastItem item, CancelToken cancel = {}, std::function<QString()> whyNotNow = {});
     // Downloads, verifies and unpacks the release as install() does, and keeps it ready beside
     // the folder, locked against clean-ups, until installStaged() or until this object goes (a
     // killed process leaves it to the next clean-up). Throws UpdateError.
-    QCoro::Task<> stage(AppcastItem item, QObject *cancelToken = nullptr);
+    QCoro::Task<> stage(AppcastItem item, CancelToken cancel = {});
     // The staged version, or empty.
     QString stagedVersion() const;
     // The newest verified feed that offers what is staged: where it is, when it was signed, until
@@ -99,7 +98,7 @@ signals:
 
 private:
     struct Prepared;
-    QCoro::Task<std::unique_ptr<Prepared>> prepare(AppcastItem item, QObject *cancelToken);
+    QCoro::Task<std::unique_ptr<Prepared>> prepare(AppcastItem item, CancelToken cancel);
     void checkPrepared(const Prepared &prepared, const QString &installedName) const;
     QString swapIn(const Prepared &prepared);
     std::unique_ptr<InstallLock> lockForInstall() const;
@@ -107,7 +106,7 @@ private:
     // Downloads `url` to `downloaded`, checks its length and signature, then makes the new folder
     // `unpacked` with `unpack` off the UI thread.
     QCoro::Task<> downloadAndUnpack(QUrl url, qint64 length, QByteArray signature, QString downloaded, QString unpacked,
-        std::function<void()> unpack, QObject *cancelToken);
+        std::function<void()> unpack, CancelToken cancel);
     QString workFolderPrefix() const;
     QString installParent() const;
 

@@ -100,7 +100,7 @@ bool isCompressed(const QNetworkReply &reply)
 // One request to `url`, sent to `connectTo` where that is given (a loopback address the name in
 // `url` resolved to) and else wherever Qt connects for `url`. Redirects are not followed here.
 QCoro::Task<RequestOutcome> requestOnce(QNetworkAccessManager &network, QUrl url, QHostAddress connectTo,
-    const FetchLimits &limits, QDeadlineTimer deadline, QObject *cancelToken, const Exchange &exchange)
+    const FetchLimits &limits, QDeadlineTimer deadline, CancelToken cancel, const Exchange &exchange)
 {
     QNetworkRequest request(url);
     if (!connectTo.isNull()) {
@@ -175,10 +175,7 @@ QCoro::Task<RequestOutcome> requestOnce(QNetworkAccessManager &network, QUrl url
             abortWith(QStringLiteral("The update server sent more than %1 MiB, more than was expected")
                           .arg(limits.maximumBytes / (1024.0 * 1024.0), 0, 'f', 0));
     });
-    if (cancelToken) {
-        QObject::connect(
-            cancelToken, &QObject::destroyed, &frameGuard, [&] { abortWith(QStringLiteral("Cancelled")); });
-    }
+    cancel.whenCancelled(&frameGuard, [&] { abortWith(QStringLiteral("Cancelled")); });
     // The bound on the whole time spans every redirect.
     QTimer overtime;
     overtime.setSingleShot(true);
@@ -259,14 +256,13 @@ QCoro::Task<QHostInfo> resolve(QString host)
 // then asked for, up to the limit's number. Plain http to a name goes only where the name
 // resolves to loopback addresses now, and to one of those addresses itself, so that nothing
 // resolves the name again differently on the way.
-QCoro::Task<TransferAnswer> transfer(QNetworkAccessManager &network, QUrl url, FetchLimits limits, QObject *cancelToken,
+QCoro::Task<TransferAnswer> transfer(QNetworkAccessManager &network, QUrl url, FetchLimits limits, CancelToken cancel,
     QList<QPair<QByteArray, QByteArray>> headers, QList<int> alsoAccepted,
     std::function<QString(const QNetworkReply &)> onAnswer, std::function<QString(const QByteArray &)> sink)
 {
     const Exchange exchange { std::move(headers), std::move(alsoAccepted), std::move(onAnswer), std::move(sink) };
-    const QPointer<QObject> stillWanted(cancelToken);
     const auto throwIfCancelled = [&] {
-        if (cancelToken && !stillWanted)
+        if (cancel.isCancelled())
             throw TransferError(QStringLiteral("Cancelled"), false);
     };
     const QDeadlineTimer deadline
@@ -302,7 +298,7 @@ QCoro::Task<TransferAnswer> transfer(QNetworkAccessManager &network, QUrl url, F
         for (qsizetype next = 0;;) {
             throwIfCancelled();
             const QHostAddress connectTo = next < addresses.size() ? addresses[next++] : QHostAddress();
-            auto requesting = requestOnce(network, url, connectTo, limits, deadline, cancelToken, exchange);
+            auto requesting = requestOnce(network, url, connectTo, limits, deadline, cancel, exchange);
             outcome = co_await std::move(requesting);
             if (!outcome.connectionRefused || next >= addresses.size())
                 break;
@@ -320,13 +316,12 @@ QCoro::Task<TransferAnswer> transfer(QNetworkAccessManager &network, QUrl url, F
     }
 }
 
-// Waits `pause`, or less when cancelToken goes meanwhile.
-QCoro::Task<> pauseUnlessCancelled(std::chrono::milliseconds pause, QObject *cancelToken)
+// Waits `pause`, or less when the work is cancelled meanwhile.
+QCoro::Task<> pauseUnlessCancelled(std::chrono::milliseconds pause, CancelToken cancel)
 {
     QTimer timer;
     timer.setSingleShot(true);
-    if (cancelToken)
-        QObject::connect(cancelToken, &QObject::destroyed, &timer, [&timer] { timer.start(0); });
+    cancel.whenCancelled(&timer, [&timer] { timer.start(0); });
     timer.start(pause);
     // Awaited as a timer, not through its timeout signal, whose private argument QCoro would bind
     // as a reference to nothing.
@@ -353,7 +348,7 @@ QByteArray resumeValidator(const Validators &validators)
 } // namespace
 
 QCoro::Task<DocumentAnswer> fetchDocumentUnlessUnchanged(
-    QNetworkAccessManager &network, QUrl url, Validators cached, FetchLimits limits, QObject *cancelToken)
+    QNetworkAccessManager &network, QUrl url, Validators cached, FetchLimits limits, CancelToken cancel)
 {
     QList<QPair<QByteArray, QByteArray>> headers;
     if (!cached.etag.isEmpty())
@@ -371,7 +366,7 @@ QCoro::Task<DocumentAnswer> fetchDocumentUnlessUnchanged(
     };
     // Built before the await: g++ 12 destroys a co_await's temporaries twice (see offTheUiThread).
     auto transferring = transfer(
-        network, url, limits, cancelToken, headers, cached.isEmpty() ? QList<int>() : QList<int> { 304 }, {}, sink);
+        network, url, limits, cancel, headers, cached.isEmpty() ? QList<int>() : QList<int> { 304 }, {}, sink);
     const TransferAnswer answer = co_await std::move(transferring);
     if (answer.status == 304)
         co_return DocumentAnswer { {}, true, cached, answer.contentType };
@@ -379,9 +374,9 @@ QCoro::Task<DocumentAnswer> fetchDocumentUnlessUnchanged(
 }
 
 QCoro::Task<QByteArray> fetchDocument(
-    QNetworkAccessManager &network, QUrl url, FetchLimits limits, QObject *cancelToken, QString *contentType)
+    QNetworkAccessManager &network, QUrl url, FetchLimits limits, CancelToken cancel, QString *contentType)
 {
-    auto fetching = fetchDocumentUnlessUnchanged(network, url, {}, limits, cancelToken);
+    auto fetching = fetchDocumentUnlessUnchanged(network, url, {}, limits, cancel);
     DocumentAnswer answer = co_await std::move(fetching);
     if (contentType)
         *contentType = answer.contentType;
@@ -400,9 +395,8 @@ FetchLimits downloadFetchLimits()
 }
 
 QCoro::Task<> downloadToFile(QNetworkAccessManager &network, QUrl url, QFileDevice &file, qint64 expectedLength,
-    std::function<void(qint64, qint64)> progress, QObject *cancelToken, FetchLimits limits)
+    std::function<void(qint64, qint64)> progress, CancelToken cancel, FetchLimits limits)
 {
-    const QPointer<QObject> cancelled = cancelToken;
     qint64 written = 0;
     // The validator of the answer the file holds the start of; none: it cannot be resumed.
     QByteArray validator;
@@ -450,17 +444,17 @@ QCoro::Task<> downloadToFile(QNetworkAccessManager &network, QUrl url, QFileDevi
             return QString();
         };
         try {
-            auto transferring = transfer(network, url, limits, cancelToken, headers,
-                resuming ? QList<int> { 206 } : QList<int>(), onAnswer, sink);
+            auto transferring = transfer(
+                network, url, limits, cancel, headers, resuming ? QList<int> { 206 } : QList<int>(), onAnswer, sink);
             co_await std::move(transferring);
             break;
         } catch (const TransferError &error) {
-            if (!error.isTransient() || attempt >= limits.resumeAttempts || (cancelToken && !cancelled))
+            if (!error.isTransient() || attempt >= limits.resumeAttempts || cancel.isCancelled())
                 throw;
         }
-        auto pausing = pauseUnlessCancelled(limits.firstResumePause * (1 << attempt), cancelToken);
+        auto pausing = pauseUnlessCancelled(limits.firstResumePause * (1 << attempt), cancel);
         co_await std::move(pausing);
-        if (cancelToken && !cancelled)
+        if (cancel.isCancelled())
             throw TransferError(QStringLiteral("Cancelled"), false);
     }
     if (!file.flush())

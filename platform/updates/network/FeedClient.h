@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CancelToken.h"
 #include "UpdateError.h"
 
 #include <chrono>
@@ -72,16 +73,16 @@ FetchLimits downloadFetchLimits();
 // Fetches a small document (a feed, release notes) over HTTP(S) within the limits: only status
 // 200 counts, redirects only to addresses the facility may fetch and never from https to http,
 // each checked before it is asked for. Plain http to a name goes only where the name resolves to
-// this computer's loopback addresses at that moment. Destroying cancelToken, where given,
-// abandons the transfer. Throws UpdateError with a message a person can act on.
+// this computer's loopback addresses at that moment. Cancelling `cancel` abandons the
+// transfer. Throws UpdateError with a message a person can act on.
 QCoro::Task<QByteArray> fetchDocument(QNetworkAccessManager &network, QUrl url, FetchLimits limits = {},
-    QObject *cancelToken = nullptr, QString *contentType = nullptr);
+    CancelToken cancel = {}, QString *contentType = nullptr);
 
 // Fetches a document as fetchDocument does, asking the server (If-None-Match, If-Modified-Since)
 // to answer "304 Not Modified" when it still has the version `cached` identifies. The answer may
 // come gzip-compressed; the body returned is the document itself.
-QCoro::Task<DocumentAnswer> fetchDocumentUnlessUnchanged(QNetworkAccessManager &network, QUrl url, Validators cached,
-    FetchLimits limits = {}, QObject *cancelToken = nullptr);
+QCoro::Task<DocumentAnswer> fetchDocumentUnlessUnchanged(
+    QNetworkAccessManager &network, QUrl url, Validators cached, FetchLimits limits = {}, CancelToken cancel = {});
 
 // Streams a download into `file` as it arrives, in constant memory, reporting (received, total).
 // The length must match `expectedLength` where that is known (> 0). The same address and
@@ -89,5 +90,5 @@ QCoro::Task<DocumentAnswer> fetchDocumentUnlessUnchanged(QNetworkAccessManager &
 // stopped (Range, with If-Range on the answer's validator) within the limits' attempts; a server
 // that then sends the whole file, or one that changed meanwhile, is read again from the start.
 QCoro::Task<> downloadToFile(QNetworkAccessManager &network, QUrl url, QFileDevice &file, qint64 expectedLength,
-    std::function<void(qint64, qint64)> progress = {}, QObject *cancelToken = nullptr,
+    std::function<void(qint64, qint64)> progress = {}, CancelToken cancel = {},
     FetchLimits limits = downloadFetchLimits());

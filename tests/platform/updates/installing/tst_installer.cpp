@@ -359,11 +359,11 @@ void InstallerTest::cancelledDownloadLeavesNothing()
     const AppcastItem item = offer(server, next);
 
     // Cancel, as the dialog's button does, while the download is under way.
-    auto *cancel = new QObject;
+    const CancelToken cancel;
     QCoro::Task<QString> installing = installer.install(item, cancel);
     QTRY_COMPARE(server.requests().size(), 1);
     QCOMPARE(leftovers().size(), 1); // the download's folder beside the application's
-    delete cancel;
+    cancel.cancel();
     QVERIFY_THROWS_EXCEPTION(UpdateError, awaitTask(std::move(installing)));
     expectUntouched();
 }

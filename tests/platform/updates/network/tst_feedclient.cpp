@@ -446,7 +446,7 @@ void FeedClientTest::resumesADroppedDownload()
     };
     try {
         awaitTask(downloadToFile(m_network, web.url(QStringLiteral("/dist/release.tar.xz"), relay.port()), download,
-            release.size(), progress, nullptr, limits));
+            release.size(), progress, {}, limits));
         QVERIFY2(expected.isEmpty(), "the download should have been given up");
         download.seek(0);
         const QByteArray arrived = download.readAll();
