@@ -6,11 +6,12 @@
 
 namespace {
 
-// The facility's calls return at once and throw when they refuse; awaited, a refusal ends the
-// start-up routine where it happens.
-QCoro::Task<> call(std::function<void()> facilityCall)
+// The facility's calls return at once, false when they refuse; awaited, a refusal ends the
+// start-up routine where it happens, with the facility's reason.
+QCoro::Task<> call(Solvane::UpdateFacility &facility, std::function<bool()> facilityCall)
 {
-    facilityCall();
+    if (!facilityCall())
+        throw UpdateCallRefused(facility.errorString().toStdString());
     co_return;
 }
 
@@ -18,7 +19,7 @@ QCoro::Task<> call(std::function<void()> facilityCall)
 
 QCoro::Task<> configureUpdates(Solvane::UpdateFacility &facility, QString feedAddress)
 {
-    co_await call([&] { facility.setFeedAddress(QUrl(feedAddress, QUrl::StrictMode)); });
-    co_await call([&] { facility.checkNow(false); });
-    co_await call([&] { facility.setCheckInterval(updateCheckIntervalSeconds); });
+    co_await call(facility, [&] { return facility.setFeedAddress(QUrl(feedAddress, QUrl::StrictMode)); });
+    co_await call(facility, [&] { return facility.checkNow(false); });
+    co_await call(facility, [&] { return facility.setCheckInterval(updateCheckIntervalSeconds); });
 }

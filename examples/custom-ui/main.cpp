@@ -20,12 +20,10 @@ int main(int argc, char *argv[])
     QObject::connect(&updates, &Solvane::UpdateFacility::updateEvent,
         [](const QString &event) { QTextStream(stdout) << "update event: " << event << Qt::endl; });
     const QStringList arguments = app.arguments();
-    try {
-        updates.setFeedAddress(QUrl(arguments.size() > 1 ? arguments.at(1) : QStringLiteral(EXAMPLE_FEED)));
-        updates.checkNow(false); // in the foreground: the panel shows the check and its outcome
-        updates.setCheckInterval(3600);
-    } catch (const Solvane::UpdateError &error) {
-        QTextStream(stderr) << "Updates are off: " << error.message() << Qt::endl;
+    // In the foreground: the panel shows the check and its outcome.
+    if (!updates.setFeedAddress(QUrl(arguments.size() > 1 ? arguments.at(1) : QStringLiteral(EXAMPLE_FEED)))
+        || !updates.checkNow(false) || !updates.setCheckInterval(3600)) {
+        QTextStream(stderr) << "Updates are off: " << updates.errorString() << Qt::endl;
         return 1;
     }
     // The panel is the window: closed, the application ends (an update on quit goes in then).

@@ -27,24 +27,18 @@ int main(int argc, char *argv[])
         [](const QString &event) { QTextStream(stdout) << "update event: " << event << Qt::endl; });
     // A feed given on the command line is used instead of the built-in one.
     const QStringList arguments = app.arguments();
-    try {
-        updates.setFeedAddress(QUrl(arguments.size() > 1 ? arguments.at(1) : QStringLiteral(EXAMPLE_FEED)));
-        updates.checkNow(true);
-        updates.setCheckInterval(3600);
-    } catch (const Solvane::UpdateError &error) {
-        QTextStream(stderr) << "Updates are off: " << error.message() << Qt::endl;
-    }
+    if (!updates.setFeedAddress(QUrl(arguments.size() > 1 ? arguments.at(1) : QStringLiteral(EXAMPLE_FEED)))
+        || !updates.checkNow(true) || !updates.setCheckInterval(3600))
+        QTextStream(stderr) << "Updates are off: " << updates.errorString() << Qt::endl;
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Widgets Example %1").arg(QApplication::applicationVersion()));
     window.setCentralWidget(new QLabel(QStringLiteral("Version %1").arg(QApplication::applicationVersion())));
     QMenu *help = window.menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(QStringLiteral("Check for Updates…"), &window, [&] {
-        try {
-            updates.checkNow(false); // in the foreground: the dialogs show the check and its outcome
-        } catch (const Solvane::UpdateError &error) {
-            QMessageBox::warning(&window, QStringLiteral("Software Update"), error.message());
-        }
+        // In the foreground: the dialogs show the check and its outcome.
+        if (!updates.checkNow(false))
+            QMessageBox::warning(&window, QStringLiteral("Software Update"), updates.errorString());
     });
     help->addAction(QStringLiteral("&Quit"), &app, &QApplication::quit);
     window.resize(480, 320);

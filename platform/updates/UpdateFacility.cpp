@@ -4,7 +4,10 @@
 #include "TerminationSignals.h"
 #include "UpdateEngine.h"
 
+#include <algorithm>
+#include <array>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSettings>
 #include <QThread>
 #include <QTimer>
@@ -14,17 +17,23 @@ namespace Solvane {
 
 namespace {
 
+// In the order of UpdateFacility::Event.
+constexpr std::array<const char *, 8> kEventNames { "checking-for-update", "update-available", "update-not-available",
+    "error", "delta-update", "full-update", "update-downloaded", "before-quit-for-update" };
+
 // The facility works with the application's event loop, timers and network: from its thread only.
-void refuseOtherThreads(const char *call)
+// Empty where `call` may run; else why not.
+QString whyNotFromHere(const char *call)
 {
     if (!QCoreApplication::instance())
-        throw UpdateError(QStringLiteral("UpdateFacility::%1 needs the application object: make the "
-                                         "QGuiApplication (or QCoreApplication) first")
-                              .arg(QLatin1String(call)));
+        return QStringLiteral("UpdateFacility::%1 needs the application object: make the "
+                              "QGuiApplication (or QCoreApplication) first")
+            .arg(QLatin1String(call));
     if (QThread::currentThread() != QCoreApplication::instance()->thread())
-        throw UpdateError(QStringLiteral("UpdateFacility::%1 was called from a thread other than the application's; "
-                                         "call it from the thread that runs the application's event loop")
-                              .arg(QLatin1String(call)));
+        return QStringLiteral("UpdateFacility::%1 was called from a thread other than the application's; "
+                              "call it from the thread that runs the application's event loop")
+            .arg(QLatin1String(call));
+    return {};
 }
 
 } // namespace
@@ -33,7 +42,10 @@ struct UpdateFacility::Private : QObject
 {
     SystemClock clock;
     std::unique_ptr<QSettings> ownSettings;
-    std::unique_ptr<UpdateEngine> engine;
+    std::unique_ptr<UpdateEngine> engine; // none where the facility was refused its options
+    QString refusedOptions; // why, then
+    std::unique_ptr<UpdatePrompt> idlePrompt; // the prompt of a facility without an engine
+    QString errorString;
 
     // A facility deleted from inside one of its own signals: the engine has abandoned its work,
     // and goes (with its clock and settings) once no signal of the facility runs any more and it
@@ -52,11 +64,18 @@ UpdateFacility::UpdateFacility(const Options &options, QObject *parent)
     : QObject(parent)
     , d(new Private)
 {
-    refuseOtherThreads("UpdateFacility");
-    if (!options.publicKey.isEmpty()) {
+    QString refused = whyNotFromHere("UpdateFacility");
+    if (refused.isEmpty() && !options.publicKey.isEmpty()) {
         if (const QString why = whyPublicKeyIsUnusable(options.publicKey); !why.isEmpty())
-            throw UpdateError(
-                QStringLiteral("The update key in UpdateFacility::Options::publicKey is refused: %1").arg(why));
+            refused = QStringLiteral("The update key in UpdateFacility::Options::publicKey is refused: %1").arg(why);
+    }
+    if (!refused.isEmpty()) {
+        // Nothing runs; every call is refused with this reason.
+        qWarning("%s", qPrintable(refused));
+        d->refusedOptions = refused;
+        d->errorString = refused;
+        d->idlePrompt = std::make_unique<UpdatePrompt>(options.applicationName, options.runningVersion);
+        return;
     }
     if (!options.settings)
         d->ownSettings = std::make_unique<QSettings>();
@@ -82,13 +101,29 @@ UpdateFacility::UpdateFacility(const Options &options, QObject *parent)
     if (options.quitOnTerminationSignals)
         quitApplicationOnTerminationSignals();
     d->engine = std::make_unique<UpdateEngine>(d->clock, settings, engineOptions);
-    connect(d->engine.get(), &UpdateEngine::updateEvent, this, &UpdateFacility::updateEvent);
+    connect(d->engine.get(), &UpdateEngine::updateEvent, this, [this](const QString &name) {
+        const auto known = std::find_if(kEventNames.begin(), kEventNames.end(),
+            [&name](const char *eventName) { return name == QLatin1String(eventName); });
+        Q_ASSERT(known != kEventNames.end());
+        const auto event = Event(known - kEventNames.begin());
+        if (event == Event::Error)
+            d->errorString = d->engine->lastError();
+        // A slot may delete the facility: nothing more is said then.
+        const QPointer<UpdateFacility> self(this);
+        emit eventOccurred(event);
+        if (self)
+            emit updateEvent(name);
+        if (self && event == Event::Error)
+            emit error(d->errorString);
+    });
     // A release staged by a run that ended without installing it goes in before anything shows.
     d->engine->installKeptUpdate();
 }
 
 UpdateFacility::~UpdateFacility()
 {
+    if (!d->engine)
+        return;
     d->engine->disconnect(this);
     // Deleted from a slot of one of its own signals, or from the event loop its engine runs while
     // it waits for its work at the quit: the facility's code is still below on the stack, and
@@ -102,37 +137,67 @@ UpdateFacility::~UpdateFacility()
     }
 }
 
-void UpdateFacility::setFeedAddress(const QUrl &address)
+template <typename Call> bool UpdateFacility::take(const char *name, Call call)
 {
-    refuseOtherThreads("setFeedAddress");
-    d->engine->setFeedAddress(address);
+    // From another thread, nothing of the facility's is touched: the refusal is only logged.
+    if (const QString why = whyNotFromHere(name); !why.isEmpty()) {
+        qWarning("%s", qPrintable(why));
+        return false;
+    }
+    QString refused = d->refusedOptions;
+    if (refused.isEmpty()) {
+        try {
+            call(*d->engine);
+            return true;
+        } catch (const UpdateError &refusal) {
+            refused = refusal.message();
+        }
+    }
+    d->errorString = refused;
+    const SignalToTheHost emitting;
+    emit error(refused);
+    return false;
 }
 
-void UpdateFacility::checkNow(bool background)
+bool UpdateFacility::setFeedAddress(const QUrl &address)
 {
-    refuseOtherThreads("checkNow");
-    d->engine->checkNow(background);
+    return take("setFeedAddress", [&](UpdateEngine &engine) { engine.setFeedAddress(address); });
 }
 
-void UpdateFacility::setCheckInterval(qint64 seconds)
+bool UpdateFacility::checkNow(bool background)
 {
-    refuseOtherThreads("setCheckInterval");
-    d->engine->setCheckInterval(seconds);
+    return take("checkNow", [&](UpdateEngine &engine) { engine.checkNow(background); });
+}
+
+bool UpdateFacility::setCheckInterval(qint64 seconds)
+{
+    return take("setCheckInterval", [&](UpdateEngine &engine) { engine.setCheckInterval(seconds); });
+}
+
+QString UpdateFacility::errorString() const
+{
+    return d->errorString;
+}
+
+QString UpdateFacility::eventName(Event event)
+{
+    const auto index = std::size_t(event);
+    return index < kEventNames.size() ? QString::fromLatin1(kEventNames[index]) : QString();
 }
 
 UpdatePrompt *UpdateFacility::prompt() const
 {
-    return d->engine->prompt();
+    return d->engine ? d->engine->prompt() : d->idlePrompt.get();
 }
 
 bool UpdateFacility::isChecking() const
 {
-    return d->engine->isChecking();
+    return d->engine && d->engine->isChecking();
 }
 
 QString UpdateFacility::stagedVersion() const
 {
-    return d->engine->stagedVersion();
+    return d->engine ? d->engine->stagedVersion() : QString();
 }
 
 } // namespace Solvane

@@ -11,7 +11,6 @@
 
 Q_IMPORT_QML_PLUGIN(Solvane_AppPlugin)
 
-using Solvane::UpdateError;
 using Solvane::UpdateFacility;
 using Solvane::UpdatePrompt;
 
@@ -74,7 +73,7 @@ void StartupTest::refusedCallEndsStartUpWithoutAPage()
     QQmlApplicationEngine engine;
     QUrl feed = server.url(QStringLiteral("/dist/appcast.xml"));
     feed.setScheme(QStringLiteral("ftp"));
-    QVERIFY_THROWS_EXCEPTION(UpdateError, awaitTask(startUp(engine, *facility, feed.toString())));
+    QVERIFY_THROWS_EXCEPTION(UpdateCallRefused, awaitTask(startUp(engine, *facility, feed.toString())));
     QVERIFY(engine.rootObjects().isEmpty());
     QVERIFY(!facility->isChecking()); // no check was asked for
     QTest::qWait(50);

@@ -113,11 +113,8 @@ UpdateEngine::UpdateEngine(Clock &clock, QSettings &settings, Options options, Q
             m_prompt->showInstalling();
     });
     // Which way the new version came (a delta, or the full archive, perhaps after a delta that
-    // could not be used), then that it is here and verified.
-    connect(m_installer, &Installer::pathTaken, this, [this](Installer::Path path) {
-        report(path == Installer::Path::Delta ? QStringLiteral("delta-update") : QStringLiteral("full-update"));
-        report(QStringLiteral("update-downloaded"));
-    });
+    // could not be used): told with "update-downloaded" once it is here, verified and unpacked.
+    connect(m_installer, &Installer::pathTaken, this, [this](Installer::Path path) { m_pathTaken = path; });
     if (m_options.showDialogs)
         m_dialogs = new UpdateDialogs(m_prompt, m_options.seedColor, this);
 }
@@ -229,6 +226,20 @@ void UpdateEngine::report(const QString &event)
 {
     const SignalToTheHost emitting;
     emit updateEvent(event);
+}
+
+void UpdateEngine::reportDownloaded()
+{
+    if (m_pathTaken)
+        report(*m_pathTaken == Installer::Path::Delta ? QStringLiteral("delta-update") : QStringLiteral("full-update"));
+    m_pathTaken.reset();
+    report(QStringLiteral("update-downloaded"));
+}
+
+void UpdateEngine::reportError(const QString &message)
+{
+    m_lastError = message;
+    report(QStringLiteral("error"));
 }
 
 void UpdateEngine::startCheck()
@@ -354,9 +365,9 @@ QCoro::Task<> UpdateEngine::runCheck()
         co_return;
 
     if (!failure.isEmpty()) {
-        report(QStringLiteral("error"));
         if (showOutcome)
             m_prompt->showCheckFailed(failure);
+        reportError(failure);
         co_return;
     }
     const bool skipped = update && !update->criticalUpdate && update->version == skippedVersion();
@@ -365,7 +376,6 @@ QCoro::Task<> UpdateEngine::runCheck()
     if (showOutcome)
         m_settings.remove(kUpdatedToKey);
     if (!update || skipped) {
-        report(QStringLiteral("update-not-available"));
         if (showOutcome) {
             QString message = justUpdated
                 ? QStringLiteral("%1 was updated to version %2, the newest version available.")
@@ -378,16 +388,17 @@ QCoro::Task<> UpdateEngine::runCheck()
                 message += QLatin1Char(' ') + note;
             m_prompt->showUpToDate(message);
         }
+        report(QStringLiteral("update-not-available"));
         co_return;
     }
     m_offered = update;
-    report(QStringLiteral("update-available"));
     const bool manual = needsManualInstall(*update, m_options.runningVersion);
     // Made ready already ("Install on Quit", or automatically): it replaces this version at quit.
     if (!manual && m_installer->stagedVersion() == update->version) {
         if (showOutcome)
             m_prompt->showUpToDate(QStringLiteral("%1 %2 is ready and will be installed when you quit.")
                                        .arg(m_options.applicationName, update->displayVersion()));
+        report(QStringLiteral("update-available"));
         co_return;
     }
     // With automatic updates on, a new version is made ready for the next quit without a word;
@@ -396,6 +407,7 @@ QCoro::Task<> UpdateEngine::runCheck()
         && m_installer->whyInstallIsRefused().isEmpty()) {
         if (showOutcome)
             m_prompt->hide(); // the progress of a check that was shown
+        report(QStringLiteral("update-available"));
         if (!m_quietInstall)
             stageOffered(true);
         co_return;
@@ -406,6 +418,7 @@ QCoro::Task<> UpdateEngine::runCheck()
         m_prompt->setDownloadSize(-1);
         m_prompt->showManualUpdateAvailable(
             update->displayVersion(), releaseNotes, update->criticalUpdate, downloadPage());
+        report(QStringLiteral("update-available"));
         co_return;
     }
     // What installing it downloads: the delta from this version where there is one.
@@ -418,8 +431,10 @@ QCoro::Task<> UpdateEngine::runCheck()
     // A new version is shown whether the check ran in the foreground or on the schedule.
     if (!update->description.isEmpty()) {
         m_prompt->showUpdateAvailable(update->displayVersion(), releaseNotes, update->criticalUpdate);
+        report(QStringLiteral("update-available"));
     } else {
         m_prompt->showUpdateAvailable(update->displayVersion(), {}, update->criticalUpdate);
+        report(QStringLiteral("update-available"));
         // In a build with a key, linked notes are shown only where the signed item fixes their hash.
         if (update->releaseNotesLink.isValid()
             && (m_options.publicKey.isEmpty() || !update->releaseNotesSha256.isEmpty()))
@@ -561,13 +576,15 @@ QCoro::Task<> UpdateEngine::stageOffered(bool quietly)
     // as it is, for the next start: its settings may be gone.)
     if (!m_retired)
         reviewStaging();
+    if (failure.isEmpty() && m_installer->stagedVersion() == item.version)
+        reportDownloaded();
     if (quietly) {
         m_quietInstall = false;
         // One that failed is offered in its dialog from then on, where the failure can be seen.
         if (!cancelled && !failure.isEmpty())
             m_quietFailedVersion = item.version;
         if (!failure.isEmpty())
-            report(QStringLiteral("error"));
+            reportError(failure);
         emit quietStagingEnded();
         co_return;
     }
@@ -582,10 +599,10 @@ bool UpdateEngine::concludeDownload(bool cancelled, const QString &failure)
         return false;
     }
     if (!failure.isEmpty()) {
-        report(QStringLiteral("error"));
         // Once a download has begun, a failure may be a forged release (a verification that did
         // not pass, say): nothing from the feed that offered it is offered any more.
         m_prompt->showInstallFailed(failure, {});
+        reportError(failure);
         return false;
     }
     return true;
@@ -660,7 +677,7 @@ bool UpdateEngine::installStagedUpdate()
     } catch (const UpdateError &error) {
         // The application is on its way out: nobody is left to show this to.
         qWarning("The update to %s was not installed: %s", qPrintable(version), qPrintable(error.message()));
-        report(QStringLiteral("error"));
+        reportError(error.message());
         return false;
     }
     report(QStringLiteral("before-quit-for-update"));
@@ -696,8 +713,8 @@ QCoro::Task<> UpdateEngine::installOffered()
     // just before the swap, for a check may have read a newer feed meanwhile.
     if (const QString why = whyNewestFeedRefuses(item); !why.isEmpty()) {
         m_offered.reset();
-        report(QStringLiteral("error"));
         m_prompt->showInstallFailed(why, {});
+        reportError(why);
         co_return;
     }
     m_prompt->showDownloading(0, item.enclosureLength);
@@ -718,8 +735,9 @@ QCoro::Task<> UpdateEngine::installOffered()
     endWork(m_cancelInstall, cancel);
     if (!concludeDownload(cancelled, failure))
         co_return;
-    report(QStringLiteral("before-quit-for-update"));
+    reportDownloaded();
     m_prompt->hide();
+    report(QStringLiteral("before-quit-for-update"));
     if (!m_options.relaunch)
         co_return;
     if (!startProgramWithOriginalArguments(executable)) {

@@ -5,6 +5,7 @@
 #include "CheckSchedule.h"
 #include "FeedCache.h"
 #include "FeedClient.h"
+#include "Installer.h"
 #include "PromptQmlType.h"
 #include "SystemIdentity.h"
 
@@ -18,7 +19,6 @@
 #include <QPointer>
 #include <QUrl>
 
-class Installer;
 class UpdateDialogs;
 
 // The software-update facility behind Solvane::UpdateFacility: reads the appcast feed, tells the
@@ -80,6 +80,8 @@ public:
     // The version made ready to replace this one at quit ("Install on Quit", or an automatic
     // update), or empty.
     QString stagedVersion() const;
+    // Why the last check or install failed, as the "error" event tells it.
+    QString lastError() const { return m_lastError; }
     // Swaps the staged version in; done when the application quits. The next start runs it.
     // False when nothing was staged or it could not be installed (nothing is then changed), and
     // when the newest verified feed no longer offers it or has expired (it is then dropped).
@@ -139,7 +141,11 @@ private:
     // After a download a person asked for: false when it was cancelled or failed (and shown so).
     bool concludeDownload(bool cancelled, const QString &failure);
     QUrl downloadPage() const;
+    // Each event is told once the state it describes is set (the prompt's, stagedVersion(),
+    // isChecking(), lastError()).
     void report(const QString &event);
+    void reportDownloaded();
+    void reportError(const QString &message);
     // Cancels what is under way (checks, downloads, notes) and waits, bounded, until every
     // coroutine of the facility has ended: at the quit, and before the facility goes.
     void endOutstandingWork();
@@ -173,6 +179,8 @@ private:
     std::optional<CancelToken> m_cancelInstall; // while a release downloads for a person
     QUrl m_feed;
     bool m_checking = false;
+    QString m_lastError;
+    std::optional<Installer::Path> m_pathTaken; // of the release downloading now
     bool m_showProgress = false;
     std::optional<CancelToken> m_cancelCheck; // while a check runs
     std::optional<AppcastItem> m_offered;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -13,7 +14,6 @@
 #include <sodium.h>
 #include <SolvaneUpdates/UpdateFacility.h>
 
-using Solvane::UpdateError;
 using Solvane::UpdateFacility;
 using Solvane::UpdatePrompt;
 
@@ -32,6 +32,9 @@ private slots:
     void callsFromAnotherThreadAreRefused();
     void anUnusableKeyIsRefused_data();
     void anUnusableKeyIsRefused();
+    void refusedCallsReturnFalseWithTheReason_data();
+    void refusedCallsReturnFalseWithTheReason();
+    void eventsComeAfterTheirState();
     void goingWhileAReleaseUnpacksKeepsTheInstalledVersion();
 
 private:
@@ -74,7 +77,8 @@ std::unique_ptr<UpdateFacility> PublicFacilityTest::makeFacility()
     options.settings = m_settings.get();
     options.cacheFolder = m_folder->filePath(QStringLiteral("cache"));
     auto facility = std::make_unique<UpdateFacility>(options);
-    facility->setFeedAddress(m_server->url(QStringLiteral("/dist/appcast.xml")));
+    if (!facility->setFeedAddress(m_server->url(QStringLiteral("/dist/appcast.xml"))))
+        qFatal("the loopback feed was refused: %s", qPrintable(facility->errorString()));
     return facility;
 }
 
@@ -132,7 +136,7 @@ void PublicFacilityTest::deletedFromItsOwnSignals()
                 deleteFacility();
         });
     }
-    facility->checkNow(signal == u"cancelRequested" ? false : true);
+    QVERIFY(facility->checkNow(signal == u"cancelRequested" ? false : true));
     if (signal == u"cancelRequested") {
         QCOMPARE(prompt->stage(), UpdatePrompt::Checking);
         prompt->cancel();
@@ -158,25 +162,35 @@ void PublicFacilityTest::callsFromAnotherThreadAreRefused()
 {
     QFETCH(QString, call);
     const std::unique_ptr<UpdateFacility> facility = makeFacility();
-    QString refusal;
+    const QString errorBefore = facility->errorString();
+    QSignalSpy errors(facility.get(), &UpdateFacility::error);
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("from a thread other than the application's")));
+    bool taken = true;
+    QString madeThereRefusal;
     std::unique_ptr<QThread> thread(QThread::create([&] {
-        try {
-            if (call == u"setFeedAddress")
-                facility->setFeedAddress(QUrl(QStringLiteral("https://updates.example.org/dist/appcast.xml")));
-            else if (call == u"checkNow")
-                facility->checkNow(true);
-            else if (call == u"setCheckInterval")
-                facility->setCheckInterval(7200);
-            else
-                UpdateFacility another({});
-        } catch (const UpdateError &error) {
-            refusal = error.message();
+        if (call == u"setFeedAddress")
+            taken = facility->setFeedAddress(QUrl(QStringLiteral("https://updates.example.org/dist/appcast.xml")));
+        else if (call == u"checkNow")
+            taken = facility->checkNow(true);
+        else if (call == u"setCheckInterval")
+            taken = facility->setCheckInterval(7200);
+        else {
+            UpdateFacility another({});
+            taken = another.checkNow(true);
+            madeThereRefusal = another.errorString();
         }
     }));
     thread->start();
     QVERIFY(thread->wait(10000));
-    QVERIFY2(refusal.contains(QLatin1String("from a thread other than the application's")), qPrintable(refusal));
+    QVERIFY(!taken);
     QVERIFY(!facility->isChecking());
+    // Nothing of the facility's own is touched from there.
+    QCOMPARE(facility->errorString(), errorBefore);
+    QCOMPARE(errors.size(), 0);
+    if (call == u"UpdateFacility")
+        QVERIFY2(madeThereRefusal.contains(QLatin1String("from a thread other than the application's")),
+            qPrintable(madeThereRefusal));
 }
 
 void PublicFacilityTest::anUnusableKeyIsRefused_data()
@@ -207,12 +221,136 @@ void PublicFacilityTest::anUnusableKeyIsRefused()
     options.publicKey = key;
     options.settings = m_settings.get();
     options.quitOnTerminationSignals = false;
-    try {
-        UpdateFacility facility(options);
-        QFAIL("a facility was made with a key it cannot use");
-    } catch (const UpdateError &error) {
-        QVERIFY2(error.message().contains(QLatin1String("update key")), qPrintable(error.message()));
-    }
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("update key")));
+    UpdateFacility facility(options);
+    QVERIFY2(facility.errorString().contains(QLatin1String("update key")), qPrintable(facility.errorString()));
+    // Such a facility does nothing, and says why at every call.
+    QSignalSpy errors(&facility, &UpdateFacility::error);
+    QVERIFY(!facility.setFeedAddress(m_server->url(QStringLiteral("/dist/appcast.xml"))));
+    QVERIFY(!facility.checkNow(false));
+    QVERIFY(!facility.setCheckInterval(3600));
+    QCOMPARE(errors.size(), 3);
+    QVERIFY(errors.at(2).at(0).toString().contains(QLatin1String("update key")));
+    QVERIFY(facility.prompt());
+    QCOMPARE(facility.prompt()->stage(), UpdatePrompt::Hidden);
+    QTest::qWait(50);
+    QVERIFY(m_server->requests().isEmpty());
+}
+
+void PublicFacilityTest::refusedCallsReturnFalseWithTheReason_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("ftp feed") << "setFeedAddress"
+                              << "ftp://127.0.0.1/dist/appcast.xml"
+                              << "refused";
+    QTest::newRow("user information") << "setFeedAddress"
+                                      << "https://me:secret@example.org/appcast.xml"
+                                      << "refused";
+    QTest::newRow("http elsewhere") << "setFeedAddress"
+                                    << "http://example.org/appcast.xml"
+                                    << "refused";
+    QTest::newRow("no address") << "setFeedAddress"
+                                << ""
+                                << "refused";
+    QTest::newRow("check without a feed") << "checkNow"
+                                          << ""
+                                          << "No update feed address is set";
+    QTest::newRow("interval too short") << "setCheckInterval"
+                                        << "5"
+                                        << "is refused";
+    QTest::newRow("negative interval") << "setCheckInterval"
+                                       << "-3600"
+                                       << "is refused";
+    QTest::newRow("interval past a year") << "setCheckInterval"
+                                          << "31622401"
+                                          << "is refused";
+}
+
+// No call throws: a refusal is the return value, errorString() and the error signal, and it
+// changes nothing.
+void PublicFacilityTest::refusedCallsReturnFalseWithTheReason()
+{
+    QFETCH(QString, call);
+    QFETCH(QString, argument);
+    QFETCH(QString, reason);
+    UpdateFacility::Options options;
+    options.installFolder = root();
+    options.settings = m_settings.get();
+    options.quitOnTerminationSignals = false;
+    options.showDialogs = false;
+    UpdateFacility facility(options);
+    QSignalSpy errors(&facility, &UpdateFacility::error);
+    bool taken = true;
+    if (call == u"setFeedAddress")
+        taken = facility.setFeedAddress(QUrl(argument));
+    else if (call == u"checkNow")
+        taken = facility.checkNow(false);
+    else
+        taken = facility.setCheckInterval(argument.toLongLong());
+    QVERIFY(!taken);
+    QVERIFY2(facility.errorString().contains(reason), qPrintable(facility.errorString()));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), facility.errorString());
+    QVERIFY(!facility.isChecking());
+    QCOMPARE(facility.prompt()->stage(), UpdatePrompt::Hidden);
+    QVERIFY(!facility.checkNow(true)); // still no feed: nothing was set
+}
+
+// Each event comes once the state it tells of is set, by name and as the enum alike: a slot reads
+// the failure at "error", the prompt's message at "update-not-available", the offer at
+// "update-available".
+void PublicFacilityTest::eventsComeAfterTheirState()
+{
+    std::unique_ptr<UpdateFacility> facility = makeFacility();
+    QStringList seen;
+    connect(facility.get(), &UpdateFacility::eventOccurred, this, [&](UpdateFacility::Event event) {
+        const QString name = UpdateFacility::eventName(event);
+        if (event == UpdateFacility::Event::Error)
+            seen << name + QLatin1Char(':') + facility->errorString() + QLatin1Char('|')
+                    + facility->prompt()->message();
+        else if (event == UpdateFacility::Event::UpdateNotAvailable)
+            seen << name + QLatin1Char(':') + facility->prompt()->message();
+        else if (event == UpdateFacility::Event::UpdateAvailable)
+            seen << name + QLatin1Char(':') + facility->prompt()->newVersion();
+        else if (event == UpdateFacility::Event::CheckingForUpdate)
+            seen << name + QLatin1Char(':')
+                    + (facility->isChecking() ? QStringLiteral("checking") : QStringLiteral("idle"));
+        else
+            seen << name;
+    });
+    QStringList names;
+    connect(facility.get(), &UpdateFacility::updateEvent, this, [&](const QString &name) { names << name; });
+
+    // A server that fails: the reason is there at "error".
+    m_server->serve(
+        QStringLiteral("/dist/appcast.xml"), { .status = 500, .body = "down", .contentType = "text/plain" });
+    QVERIFY(facility->checkNow(false));
+    QTRY_VERIFY(!facility->isChecking());
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen.at(0), QStringLiteral("checking-for-update:checking"));
+    QVERIFY2(seen.at(1).startsWith(QLatin1String("error:")) && !facility->errorString().isEmpty()
+            && seen.at(1) == QStringLiteral("error:%1|%2").arg(facility->errorString(), facility->prompt()->message()),
+        qPrintable(seen.at(1)));
+
+    // Up to date: the message is set.
+    seen.clear();
+    serveOffer(QStringLiteral("1.0.0"));
+    QVERIFY(facility->checkNow(false));
+    QTRY_VERIFY(!facility->isChecking());
+    QCOMPARE(seen.size(), 2);
+    QVERIFY2(seen.at(1).startsWith(QLatin1String("update-not-available:")) && seen.at(1).size() > 30,
+        qPrintable(seen.at(1)));
+
+    // An offer: the prompt shows it.
+    seen.clear();
+    serveOffer(QStringLiteral("2.0"));
+    QVERIFY(facility->checkNow(true));
+    QTRY_VERIFY(!facility->isChecking());
+    QCOMPARE(seen.last(), QStringLiteral("update-available:2.0"));
+    QCOMPARE(names.size(), 6);
+    QCOMPARE(names.last(), QStringLiteral("update-available"));
 }
 
 // Unpacking runs on a worker thread and cannot be stopped; a facility that goes meanwhile (as at the
@@ -221,7 +359,7 @@ void PublicFacilityTest::goingWhileAReleaseUnpacksKeepsTheInstalledVersion()
 {
     serveOffer(QStringLiteral("2.0"), { { QStringLiteral("share/large"), QByteArray(400 * 1024 * 1024, '\0') } });
     std::unique_ptr<UpdateFacility> facility = makeFacility();
-    facility->checkNow(false);
+    QVERIFY(facility->checkNow(false));
     QTRY_COMPARE_WITH_TIMEOUT(facility->prompt()->stage(), UpdatePrompt::UpdateAvailable, 10000);
     facility->prompt()->installUpdate();
     QTRY_COMPARE_WITH_TIMEOUT(facility->prompt()->stage(), UpdatePrompt::Installing, 60000);

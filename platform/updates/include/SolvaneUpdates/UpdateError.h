@@ -7,11 +7,11 @@
 namespace Solvane {
 
 /*!
- * \brief A refusal or failure of the update facility.
+ * \brief A refusal or failure of the update facility, as earlier releases threw it.
  *
- * Thrown by the calls of UpdateFacility that refuse what they are given (a feed address it will
- * not fetch, a check with no feed set, a check interval that is too short). The message is
- * written for the person at the desktop and says what to change.
+ * Nothing of the library throws it across its boundary any more: a refused call returns \c false
+ * and UpdateFacility::errorString() holds the message. Kept for code that still names it. The
+ * message is written for the person at the desktop and says what to change.
  */
 class SOLVANE_UPDATES_EXPORT UpdateError : public std::runtime_error
 {

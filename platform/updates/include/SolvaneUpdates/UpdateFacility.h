@@ -34,24 +34,33 @@ namespace Solvane {
  * \endcode
  *
  * Every call returns at once and none waits for the network: a check runs on from the event
- * loop. A call that refuses what it is given throws UpdateError, whose message says why; nothing
- * is changed then.
+ * loop. Nothing is thrown: a call that refuses what it is given returns \c false and changes
+ * nothing, errorString() says why, and error() tells it too. (The facility also reports failed
+ * checks and installs through errorString() and error().)
  *
- * What happens is reported by name through updateEvent():
- * - \c checking-for-update: a check has started;
- * - \c update-available: the feed offers a newer version this installation may have;
- * - \c update-not-available: it does not (or the person skipped the version it offers);
- * - \c error: the check failed (the prompt's message says why);
+ * What happens is reported through eventOccurred() as an Event, and through updateEvent() by the
+ * event's name (eventName()):
+ * - \c checking-for-update: a check has started; isChecking() is \c true;
+ * - \c update-available: the feed offers a newer version this installation may have; the prompt
+ *   shows it (or, with automatic updates, it is being made ready);
+ * - \c update-not-available: it does not (or the person skipped the version it offers); a check
+ *   in the foreground has set the prompt's message;
+ * - \c error: the check or install failed; errorString() says why, and the prompt's message
+ *   where the prompt shows it;
  * - \c delta-update or \c full-update: how the new version was downloaded (a delta against the
- *   running version, or the whole release);
- * - \c update-downloaded: the new version is here and verified;
+ *   running version, or the whole release), told just before \c update-downloaded;
+ * - \c update-downloaded: the new version is here, verified and unpacked; made ready for the
+ *   quit, it is stagedVersion();
  * - \c before-quit-for-update: the facility is about to quit the application for the new version.
+ *
+ * Each event comes after the state it describes is set, so a slot connected to it reads the new
+ * state.
  *
  * The facility keeps its state (skipped version, schedule, the newest feed accepted, automatic
  * updates) in the application's QSettings, under the group "updates".
  *
- * Use it from the thread of the application object: a call from another thread throws
- * UpdateError. It may be deleted at any time, also from a slot connected to one of its own
+ * Use it from the thread of the application object: a call from another thread is refused
+ * (it returns \c false and logs why). It may be deleted at any time, also from a slot connected to one of its own
  * signals or its prompt's, or while the application quits; it then abandons what is under way,
  * reads and writes its settings no more, and goes once control has returned to the event loop.
  */
@@ -60,6 +69,19 @@ class SOLVANE_UPDATES_EXPORT UpdateFacility : public QObject
     Q_OBJECT
 
 public:
+    /*! What the facility reports; eventName() gives each one's name. */
+    enum class Event {
+        CheckingForUpdate, /*!< \c checking-for-update */
+        UpdateAvailable, /*!< \c update-available */
+        UpdateNotAvailable, /*!< \c update-not-available */
+        Error, /*!< \c error */
+        DeltaUpdate, /*!< \c delta-update */
+        FullUpdate, /*!< \c full-update */
+        UpdateDownloaded, /*!< \c update-downloaded */
+        BeforeQuitForUpdate, /*!< \c before-quit-for-update */
+    };
+    Q_ENUM(Event)
+
     /*! What the application tells the facility about itself. */
     struct Options
     {
@@ -118,29 +140,37 @@ public:
      * quit, but that ended before it could (it was killed, or lost its display), is installed
      * here once it checks out as it did when it was verified; with Options::relaunch the process
      * then becomes the new version at once. So make the facility before any window shows.
-     * Throws UpdateError when Options::publicKey is set but is no usable Ed25519 public key, and
-     * when there is no application object or this is not its thread.
+     * When Options::publicKey is set but is no usable Ed25519 public key, or there is no
+     * application object, or this is not its thread, the facility refuses every call, with
+     * errorString() saying why.
      */
     explicit UpdateFacility(const Options &options, QObject *parent = nullptr);
     ~UpdateFacility() override;
 
     /*!
-     * Sets the appcast feed's address. Throws UpdateError for a malformed address, one with user
-     * information, and any scheme but https (plain http only to this machine).
+     * Sets the appcast feed's address. Refuses (returns \c false) a malformed address, one with
+     * user information, and any scheme but https (plain http only to this machine).
      */
-    void setFeedAddress(const QUrl &address);
+    [[nodiscard]] bool setFeedAddress(const QUrl &address);
     /*!
      * Starts a check and returns at once. In the foreground (\a background false) the check shows
      * itself and its outcome in the prompt; in the background the prompt shows only an offer.
-     * A check asked for while one runs joins it. Throws UpdateError when no feed is set.
+     * A check asked for while one runs joins it. Refuses (returns \c false) when no feed is set.
      */
-    void checkNow(bool background);
+    [[nodiscard]] bool checkNow(bool background);
     /*!
      * Checks in the background every \a seconds from now on, also across restarts: 0 turns
      * scheduled checks off; otherwise from shortestCheckInterval to longestCheckInterval.
-     * Throws UpdateError for anything else.
+     * Refuses (returns \c false) anything else.
      */
-    void setCheckInterval(qint64 seconds);
+    [[nodiscard]] bool setCheckInterval(qint64 seconds);
+    /*!
+     * Why the last refused call was refused, or why the last check or install failed (as the
+     * \c error event tells it); empty when nothing failed yet.
+     */
+    QString errorString() const;
+    /*! The name of \a event, as updateEvent() gives it. */
+    static QString eventName(Event event);
 
     /*! The prompt model, which the built-in dialogs (or the application's own) show. */
     UpdatePrompt *prompt() const;
@@ -153,10 +183,16 @@ public:
     QString stagedVersion() const;
 
 signals:
+    /*! Something happened: \a event. */
+    void eventOccurred(Solvane::UpdateFacility::Event event);
     /*! Something happened, named \a name; the names are listed above. */
     void updateEvent(const QString &name);
+    /*! A call was refused, or a check or install failed, for the reason \a message. */
+    void error(const QString &message);
 
 private:
+    template <typename Call> bool take(const char *name, Call call);
+
     struct Private;
     std::unique_ptr<Private> d;
 };
