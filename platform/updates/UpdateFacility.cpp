@@ -3,6 +3,7 @@
 #include "SignatureCheck.h"
 #include "TerminationSignals.h"
 #include "UpdateEngine.h"
+#include "UpdateLogging.h"
 
 #include <algorithm>
 #include <array>
@@ -71,7 +72,7 @@ UpdateFacility::UpdateFacility(const Options &options, QObject *parent)
     }
     if (!refused.isEmpty()) {
         // Nothing runs; every call is refused with this reason.
-        qWarning("%s", qPrintable(refused));
+        qCWarning(lcUpdates, "%s", qPrintable(refused));
         d->refusedOptions = refused;
         d->errorString = refused;
         d->idlePrompt = std::make_unique<UpdatePrompt>(options.applicationName, options.runningVersion);
@@ -87,9 +88,10 @@ UpdateFacility::UpdateFacility(const Options &options, QObject *parent)
         = options.runningVersion.isEmpty() ? QCoreApplication::applicationVersion() : options.runningVersion;
     engineOptions.publicKey = options.publicKey;
     if (options.publicKey.isEmpty())
-        qWarning("Updates are not verified: no public key is set, so feeds are read unsigned and updates are only "
-                 "announced, never installed. Set UpdateFacility::Options::publicKey to the key from "
-                 "solvane-release keygen.");
+        qCWarning(lcUpdates,
+            "Updates are not verified: no public key is set, so feeds are read unsigned and updates are only "
+            "announced, never installed. Set UpdateFacility::Options::publicKey to the key from "
+            "solvane-release keygen.");
     engineOptions.channels = options.channels;
     engineOptions.installFolder = options.installFolder;
     engineOptions.relaunch = options.relaunch;
@@ -141,7 +143,7 @@ template <typename Call> bool UpdateFacility::take(const char *name, Call call)
 {
     // From another thread, nothing of the facility's is touched: the refusal is only logged.
     if (const QString why = whyNotFromHere(name); !why.isEmpty()) {
-        qWarning("%s", qPrintable(why));
+        qCWarning(lcUpdates, "%s", qPrintable(why));
         return false;
     }
     QString refused = d->refusedOptions;

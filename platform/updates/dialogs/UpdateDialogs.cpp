@@ -3,6 +3,7 @@
 #include "Material.h"
 #include "OfflineNetworkAccess.h"
 #include "PromptQmlType.h"
+#include "UpdateLogging.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -90,7 +91,7 @@ void UpdateDialogs::ensureWindow()
         = component.createWithInitialProperties({ { QStringLiteral("prompt"), QVariant::fromValue(m_prompt) } });
     m_window = qobject_cast<QQuickWindow *>(created);
     if (!m_window) {
-        qWarning("The update window could not be created: %s", qPrintable(component.errorString()));
+        qCWarning(lcUpdatesDialogs, "The update window could not be created: %s", qPrintable(component.errorString()));
         delete created;
     }
 }

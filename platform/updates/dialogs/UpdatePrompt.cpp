@@ -1,4 +1,5 @@
 #include "SignalToTheHost.h"
+#include "UpdateLogging.h"
 
 #include <QLocale>
 #include <QThread>
@@ -14,7 +15,8 @@ bool isOnItsThread(const QObject *prompt, const char *call)
 {
     if (QThread::currentThread() == prompt->thread())
         return true;
-    qWarning("UpdatePrompt::%s was called from a thread other than the application's and is ignored", call);
+    qCWarning(lcUpdatesDialogs, "UpdatePrompt::%s was called from a thread other than the application's and is ignored",
+        call);
     return false;
 }
 
@@ -193,17 +195,19 @@ QString UpdatePrompt::progressText() const
         .arg(int(100 * d->received / d->total));
 }
 
-void UpdatePrompt::openDownloadPage()
+bool UpdatePrompt::openDownloadPage()
 {
     if (!isOnItsThread(this, "openDownloadPage"))
-        return;
+        return false;
     // Only while a page is offered: after a failed install, or for a version installed by hand.
-    const bool offered = d->stage == InstallFailed || (d->stage == UpdateAvailable && d->manualInstall);
-    if (offered && d->downloadPage.isValid()) {
+    const bool offered
+        = (d->stage == InstallFailed || (d->stage == UpdateAvailable && d->manualInstall)) && d->downloadPage.isValid();
+    if (offered) {
         const SignalToTheHost emitting;
         emit downloadPageRequested();
     }
     hide();
+    return offered;
 }
 
 void UpdatePrompt::hide()
@@ -211,54 +215,62 @@ void UpdatePrompt::hide()
     setStage(Hidden);
 }
 
-void UpdatePrompt::cancel()
+bool UpdatePrompt::cancel()
 {
     if (!isOnItsThread(this, "cancel"))
-        return;
-    if (d->stage == Checking || d->stage == Downloading) {
+        return false;
+    const bool underWay = d->stage == Checking || d->stage == Downloading;
+    if (underWay) {
         const SignalToTheHost emitting;
         emit cancelRequested();
     }
     hide();
+    return underWay;
 }
 
-void UpdatePrompt::skipThisVersion()
+bool UpdatePrompt::skipThisVersion()
 {
     if (!isOnItsThread(this, "skipThisVersion"))
-        return;
-    if (d->stage == UpdateAvailable && !d->critical) {
+        return false;
+    const bool skippable = d->stage == UpdateAvailable && !d->critical;
+    if (skippable) {
         const SignalToTheHost emitting;
         emit skipRequested();
     }
     hide();
+    return skippable;
 }
 
-void UpdatePrompt::remindMeLater()
+bool UpdatePrompt::remindMeLater()
 {
     if (!isOnItsThread(this, "remindMeLater"))
-        return;
+        return false;
+    const bool offered = d->stage == UpdateAvailable;
     hide();
+    return offered;
 }
 
-void UpdatePrompt::installUpdate()
+bool UpdatePrompt::installUpdate()
 {
     if (!isOnItsThread(this, "installUpdate"))
-        return;
+        return false;
     // The facility moves on to the download, or says why it cannot.
-    if (d->stage == UpdateAvailable && !d->manualInstall) {
-        const SignalToTheHost emitting;
-        emit installRequested();
-    }
+    if (d->stage != UpdateAvailable || d->manualInstall)
+        return false;
+    const SignalToTheHost emitting;
+    emit installRequested();
+    return true;
 }
 
-void UpdatePrompt::installOnQuit()
+bool UpdatePrompt::installOnQuit()
 {
     if (!isOnItsThread(this, "installOnQuit"))
-        return;
-    if (d->stage == UpdateAvailable && !d->manualInstall) {
-        const SignalToTheHost emitting;
-        emit installOnQuitRequested();
-    }
+        return false;
+    if (d->stage != UpdateAvailable || d->manualInstall)
+        return false;
+    const SignalToTheHost emitting;
+    emit installOnQuitRequested();
+    return true;
 }
 
 void UpdatePrompt::setAutomaticUpdates(bool on)
@@ -272,16 +284,18 @@ void UpdatePrompt::setAutomaticUpdates(bool on)
     emit automaticUpdatesChanged();
 }
 
-void UpdatePrompt::dismiss()
+bool UpdatePrompt::dismiss()
 {
     if (!isOnItsThread(this, "dismiss"))
-        return;
+        return false;
+    const bool shown = d->stage != Hidden;
     if (d->stage == Checking || d->stage == Downloading) {
         const SignalToTheHost emitting;
         emit cancelRequested();
     }
     // An install past its download runs to its end; closing the window only hides it.
     hide();
+    return shown;
 }
 
 QString UpdatePrompt::downloadSizeText() const

@@ -12,6 +12,7 @@
 #include "TerminationSignals.h"
 #include "UpdateDialogs.h"
 #include "UpdateError.h"
+#include "UpdateLogging.h"
 #include "UpdateSelection.h"
 #include "UpdateUrlPolicy.h"
 
@@ -177,7 +178,7 @@ void UpdateEngine::endOutstandingWork()
         waiting.exec(QEventLoop::ExcludeUserInputEvents);
     m_waitingForWork = false;
     if (m_outstandingWork > 0)
-        qWarning("The update facility ended with %d tasks still running", m_outstandingWork);
+        qCWarning(lcUpdatesCheck, "The update facility ended with %d tasks still running", m_outstandingWork);
 }
 
 QString UpdateEngine::skippedVersion() const
@@ -669,14 +670,15 @@ bool UpdateEngine::installStagedUpdate()
     if (const QString why = m_stagedItem ? whyNewestFeedRefuses(*m_stagedItem) : QStringLiteral("nothing offered it");
         !why.isEmpty()) {
         m_installer->discardStaged();
-        qWarning("The update to %s was not installed: %s", qPrintable(version), qPrintable(why));
+        qCWarning(lcUpdatesCheck, "The update to %s was not installed: %s", qPrintable(version), qPrintable(why));
         return false;
     }
     try {
         m_installer->installStaged();
     } catch (const UpdateError &error) {
         // The application is on its way out: nobody is left to show this to.
-        qWarning("The update to %s was not installed: %s", qPrintable(version), qPrintable(error.message()));
+        qCWarning(
+            lcUpdatesCheck, "The update to %s was not installed: %s", qPrintable(version), qPrintable(error.message()));
         reportError(error.message());
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "FeedDate.h"
 #include "UpdateError.h"
+#include "UpdateLogging.h"
 #include "UpdateUrlPolicy.h"
 #include "VersionComparison.h"
 
@@ -105,10 +106,10 @@ UpdateChoice chooseUpdate(const QList<AppcastItem> &items, const QString &runnin
     // A feed of thousands of such items is said in a few lines, not thousands.
     constexpr qsizetype kLogged = 5;
     for (const UnorderableItem &item : choice.unorderable.first(std::min(kLogged, choice.unorderable.size())))
-        qWarning("The update feed's item of version \"%s\" was left out: %s", qPrintable(shownVersion(item.version)),
-            qPrintable(item.problem));
+        qCWarning(lcUpdatesFeed, "The update feed's item of version \"%s\" was left out: %s",
+            qPrintable(shownVersion(item.version)), qPrintable(item.problem));
     if (choice.unorderable.size() > kLogged)
-        qWarning("The update feed left out %lld more items for their versions",
+        qCWarning(lcUpdatesFeed, "The update feed left out %lld more items for their versions",
             qlonglong(choice.unorderable.size() - kLogged));
     return choice;
 }

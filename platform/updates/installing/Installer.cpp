@@ -11,6 +11,7 @@
 #include "OffTheUiThread.h"
 #include "SignatureCheck.h"
 #include "UpdateError.h"
+#include "UpdateLogging.h"
 #include "UpdateUrlPolicy.h"
 #include "VersionComparison.h"
 #include "WorkFolder.h"
@@ -201,8 +202,8 @@ void Installer::keepStagedForLaterRun(const KeptFeed &feed)
         try {
             syncFileSystemOf(m_staged->unpacked);
         } catch (const UpdateError &error) {
-            qWarning("The staged update to %s is not kept for the next start: %s", qPrintable(m_staged->version),
-                qPrintable(error.message()));
+            qCWarning(lcUpdatesInstall, "The staged update to %s is not kept for the next start: %s",
+                qPrintable(m_staged->version), qPrintable(error.message()));
             return;
         }
     }
@@ -213,8 +214,8 @@ void Installer::keepStagedForLaterRun(const KeptFeed &feed)
         m_staged->work->keep(record.toJson());
     } catch (const UpdateError &error) {
         // It is still installed at a clean quit; only a run that ends otherwise loses it.
-        qWarning("The staged update to %s is not kept for the next start: %s", qPrintable(m_staged->version),
-            qPrintable(error.message()));
+        qCWarning(lcUpdatesInstall, "The staged update to %s is not kept for the next start: %s",
+            qPrintable(m_staged->version), qPrintable(error.message()));
     }
 }
 
@@ -240,7 +241,8 @@ std::optional<Installer::KeptInstall> Installer::installKept(
             if (!lock->isHeld()) {
                 // Another copy is installing now: what was kept stays for a later start.
                 work->leaveInPlace();
-                qWarning("The update to %s kept from an earlier run waits: another copy is installing an update",
+                qCWarning(lcUpdatesInstall,
+                    "The update to %s kept from an earlier run waits: another copy is installing an update",
                     qPrintable(record->version));
                 continue;
             }
@@ -255,8 +257,8 @@ std::optional<Installer::KeptInstall> Installer::installKept(
             checkPrepared(prepared, current.name);
             installed = KeptInstall { prepared.version, swapIn(prepared) };
         } catch (const UpdateError &error) {
-            qWarning("The update to %s kept from an earlier run was not installed: %s", qPrintable(record->version),
-                qPrintable(error.message()));
+            qCWarning(lcUpdatesInstall, "The update to %s kept from an earlier run was not installed: %s",
+                qPrintable(record->version), qPrintable(error.message()));
         }
     }
     return installed;
@@ -337,7 +339,7 @@ QString Installer::swapIn(const Prepared &prepared)
         } catch (const UpdateError &error) {
             // Swapped already: nothing to undo, and the journal keeps the exchange before the
             // removals that follow it.
-            qWarning("%s", qPrintable(error.message()));
+            qCWarning(lcUpdatesInstall, "%s", qPrintable(error.message()));
         }
     }
     emit stepReached(Step::CleaningUp);

@@ -1,6 +1,7 @@
 #include "ProcessReplacement.h"
 
 #include "TerminationSignals.h"
+#include "UpdateLogging.h"
 
 #include <cstdlib>
 #include <QCoreApplication>
@@ -67,7 +68,8 @@ void replaceProcessWith(const QString &executable)
 #endif
     if (startProgramWithOriginalArguments(executable))
         std::exit(0);
-    qCritical("The update is installed but %s could not be started; please start it again", qPrintable(executable));
+    qCCritical(lcUpdatesProcess, "The update is installed but %s could not be started; please start it again",
+        qPrintable(executable));
     std::exit(1);
 }
 

@@ -137,22 +137,27 @@ public:
 
     /*!
      * \name The person's answers
+     * Each returns whether it fitted the stage and was taken; one that does not fit does nothing
+     * but what it says of hiding. Nothing is thrown, and an answer from a thread other than the
+     * prompt's is refused (logged, \c false).
      */
     ///@{
-    /*! Stops a check or download under way, and hides the prompt. */
-    Q_INVOKABLE void cancel();
-    /*! Skips the offered version: it is not offered again (a critical one cannot be skipped). */
-    Q_INVOKABLE void skipThisVersion();
-    /*! Hides the offer; the next check offers it again. */
-    Q_INVOKABLE void remindMeLater();
+    /*! Stops a check or download under way (\c true), and hides the prompt. */
+    Q_INVOKABLE bool cancel();
+    /*! Skips the offered version: it is not offered again (a critical one cannot be skipped). Hides the prompt. */
+    Q_INVOKABLE bool skipThisVersion();
+    /*! Hides the offer (\c true where one was shown); the next check offers it again. */
+    Q_INVOKABLE bool remindMeLater();
     /*! Downloads, verifies and installs the offered version now, then relaunches. */
-    Q_INVOKABLE void installUpdate();
+    Q_INVOKABLE bool installUpdate();
     /*! Downloads and verifies the offered version now; it replaces this one when the application quits. */
-    Q_INVOKABLE void installOnQuit();
-    /*! Closes the prompt: as cancel() while checking or downloading, otherwise only hides it. */
-    Q_INVOKABLE void dismiss();
-    /*! Opens the offered download page in the desktop's browser, where one is offered, and hides the prompt. */
-    Q_INVOKABLE void openDownloadPage();
+    Q_INVOKABLE bool installOnQuit();
+    /*! Closes the prompt (\c true where it was shown): as cancel() while checking or downloading, otherwise only hides
+     * it. */
+    Q_INVOKABLE bool dismiss();
+    /*! Opens the offered download page in the desktop's browser, where one is offered (\c true), and hides the prompt.
+     */
+    Q_INVOKABLE bool openDownloadPage();
     ///@}
 
 signals:
