@@ -5,6 +5,7 @@
 #include "PromptQmlType.h"
 #include "UpdateLogging.h"
 
+#include <algorithm>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -31,8 +32,11 @@ UpdateDialogs::UpdateDialogs(UpdatePrompt *prompt, QColor seedColor, QObject *pa
     connect(prompt, &UpdatePrompt::changed, this, [this] {
         if (m_prompt->stage() == UpdatePrompt::Checking && !m_window)
             m_checkingDelay.start();
-        else if (m_prompt->stage() != UpdatePrompt::Hidden)
+        else if (m_prompt->stage() != UpdatePrompt::Hidden) {
+            // Before the window's own binding shows it again.
+            placeOverTheApplication();
             showOnceTheApplicationHasDrawn();
+        }
     });
     // A window that is shown but never drawn (minimised at start, say) holds the dialog back for
     // a moment only.
@@ -87,11 +91,65 @@ void UpdateDialogs::ensureWindow()
     if (auto *material = m_engine->singletonInstance<Material *>(materialType))
         material->setSeedColor(m_seedColor.isValid() ? m_seedColor : kDefaultSeedColor);
     QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/Solvane/Updates/UpdateWindow.qml")));
-    QObject *created
-        = component.createWithInitialProperties({ { QStringLiteral("prompt"), QVariant::fromValue(m_prompt) } });
+    // Made whole before it shows, so that it appears over the application's window, not at the
+    // window manager's whim and owned by Qt's hidden client leader.
+    QObject *created = component.beginCreate(m_engine->rootContext());
     m_window = qobject_cast<QQuickWindow *>(created);
     if (!m_window) {
         qCWarning(lcUpdatesDialogs, "The update window could not be created: %s", qPrintable(component.errorString()));
+        if (created)
+            component.completeCreate();
         delete created;
+        return;
     }
+    // Shown again later (a scheduled check's offer, say): over the window active then.
+    connect(m_window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible)
+            m_placed = false;
+    });
+    connect(m_window, &QWindow::widthChanged, this, &UpdateDialogs::keepCentred);
+    connect(m_window, &QWindow::heightChanged, this, &UpdateDialogs::keepCentred);
+    component.setInitialProperties(m_window, { { QStringLiteral("prompt"), QVariant::fromValue(m_prompt) } });
+    placeOverTheApplication();
+    component.completeCreate();
+}
+
+QWindow *UpdateDialogs::applicationWindow() const
+{
+    const auto isTheApplications = [this](QWindow *window) {
+        return window && window != m_window && window->isVisible() && window->type() != Qt::Popup
+            && window->type() != Qt::ToolTip && window->type() != Qt::Desktop && !window->transientParent();
+    };
+    if (QWindow *focused = QGuiApplication::focusWindow(); isTheApplications(focused))
+        return focused;
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    const auto found = std::find_if(windows.begin(), windows.end(), isTheApplications);
+    return found == windows.end() ? nullptr : *found;
+}
+
+void UpdateDialogs::placeOverTheApplication()
+{
+    if (!m_window || m_placed)
+        return;
+    QWindow *application = applicationWindow();
+    if (!application)
+        return;
+    m_window->setTransientParent(application);
+    m_placed = true;
+    centreOn(application);
+}
+
+void UpdateDialogs::centreOn(const QWindow *application)
+{
+    const QSize size = m_window->size();
+    m_centredAt = application->geometry().center() - QPoint(size.width() / 2, size.height() / 2);
+    m_window->setPosition(m_centredAt);
+}
+
+// The window takes its size for each stage as it shows: centred again, unless the person has
+// moved it meanwhile.
+void UpdateDialogs::keepCentred()
+{
+    if (m_placed && m_window->transientParent() && m_window->position() == m_centredAt)
+        centreOn(m_window->transientParent());
 }

@@ -6,11 +6,13 @@
 #include <QColor>
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QSet>
 #include <QTimer>
 
 class QQmlEngine;
 class QQuickWindow;
+class QWindow;
 namespace Solvane {
 class UpdatePrompt;
 }
@@ -34,12 +36,21 @@ public:
 private:
     void ensureWindow();
     void showOnceTheApplicationHasDrawn();
+    // The window the dialog belongs to: the focused one of the application's, else its first
+    // shown top-level window.
+    QWindow *applicationWindow() const;
+    // Transient for that window and centred on it, each time the dialog is about to show.
+    void placeOverTheApplication();
+    void centreOn(const QWindow *application);
+    void keepCentred();
 
     UpdatePrompt *m_prompt;
     QColor m_seedColor;
     OfflineNetworkAccessManagerFactory m_offlineNetwork; // outlives the engine that uses it
     std::unique_ptr<QQmlEngine> m_engine;
     QQuickWindow *m_window = nullptr;
+    bool m_placed = false; // while shown
+    QPoint m_centredAt;
     QTimer m_checkingDelay;
     QTimer m_firstFrameWait;
     QList<QMetaObject::Connection> m_firstFrameConnections;

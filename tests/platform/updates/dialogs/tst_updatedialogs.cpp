@@ -13,6 +13,7 @@ class UpdateDialogsTest : public QObject
 private slots:
     void waitsForTheApplicationsFirstFrame();
     void appearsAtOnceWithoutAnApplicationWindow();
+    void belongsToTheApplicationsWindow();
     void drawsTheSchemeOfTheSeedColour_data();
     void drawsTheSchemeOfTheSeedColour();
 };
@@ -43,6 +44,33 @@ void UpdateDialogsTest::appearsAtOnceWithoutAnApplicationWindow()
     prompt.showCheckFailed(QStringLiteral("The update server answered 404 Not Found."));
     QVERIFY(dialogs.window());
     QTRY_VERIFY(dialogs.window()->isVisible());
+}
+
+// The dialog is transient for the application's window (not for Qt's hidden client leader) and
+// appears centred on it, each time it shows.
+void UpdateDialogsTest::belongsToTheApplicationsWindow()
+{
+    UpdatePrompt prompt(QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0"));
+    UpdateDialogs dialogs(&prompt);
+    QQuickWindow application;
+    application.setGeometry(300, 200, 900, 700);
+    application.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&application));
+    prompt.showUpdateAvailable(QStringLiteral("2.0"), {}, false);
+    QTRY_VERIFY(dialogs.window() && dialogs.window()->isVisible());
+    QCOMPARE(dialogs.window()->transientParent(), &application);
+    const QPoint offCentre = dialogs.window()->geometry().center() - application.geometry().center();
+    QVERIFY2(
+        offCentre.manhattanLength() <= 4, qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+
+    // Moved meanwhile, the application gets its dialog over it again at the next offer.
+    prompt.remindMeLater();
+    QTRY_VERIFY(!dialogs.window()->isVisible());
+    application.setPosition(50, 40);
+    prompt.showUpdateAvailable(QStringLiteral("2.0"), {}, false);
+    QTRY_VERIFY(dialogs.window()->isVisible());
+    const QPoint movedOffCentre = dialogs.window()->geometry().center() - application.geometry().center();
+    QVERIFY(movedOffCentre.manhattanLength() <= 4);
 }
 
 void UpdateDialogsTest::drawsTheSchemeOfTheSeedColour_data()
