@@ -2,8 +2,9 @@ cmake_minimum_required(VERSION 3.25)
 # solvane_add_update_bundle() (BUNDLE_MODULE) copies from Qt's QML and plugin folders (QT_QML,
 # QT_PLUGINS) and the adopter's font files into the application's folder, and nothing else: a tiny
 # project in WORK, built with GENERATOR and CXX_COMPILER against Qt6_DIR, is configured once per
-# row and must be refused with the row's message, or accepted. Then its install, with a link in the
-# folder that leads out of it, must stop before it changes the file the link leads to.
+# row (of paths, and of its VERSION) and must be refused with the row's message, or accepted. Then
+# its install, with a link in the folder that leads out of it, must stop before it changes the
+# file the link leads to.
 set(source "${WORK}/source")
 set(build "${WORK}/build")
 set(outside "${WORK}/outside")
@@ -42,15 +43,24 @@ set(rows
   "FONTS|fonts\\MyFont.ttf|FONTS 'fonts\\MyFont.ttf' holds a backslash"
   "FONTS|${source}/fonts/MyFont.ttf|accepted"
   "FONTS|fonts/MyFont.otf|accepted"
-  "FONTS|${source}/Schriften (José)/MyFont.TTF|accepted")
+  "FONTS|${source}/Schriften (José)/MyFont.TTF|accepted"
+  "VERSION|1.0a|VERSION '1.0a' is not a release version"
+  "VERSION|1.0~rc1|VERSION '1.0~rc1' is not a release version"
+  "VERSION|v1.2|VERSION 'v1.2' is not a release version"
+  "VERSION|1.2.3rc1|accepted")
 
+# Configures the project with <option> <value>, and VERSION 1.0 unless the option is VERSION.
 function(configure_bundle option value)
+  set(arguments "VERSION 1.0 ${option} [==[${value}]==]")
+  if(option STREQUAL "VERSION")
+    set(arguments "VERSION [==[${value}]==]")
+  endif()
   file(WRITE "${source}/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)
 project(bundle_paths LANGUAGES CXX)
 find_package(Qt6 REQUIRED COMPONENTS Core)
 include([==[${BUNDLE_MODULE}]==])
 add_executable(app main.cpp)
-solvane_add_update_bundle(app VERSION 1.0 ${option} [==[${value}]==])
+solvane_add_update_bundle(app ${arguments})
 ")
   execute_process(
     COMMAND ${CMAKE_COMMAND} -S "${source}" -B "${build}" -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"

@@ -10,6 +10,10 @@
 # program searches libraries only in the folder's lib/ (DT_RPATH), and every library, plugin and
 # QML module in the folder is given a RUNPATH into that lib/ and nowhere else.
 #
+# VERSION is a release version, by the rule the publisher's tool publishes by and every client
+# orders by (SolvaneReleaseVersion.cmake): 1.2, 1.2.3, 1.2.3rc1; anything else stops the configure
+# step, since no installation would take an update from or to it.
+#
 # The desktop base the folder relies on, and so leaves out: glibc and the compiler's runtime; the
 # X11/xcb core; Mesa/GLVND with what Mesa's packages link; fontconfig and freetype with what they
 # load; D-Bus and GLib. A copy of one of those in the folder would be loaded before the system's
@@ -31,9 +35,12 @@
 # outside the application's folder.
 # Install components: `application` (the program and FILES of the caller's own), `manifest` and
 # `bundle` (what it runs on).
+include("${CMAKE_CURRENT_LIST_DIR}/SolvaneReleaseVersion.cmake")
+
 function(solvane_add_update_bundle target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "MANIFEST_ONLY" "VERSION;NAME" "FILES;QML_MODULES;QT_PLUGINS;FONTS")
-  if(NOT arg_VERSION)
+  # Compared as text: "0" is a version, and false to if().
+  if("${arg_VERSION}" STREQUAL "")
     message(FATAL_ERROR "solvane_add_update_bundle(${target}): VERSION is required")
   endif()
   if(NOT TARGET ${target})
@@ -46,10 +53,15 @@ function(solvane_add_update_bundle target)
   if(NOT _output_name)
     set(_output_name "${target}")
   endif()
-  # What goes into the manifest is written as it is: only plain names, versions and relative paths.
-  foreach(value IN ITEMS "${arg_NAME}" "${arg_VERSION}" "${_output_name}")
+  # What goes into the manifest is written as it is: only plain names, release versions and
+  # relative paths.
+  solvane_release_version_problem("${arg_VERSION}" _version_problem)
+  if(_version_problem)
+    message(FATAL_ERROR "solvane_add_update_bundle(${target}): VERSION ${_version_problem}")
+  endif()
+  foreach(value IN ITEMS "${arg_NAME}" "${_output_name}")
     if(NOT value MATCHES "^[A-Za-z0-9._+~-]+$")
-      message(FATAL_ERROR "solvane_add_update_bundle(${target}): '${value}' is not a plain name or version "
+      message(FATAL_ERROR "solvane_add_update_bundle(${target}): '${value}' is not a plain name "
                           "(letters, digits and . _ + ~ -)")
     endif()
   endforeach()
