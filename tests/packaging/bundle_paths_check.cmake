@@ -2,9 +2,9 @@ cmake_minimum_required(VERSION 3.25)
 # solvane_add_update_bundle() (BUNDLE_MODULE) copies from Qt's QML and plugin folders (QT_QML,
 # QT_PLUGINS) and the adopter's font files into the application's folder, and nothing else: a tiny
 # project in WORK, built with GENERATOR and CXX_COMPILER against Qt6_DIR, is configured once per
-# row (of paths, and of its VERSION) and must be refused with the row's message, or accepted. Then
-# its install, with a link in the folder that leads out of it, must stop before it changes the
-# file the link leads to.
+# row (of paths, and of its VERSION) and must be refused with the row's message, or accepted (and
+# then names its update archive for its name and VERSION). Then its install, with a link in the
+# folder that leads out of it, must stop before it changes the file the link leads to.
 set(source "${WORK}/source")
 set(build "${WORK}/build")
 set(outside "${WORK}/outside")
@@ -49,18 +49,22 @@ set(rows
   "VERSION|v1.2|VERSION 'v1.2' is not a release version"
   "VERSION|1.2.3rc1|accepted")
 
-# Configures the project with <option> <value>, and VERSION 1.0 unless the option is VERSION.
+# Configures the project with <option> <value> (and VERSION 1.0 unless the option is VERSION),
+# and with the CMake code given after them.
 function(configure_bundle option value)
   set(arguments "VERSION 1.0 ${option} [==[${value}]==]")
   if(option STREQUAL "VERSION")
     set(arguments "VERSION [==[${value}]==]")
   endif()
+  list(JOIN ARGN "\n" more)
   file(WRITE "${source}/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)
 project(bundle_paths LANGUAGES CXX)
 find_package(Qt6 REQUIRED COMPONENTS Core)
 include([==[${BUNDLE_MODULE}]==])
 add_executable(app main.cpp)
+${more}
 solvane_add_update_bundle(app ${arguments})
+include(CPack)
 ")
   execute_process(
     COMMAND ${CMAKE_COMMAND} -S "${source}" -B "${build}" -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
@@ -81,6 +85,18 @@ foreach(row IN LISTS rows)
     if(NOT result EQUAL 0)
       message(FATAL_ERROR "${option} '${value}': refused, but should be accepted: ${output}")
     endif()
+    # The update archive: app-<version>-linux.tar.xz, the folder's contents at its top.
+    set(version 1.0)
+    if(option STREQUAL "VERSION")
+      set(version "${value}")
+    endif()
+    unset(CPACK_PACKAGE_FILE_NAME)
+    unset(CPACK_INCLUDE_TOPLEVEL_DIRECTORY)
+    include("${build}/CPackConfig.cmake")
+    if(NOT CPACK_PACKAGE_FILE_NAME STREQUAL "app-${version}-linux" OR CPACK_INCLUDE_TOPLEVEL_DIRECTORY)
+      message(FATAL_ERROR "${option} '${value}': the update archive would be ${CPACK_PACKAGE_FILE_NAME} (a folder "
+                          "at its top: '${CPACK_INCLUDE_TOPLEVEL_DIRECTORY}'); expected app-${version}-linux without")
+    endif()
   else()
     string(FIND "${output}" "${expected}" found)
     if(result EQUAL 0 OR found EQUAL -1)
@@ -89,6 +105,15 @@ foreach(row IN LISTS rows)
   endif()
   message(STATUS "${option} '${value}': ${expected}")
 endforeach()
+
+# CPack included before the call has written its settings already: refused, for the archive would
+# be named by CPack's defaults.
+configure_bundle(QML_MODULES QtQuick/Controls "include(CPack)")
+string(FIND "${output}" "include(CPack) after this call, which names the update archive app-1.0-linux" found)
+if(result EQUAL 0 OR found EQUAL -1)
+  message(FATAL_ERROR "CPack included before the bundle: expected a refusal, got ${result}: ${output}")
+endif()
+message(STATUS "CPack included before the bundle: refused")
 
 # The install: a link in the application's folder to a folder elsewhere, which holds a library.
 configure_bundle(QML_MODULES QtQuick/Controls)

@@ -6,9 +6,12 @@
 # at the top with its manifest (solvane-manifest.json: name, version, program and FILES, the other
 # files installed with it, as paths in the folder), and, unless MANIFEST_ONLY, everything it runs
 # on beyond a Linux desktop base: its libraries (libSolvaneUpdates among them), the Qt plugins and
-# QML modules it uses, qt.conf and its fonts. `cpack -G TXZ` then makes the update archive. The
-# program searches libraries only in the folder's lib/ (DT_RPATH), and every library, plugin and
-# QML module in the folder is given a RUNPATH into that lib/ and nowhere else.
+# QML modules it uses, qt.conf and its fonts. `cpack -G TXZ` then makes the update archive,
+# <name>-<version>-linux.tar.xz with the folder's contents at its top: the function sets
+# CPACK_PACKAGE_FILE_NAME and CPACK_INCLUDE_TOPLEVEL_DIRECTORY in the calling folder unless they
+# are set there already, so call it before include(CPack), in the same folder. The program
+# searches libraries only in the folder's lib/ (DT_RPATH), and every library, plugin and QML module
+# in the folder is given a RUNPATH into that lib/ and nowhere else.
 #
 # VERSION is a release version, by the rule the publisher's tool publishes by and every client
 # orders by (SolvaneReleaseVersion.cmake): 1.2, 1.2.3, 1.2.3rc1; anything else stops the configure
@@ -96,6 +99,19 @@ function(solvane_add_update_bundle target)
                           "the folder (plain names separated by /, no . or ..)")
     endif()
   endforeach()
+
+  # The update archive: the folder's contents at its top, named for what it holds. CPack reads
+  # these where it is included; a CPack included already has written its settings.
+  if(CPack_CMake_INCLUDED)
+    message(FATAL_ERROR "solvane_add_update_bundle(${target}): include(CPack) after this call, which names the update "
+                        "archive ${arg_NAME}-${arg_VERSION}-linux and puts the folder at its top")
+  endif()
+  if(NOT DEFINED CPACK_PACKAGE_FILE_NAME)
+    set(CPACK_PACKAGE_FILE_NAME "${arg_NAME}-${arg_VERSION}-linux" PARENT_SCOPE)
+  endif()
+  if(NOT DEFINED CPACK_INCLUDE_TOPLEVEL_DIRECTORY)
+    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF PARENT_SCOPE)
+  endif()
 
   install(TARGETS ${target} RUNTIME DESTINATION . COMPONENT application)
   set(_manifest "${CMAKE_CURRENT_BINARY_DIR}/${target}-manifest/solvane-manifest.json")
