@@ -4,14 +4,16 @@ cmake_minimum_required(VERSION 3.25)
 # project in WORK, built with GENERATOR and CXX_COMPILER against Qt6_DIR, is configured once per
 # row (of paths, and of its VERSION) and must be refused with the row's message, or accepted (and
 # then names its update archive for its name and VERSION). Then its install, with a link in the
-# folder that leads out of it, must stop before it changes the file the link leads to.
+# folder that leads out of it, must stop before it changes the file the link leads to; and with
+# QML that imports a module outside Qt's QML folder, it must stop before it copies that module.
 set(source "${WORK}/source")
 set(build "${WORK}/build")
 set(outside "${WORK}/outside")
 file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${source}/fonts" "${outside}/qml-module" "${outside}/plugins")
+file(MAKE_DIRECTORY "${source}/fonts" "${outside}/qml-module" "${outside}/plugins" "${outside}/qml-imports/Outside")
 file(WRITE "${source}/main.cpp" "int main() { return 0; }\n")
 file(WRITE "${outside}/qml-module/qmldir" "module Outside\n")
+file(WRITE "${outside}/qml-imports/Outside/qmldir" "module Outside\n")
 file(COPY_FILE "${QT_PLUGINS}/tls/libqcertonlybackend.so" "${outside}/plugins/liboutside.so")
 # Names that lead from a Qt folder to an existing folder or file outside it.
 file(RELATIVE_PATH qml_way_out "${QT_QML}/QtQuick" "${outside}/qml-module")
@@ -141,3 +143,26 @@ if(result EQUAL 0 OR found EQUAL -1)
   message(FATAL_ERROR "The install should stop at the link that leads out of the folder, got ${result}: ${output}")
 endif()
 message(STATUS "A link out of the application's folder: the install stops, the file there is unchanged")
+
+# The install again, into a folder of its own, of QML that imports a module which the import path
+# the target gives (as qt_add_qml_module's IMPORT_PATH does) finds outside Qt's QML folder and this
+# project: the QML scan finds it, and the install stops before it copies the module.
+file(WRITE "${source}/Main.qml" "import QtQuick\nimport Outside\nItem {}\n")
+configure_bundle(QML_MODULES QtQuick/Controls
+  "set_target_properties(app PROPERTIES QT_QML_IMPORT_PATH [==[${outside}/qml-imports]==])")
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "The project to install did not configure: ${output}")
+endif()
+set(prefix "${WORK}/MyQmlApp")
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env --unset=DESTDIR ${CMAKE_COMMAND} --install "${build}" --prefix "${prefix}"
+  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+string(REGEX REPLACE "[ \n]+" " " output "${output}")
+string(FIND "${output}" "The QML module Outside that app imports is in ${outside}/qml-imports/Outside, outside Qt's QML folder" found)
+if(result EQUAL 0 OR found EQUAL -1)
+  message(FATAL_ERROR "The install should stop at the QML module outside Qt's folder, got ${result}: ${output}")
+endif()
+if(EXISTS "${prefix}/qml/Outside")
+  message(FATAL_ERROR "The install copied the QML module outside Qt's folder into ${prefix}/qml/Outside")
+endif()
+message(STATUS "A QML import found outside Qt's QML folder: the install stops, the module is not copied")
