@@ -1,13 +1,11 @@
 # Settings fixed when the application is built. Unusable values stop the configure step.
 set(SOLVANE_VERSION "${PROJECT_VERSION}" CACHE STRING "The version this build reports and compares updates against")
-# A release version (docs/versions.md), by the same rule as isReleaseVersion, which the publisher's
-# tool applies too.
-string(LENGTH "${SOLVANE_VERSION}" _version_length)
-if(NOT SOLVANE_VERSION MATCHES "^(0|[1-9][0-9]*)(\\.(0|[1-9][0-9]*))*((a|b|rc)[1-9][0-9]*)?$"
-   OR _version_length GREATER 64)
-  message(FATAL_ERROR "SOLVANE_VERSION '${SOLVANE_VERSION}' is not a release version: use numbers separated by dots, "
-                      "without leading zeros, optionally followed by a pre-release marker and its number, such as "
-                      "1.2.3 or 1.2.3rc1 (a1, b1 and rc1 come before 1.2.3)")
+# A release version (docs/versions.md): the versions the publisher's tool publishes and every
+# client orders, by the rule that solvane_add_update_bundle applies too.
+include(${PROJECT_SOURCE_DIR}/platform/updates/cmake/SolvaneReleaseVersion.cmake)
+solvane_release_version_problem("${SOLVANE_VERSION}" _version_problem)
+if(_version_problem)
+  message(FATAL_ERROR "SOLVANE_VERSION ${_version_problem}")
 endif()
 
 # Scheme, host and port of the update server; the feed is ${SOLVANE_UPDATE_SERVER}/dist/appcast.xml.
@@ -57,8 +55,9 @@ function(solvane_add_build_settings name)
   set(SETTINGS_VERSION "${SOLVANE_VERSION}")
   if(ARG_VERSION)
     # Checked as SOLVANE_VERSION is, since it lands in C++ source too.
-    if(NOT ARG_VERSION MATCHES "^(0|[1-9][0-9]*)(\\.(0|[1-9][0-9]*))*((a|b|rc)[1-9][0-9]*)?$")
-      message(FATAL_ERROR "solvane_add_build_settings: '${ARG_VERSION}' is not a release version")
+    solvane_release_version_problem("${ARG_VERSION}" _version_problem)
+    if(_version_problem)
+      message(FATAL_ERROR "solvane_add_build_settings: VERSION ${_version_problem}")
     endif()
     set(SETTINGS_VERSION "${ARG_VERSION}")
   endif()

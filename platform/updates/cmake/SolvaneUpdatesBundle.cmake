@@ -6,9 +6,16 @@
 # at the top with its manifest (solvane-manifest.json: name, version, program and FILES, the other
 # files installed with it, as paths in the folder), and, unless MANIFEST_ONLY, everything it runs
 # on beyond a Linux desktop base: its libraries (libSolvaneUpdates among them), the Qt plugins and
-# QML modules it uses, qt.conf and its fonts. `cpack -G TXZ` then makes the update archive. The
-# program searches libraries only in the folder's lib/ (DT_RPATH), and every library, plugin and
-# QML module in the folder is given a RUNPATH into that lib/ and nowhere else.
+# QML modules it uses, qt.conf and its fonts. `cpack -G TXZ` then makes the update archive,
+# <name>-<version>-linux.tar.xz with the folder's contents at its top: the function sets
+# CPACK_PACKAGE_FILE_NAME and CPACK_INCLUDE_TOPLEVEL_DIRECTORY in the calling folder unless they
+# are set there already, so call it before include(CPack), in the same folder. The program
+# searches libraries only in the folder's lib/ (DT_RPATH), and every library, plugin and QML module
+# in the folder is given a RUNPATH into that lib/ and nowhere else.
+#
+# VERSION is a release version, by the rule the publisher's tool publishes by and every client
+# orders by (SolvaneReleaseVersion.cmake): 1.2, 1.2.3, 1.2.3rc1; anything else stops the configure
+# step, since no installation would take an update from or to it.
 #
 # The desktop base the folder relies on, and so leaves out: glibc and the compiler's runtime; the
 # X11/xcb core; Mesa/GLVND with what Mesa's packages link; fontconfig and freetype with what they
@@ -17,23 +24,35 @@
 # carried, although a desktop with Qt has it: the xcb utility libraries, libSM/libICE, and
 # libxkbcommon with libxkbcommon-x11, which must come from one build.
 #
-# The defaults cover the library's dialogs and a Qt Quick or Qt Widgets program on X11 with TLS:
+# The QML modules are found, not listed: at install time Qt's qmlimportscanner reads the QML files
+# below the target's source folder, with Qt's QML folder and the build's own QML output as import
+# paths (the target's IMPORT_PATH and module folder, and QT_QML_OUTPUT_DIRECTORY or else the
+# target's build folder), and follows what those import in turn; every module it reports in Qt's
+# QML folder is carried, its plugins with it in its folder. Modules this project builds (in its
+# source or build folder) are left to its own install rules; a module found anywhere else stops
+# the install, and imports found nowhere (such as the styles of other systems that
+# QtQuick.Controls names) are listed and left out. What is loaded by name at run time is beyond any scan, hence the defaults,
+# which cover the library's dialogs and a Qt Quick or Qt Widgets program on X11 with TLS:
 #   QT_PLUGINS  platforms/libqxcb.so, the GLX and EGL integrations, compose input, the OpenSSL and
 #               certificate-only TLS backends (plugin paths below Qt's plugin folder, added to these)
 #   QML_MODULES QtQuick QtQuick/Templates QtQuick/Window QtQuick/Layouts QtQml/WorkerScript (folders
-#               below Qt's QML folder, added to these)
+#               below Qt's QML folder, added to these and to what the scan finds)
 #   FONTS       Roboto (regular, medium, bold) and the Material icon font, which the dialogs use
 #               (Debian: fonts-roboto-unhinted, fonts-material-design-icons-iconfont); font files
 #               given here are carried besides, in fonts/.
 # QML_MODULES and QT_PLUGINS are paths of plain names below Qt's folders, and FONTS paths of
 # TrueType or OpenType files (absolute, or below the calling CMakeLists.txt's folder); none has an
 # empty, . or .. part or a backslash, so nothing is read from outside those folders or written
-# outside the application's folder.
+# outside the application's folder. The scan's findings are held to the same: each lies inside Qt's
+# QML folder, also once links are followed.
 # Install components: `application` (the program and FILES of the caller's own), `manifest` and
 # `bundle` (what it runs on).
+include("${CMAKE_CURRENT_LIST_DIR}/SolvaneReleaseVersion.cmake")
+
 function(solvane_add_update_bundle target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "MANIFEST_ONLY" "VERSION;NAME" "FILES;QML_MODULES;QT_PLUGINS;FONTS")
-  if(NOT arg_VERSION)
+  # Compared as text: "0" is a version, and false to if().
+  if("${arg_VERSION}" STREQUAL "")
     message(FATAL_ERROR "solvane_add_update_bundle(${target}): VERSION is required")
   endif()
   if(NOT TARGET ${target})
@@ -46,10 +65,15 @@ function(solvane_add_update_bundle target)
   if(NOT _output_name)
     set(_output_name "${target}")
   endif()
-  # What goes into the manifest is written as it is: only plain names, versions and relative paths.
-  foreach(value IN ITEMS "${arg_NAME}" "${arg_VERSION}" "${_output_name}")
+  # What goes into the manifest is written as it is: only plain names, release versions and
+  # relative paths.
+  solvane_release_version_problem("${arg_VERSION}" _version_problem)
+  if(_version_problem)
+    message(FATAL_ERROR "solvane_add_update_bundle(${target}): VERSION ${_version_problem}")
+  endif()
+  foreach(value IN ITEMS "${arg_NAME}" "${_output_name}")
     if(NOT value MATCHES "^[A-Za-z0-9._+~-]+$")
-      message(FATAL_ERROR "solvane_add_update_bundle(${target}): '${value}' is not a plain name or version "
+      message(FATAL_ERROR "solvane_add_update_bundle(${target}): '${value}' is not a plain name "
                           "(letters, digits and . _ + ~ -)")
     endif()
   endforeach()
@@ -84,6 +108,19 @@ function(solvane_add_update_bundle target)
                           "the folder (plain names separated by /, no . or ..)")
     endif()
   endforeach()
+
+  # The update archive: the folder's contents at its top, named for what it holds. CPack reads
+  # these where it is included; a CPack included already has written its settings.
+  if(CPack_CMake_INCLUDED)
+    message(FATAL_ERROR "solvane_add_update_bundle(${target}): include(CPack) after this call, which names the update "
+                        "archive ${arg_NAME}-${arg_VERSION}-linux and puts the folder at its top")
+  endif()
+  if(NOT DEFINED CPACK_PACKAGE_FILE_NAME)
+    set(CPACK_PACKAGE_FILE_NAME "${arg_NAME}-${arg_VERSION}-linux" PARENT_SCOPE)
+  endif()
+  if(NOT DEFINED CPACK_INCLUDE_TOPLEVEL_DIRECTORY)
+    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF PARENT_SCOPE)
+  endif()
 
   install(TARGETS ${target} RUNTIME DESTINATION . COMPONENT application)
   set(_manifest "${CMAKE_CURRENT_BINARY_DIR}/${target}-manifest/solvane-manifest.json")
@@ -134,18 +171,40 @@ ${_entries}
 
   set(_qml_modules QtQuick QtQuick/Templates QtQuick/Window QtQuick/Layouts QtQml/WorkerScript ${arg_QML_MODULES})
   list(REMOVE_DUPLICATES _qml_modules)
-  set(_qml_libraries "")
   foreach(module IN LISTS _qml_modules)
     if(NOT EXISTS "${_qt_qml}/${module}/qmldir")
       message(FATAL_ERROR "The update bundle needs the QML module ${_qt_qml}/${module}; install it")
     endif()
     _solvane_bundle_require_inside(${target} "${_qt_qml}" "${_qt_qml}/${module}")
     _solvane_bundle_require_inside(${target} qml "qml/${module}")
-    file(GLOB _module_files LIST_DIRECTORIES false "${_qt_qml}/${module}/*")
-    install(FILES ${_module_files} DESTINATION "qml/${module}" COMPONENT bundle)
-    file(GLOB _module_libraries "${_qt_qml}/${module}/*.so")
-    list(APPEND _qml_libraries ${_module_libraries})
   endforeach()
+  # The scanner of the Qt found, as Qt's own CMake runs it.
+  if(TARGET Qt6::qmlimportscanner)
+    set(_qml_scanner "$<TARGET_FILE:Qt6::qmlimportscanner>")
+  else()
+    set(_qml_scanner "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_LIBEXECS}/qmlimportscanner")
+    if(NOT EXISTS "${_qml_scanner}")
+      message(FATAL_ERROR "The update bundle finds the QML modules ${target} imports with Qt's qmlimportscanner, "
+                          "which is not at ${_qml_scanner}; install it (Debian: qt6-declarative-dev-tools)")
+    endif()
+  endif()
+  # The build's own QML output, where the project's modules are found (Qt's import paths for a
+  # target: its IMPORT_PATH, its module's output folder, QT_QML_OUTPUT_DIRECTORY or its build folder).
+  get_target_property(_target_source_dir ${target} SOURCE_DIR)
+  get_target_property(_target_binary_dir ${target} BINARY_DIR)
+  set(_own_qml_output "${_target_binary_dir}")
+  if(QT_QML_OUTPUT_DIRECTORY)
+    set(_own_qml_output "${QT_QML_OUTPUT_DIRECTORY}")
+  endif()
+  set(_import_paths "$<TARGET_PROPERTY:${target},QT_QML_IMPORT_PATH>"
+    "$<TARGET_PROPERTY:${target},QT_QML_MODULE_OUTPUT_DIRECTORY>" "${_own_qml_output}")
+  set(_scan_arguments "")
+  _solvane_bundle_append_arguments(_scan_arguments SCANNER "${_qml_scanner}")
+  _solvane_bundle_append_arguments(_scan_arguments QT_QML "${_qt_qml}")
+  _solvane_bundle_append_arguments(_scan_arguments ROOT_PATH "${_target_source_dir}")
+  _solvane_bundle_append_arguments(_scan_arguments IMPORT_PATHS ${_import_paths})
+  _solvane_bundle_append_arguments(_scan_arguments OWN_FOLDERS "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}")
+  _solvane_bundle_append_arguments(_scan_arguments MODULES ${_qml_modules})
 
   # Qt finds the plugins, QML modules and libraries inside the folder.
   set(_qt_conf "${CMAKE_CURRENT_BINARY_DIR}/${target}-manifest/qt.conf")
@@ -188,8 +247,9 @@ ${_entries}
     string(REPLACE "\\" "\\\\" pattern "${pattern}")
     string(APPEND _desktop_base_arguments " \"${pattern}\"")
   endforeach()
-  # The libraries: what the program, the plugins and the QML modules need, found by CMake's own
-  # runtime-dependency scan at install time, less the desktop base.
+  # The QML modules, named and found, then the libraries: what the program, the plugins and the
+  # QML modules need, found by CMake's own runtime-dependency scan at install time, less the
+  # desktop base.
   install(CODE "
     # The folder is the application's own: copies of Qt and OpenSSL in a system prefix would be
     # loaded by every program there and never get the system's security fixes.
@@ -198,9 +258,12 @@ ${_entries}
       message(FATAL_ERROR \"The update bundle of ${target} is an application folder of its own; it is not \"
                           \"installed into \${CMAKE_INSTALL_PREFIX} (give --prefix a folder for the application)\")
     endif()
+    include([==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/SolvaneUpdatesBundleQml.cmake]==])
+    _solvane_bundle_install_qml_modules(TARGET ${target} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/qml\"
+      LIBRARIES_VAR _qml_libraries ${_scan_arguments})
     file(GET_RUNTIME_DEPENDENCIES
       EXECUTABLES \"$<TARGET_FILE:${target}>\"
-      LIBRARIES ${_plugin_files} ${_qml_libraries} ${_loaded_at_run_time}
+      LIBRARIES ${_plugin_files} \${_qml_libraries} ${_loaded_at_run_time}
       RESOLVED_DEPENDENCIES_VAR _resolved
       UNRESOLVED_DEPENDENCIES_VAR _unresolved
       PRE_EXCLUDE_REGEXES ${_desktop_base_arguments})
@@ -275,4 +338,14 @@ function(_solvane_bundle_require_inside target folder path)
   if(NOT _inside)
     message(FATAL_ERROR "solvane_add_update_bundle(${target}): ${path} is not inside ${folder}")
   endif()
+endfunction()
+
+# Appends <keyword> and each value to the text in <out_var>, as arguments of a call in an install
+# script: bracket arguments, which keep every character of a path.
+function(_solvane_bundle_append_arguments out_var keyword)
+  set(_text "${${out_var}} ${keyword}")
+  foreach(value IN LISTS ARGN)
+    string(APPEND _text " [==[${value}]==]")
+  endforeach()
+  set(${out_var} "${_text}" PARENT_SCOPE)
 endfunction()

@@ -1,5 +1,6 @@
 #include "VersionComparison.h"
 
+#include <QFile>
 #include <QTest>
 
 // Two orders: the system versions' (chunk by chunk, where a hyphen only separates, as in kernel
@@ -247,27 +248,43 @@ void VersionComparisonTest::unorderableReleaseVersions()
     QCOMPARE(compareReleaseVersions(version, version), std::nullopt);
 }
 
+// The table of release versions in release_versions.txt, which the build's own rule is checked
+// against as well, so that a version a build takes is one the tool publishes and clients order.
 void VersionComparisonTest::releaseVersionForms_data()
 {
     QTest::addColumn<QString>("version");
-    QTest::addColumn<bool>("isRelease");
-    for (const char *good : { "1", "0.1", "1.2.3", "1.2.3.4", "10.20.30", "1.2.3a1", "1.2b2", "1.2.3rc10" })
-        QTest::newRow(good) << good << true;
-    // Each of these has a reading that orders it otherwise than its author may have meant.
-    for (const char *bad : { "", "1.1.1a", "1.2.3rc", "1.2.3rc0", "v1.2", "V1.2", "1.02", "01.2", "1.2-beta", "1.2.",
-             ".1", "1..2", "1.2 (34)", "1.2RC1", "1.2alpha1", "1.2.3 ", "1.2.3\n" })
-        QTest::newRow(bad) << QString::fromLatin1(bad) << false;
-    QTest::newRow("65 characters") << QStringLiteral("1.") + QStringLiteral("1").repeated(63) << false;
+    QTest::addColumn<QString>("verdict");
+    QFile table(QStringLiteral(RELEASE_VERSIONS_TABLE));
+    QVERIFY2(table.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(table.errorString()));
+    int lineNumber = 0;
+    while (!table.atEnd()) {
+        QString line = QString::fromUtf8(table.readLine());
+        if (line.endsWith(QLatin1Char('\n')))
+            line.chop(1);
+        ++lineNumber;
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype space = line.indexOf(QLatin1Char(' '));
+        const QString verdict = space < 0 ? line : line.left(space);
+        const QString version = space < 0 ? QString() : line.mid(space + 1);
+        QTest::addRow("line %d: %s", lineNumber, qPrintable(version)) << version << verdict;
+    }
+    // What a line of the table cannot hold.
+    QTest::newRow("trailing space") << "1.2.3 "
+                                    << "unordered";
+    QTest::newRow("trailing line break") << "1.2.3\n"
+                                         << "unordered";
 }
 
 void VersionComparisonTest::releaseVersionForms()
 {
     QFETCH(QString, version);
-    QFETCH(bool, isRelease);
-    QCOMPARE(isReleaseVersion(version), isRelease);
+    QFETCH(QString, verdict);
+    const QStringList verdicts { QStringLiteral("release"), QStringLiteral("ordered"), QStringLiteral("unordered") };
+    QVERIFY2(verdicts.contains(verdict), qPrintable(QStringLiteral("no such verdict: ") + verdict));
+    QCOMPARE(isReleaseVersion(version), verdict == u"release");
     // What the project publishes, every client can order.
-    if (isRelease)
-        QCOMPARE(releaseVersionProblem(version), QString());
+    QCOMPARE(releaseVersionProblem(version).isEmpty(), verdict != u"unordered");
 }
 
 QTEST_APPLESS_MAIN(VersionComparisonTest)
