@@ -4,6 +4,7 @@
 #include "TerminationSignals.h"
 #include "UpdateEngine.h"
 #include "UpdateLogging.h"
+#include "UpdatePromptDriver.h"
 
 #include <algorithm>
 #include <array>
@@ -75,7 +76,7 @@ UpdateFacility::UpdateFacility(const Options &options, QObject *parent)
         qCWarning(lcUpdates, "%s", qPrintable(refused));
         d->refusedOptions = refused;
         d->errorString = refused;
-        d->idlePrompt = std::make_unique<UpdatePrompt>(options.applicationName, options.runningVersion);
+        d->idlePrompt.reset(UpdatePromptDriver::make(options.applicationName, options.runningVersion));
         return;
     }
     if (!options.settings)

@@ -68,7 +68,7 @@ UpdateEngine::UpdateEngine(Clock &clock, QSettings &settings, Options options, Q
     , m_feedCache(m_options.cacheFolder.isEmpty()
               ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/updates")
               : m_options.cacheFolder)
-    , m_prompt(new UpdatePrompt(m_options.applicationName, m_options.runningVersion, this))
+    , m_prompt(UpdatePromptDriver::make(m_options.applicationName, m_options.runningVersion, this))
     , m_installer(new Installer(m_network,
           m_options.installFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_options.installFolder,
           m_options.publicKey, this))
@@ -107,11 +107,11 @@ UpdateEngine::UpdateEngine(Clock &clock, QSettings &settings, Options options, Q
     // An automatic update works without a dialog.
     connect(m_installer, &Installer::downloadProgress, this, [this](qint64 received, qint64 total) {
         if (!m_quietInstall)
-            m_prompt->showDownloading(received, total);
+            drive().showDownloading(received, total);
     });
     connect(m_installer, &Installer::stepReached, this, [this](Installer::Step step) {
         if (step == Installer::Step::Unpacking && !m_quietInstall)
-            m_prompt->showInstalling();
+            drive().showInstalling();
     });
     // Which way the new version came (a delta, or the full archive, perhaps after a delta that
     // could not be used): told with "update-downloaded" once it is here, verified and unpacked.
@@ -207,7 +207,7 @@ void UpdateEngine::checkNow(bool background)
     if (!background) {
         m_showProgress = true;
         if (m_checking)
-            m_prompt->showChecking();
+            drive().showChecking();
     }
     startCheck();
 }
@@ -249,7 +249,7 @@ void UpdateEngine::startCheck()
         return;
     m_checking = true;
     if (m_showProgress)
-        m_prompt->showChecking();
+        drive().showChecking();
     // The check itself starts from the event loop, so that the caller (start-up, say) goes on
     // at once and never waits for the network.
     QTimer::singleShot(0, this, [this] {
@@ -367,7 +367,7 @@ QCoro::Task<> UpdateEngine::runCheck()
 
     if (!failure.isEmpty()) {
         if (showOutcome)
-            m_prompt->showCheckFailed(failure);
+            drive().showCheckFailed(failure);
         reportError(failure);
         co_return;
     }
@@ -387,7 +387,7 @@ QCoro::Task<> UpdateEngine::runCheck()
                 message += QStringLiteral(" You chose to skip version %1.").arg(update->displayVersion());
             if (const QString note = unorderableVersionsNote(unorderable); !note.isEmpty())
                 message += QLatin1Char(' ') + note;
-            m_prompt->showUpToDate(message);
+            drive().showUpToDate(message);
         }
         report(QStringLiteral("update-not-available"));
         co_return;
@@ -397,8 +397,8 @@ QCoro::Task<> UpdateEngine::runCheck()
     // Made ready already ("Install on Quit", or automatically): it replaces this version at quit.
     if (!manual && m_installer->stagedVersion() == update->version) {
         if (showOutcome)
-            m_prompt->showUpToDate(QStringLiteral("%1 %2 is ready and will be installed when you quit.")
-                                       .arg(m_options.applicationName, update->displayVersion()));
+            drive().showUpToDate(QStringLiteral("%1 %2 is ready and will be installed when you quit.")
+                                     .arg(m_options.applicationName, update->displayVersion()));
         report(QStringLiteral("update-available"));
         co_return;
     }
@@ -407,7 +407,7 @@ QCoro::Task<> UpdateEngine::runCheck()
     if (m_prompt->automaticUpdates() && !manual && !update->criticalUpdate && update->version != m_quietFailedVersion
         && m_installer->whyInstallIsRefused().isEmpty()) {
         if (showOutcome)
-            m_prompt->hide(); // the progress of a check that was shown
+            drive().hide(); // the progress of a check that was shown
         report(QStringLiteral("update-available"));
         if (!m_quietInstall)
             stageOffered(true);
@@ -416,8 +416,8 @@ QCoro::Task<> UpdateEngine::runCheck()
     // Announced only, or too far ahead to be installed over this version: told of, and sent to
     // its download page.
     if (manual) {
-        m_prompt->setDownloadSize(-1);
-        m_prompt->showManualUpdateAvailable(
+        drive().setDownloadSize(-1);
+        drive().showManualUpdateAvailable(
             update->displayVersion(), releaseNotes, update->criticalUpdate, downloadPage());
         report(QStringLiteral("update-available"));
         co_return;
@@ -428,13 +428,13 @@ QCoro::Task<> UpdateEngine::runCheck()
         if (delta.fromVersion == m_options.runningVersion && delta.length > 0)
             downloadSize = delta.length;
     }
-    m_prompt->setDownloadSize(m_options.publicKey.isEmpty() ? -1 : downloadSize);
+    drive().setDownloadSize(m_options.publicKey.isEmpty() ? -1 : downloadSize);
     // A new version is shown whether the check ran in the foreground or on the schedule.
     if (!update->description.isEmpty()) {
-        m_prompt->showUpdateAvailable(update->displayVersion(), releaseNotes, update->criticalUpdate);
+        drive().showUpdateAvailable(update->displayVersion(), releaseNotes, update->criticalUpdate);
         report(QStringLiteral("update-available"));
     } else {
-        m_prompt->showUpdateAvailable(update->displayVersion(), {}, update->criticalUpdate);
+        drive().showUpdateAvailable(update->displayVersion(), {}, update->criticalUpdate);
         report(QStringLiteral("update-available"));
         // In a build with a key, linked notes are shown only where the signed item fixes their hash.
         if (update->releaseNotesLink.isValid()
@@ -477,7 +477,7 @@ void UpdateEngine::withdrawStaleOffer(const std::optional<AppcastItem> &update)
     // not installed from the prompt that showed it, and that offer goes.
     m_offered.reset();
     if (m_prompt->stage() == UpdatePrompt::UpdateAvailable)
-        m_prompt->hide();
+        drive().hide();
 }
 
 QString UpdateEngine::whyNewestFeedRefuses(const AppcastItem &item)
@@ -516,9 +516,9 @@ QCoro::Task<> UpdateEngine::loadReleaseNotes(QUrl link, QByteArray sha256)
         auto sanitising
             = offTheUiThread([body, contentType] { return sanitizeReleaseNotesDocument(body, contentType); });
         auto sanitised = co_await std::move(sanitising);
-        m_prompt->setReleaseNotes(sanitised.take());
+        drive().setReleaseNotes(sanitised.take());
     } catch (const UpdateError &error) {
-        m_prompt->setReleaseNotes(
+        drive().setReleaseNotes(
             QStringLiteral("<p>%1</p>")
                 .arg(QStringLiteral("The release notes could not be loaded: %1").arg(error.message()).toHtmlEscaped()));
     }
@@ -549,12 +549,12 @@ QCoro::Task<> UpdateEngine::stageOffered(bool quietly)
         co_return;
     if (const QString why = m_installer->whyInstallIsRefused(); !why.isEmpty()) {
         if (!quietly)
-            m_prompt->showInstallFailed(why, downloadPage());
+            drive().showInstallFailed(why, downloadPage());
         co_return;
     }
     const AppcastItem item = *m_offered;
     if (!quietly) {
-        m_prompt->showDownloading(0, item.enclosureLength);
+        drive().showDownloading(0, item.enclosureLength);
         if (m_endingWork) // deleted from that signal
             co_return;
     }
@@ -590,19 +590,19 @@ QCoro::Task<> UpdateEngine::stageOffered(bool quietly)
         co_return;
     }
     if (concludeDownload(cancelled, failure))
-        m_prompt->hide();
+        drive().hide();
 }
 
 bool UpdateEngine::concludeDownload(bool cancelled, const QString &failure)
 {
     if (cancelled) {
-        m_prompt->hide();
+        drive().hide();
         return false;
     }
     if (!failure.isEmpty()) {
         // Once a download has begun, a failure may be a forged release (a verification that did
         // not pass, say): nothing from the feed that offered it is offered any more.
-        m_prompt->showInstallFailed(failure, {});
+        drive().showInstallFailed(failure, {});
         reportError(failure);
         return false;
     }
@@ -707,7 +707,7 @@ QCoro::Task<> UpdateEngine::installOffered()
     if (!m_offered || m_cancelInstall || m_endingWork)
         co_return;
     if (const QString why = m_installer->whyInstallIsRefused(); !why.isEmpty()) {
-        m_prompt->showInstallFailed(why, downloadPage());
+        drive().showInstallFailed(why, downloadPage());
         co_return;
     }
     const AppcastItem item = *m_offered;
@@ -715,11 +715,11 @@ QCoro::Task<> UpdateEngine::installOffered()
     // just before the swap, for a check may have read a newer feed meanwhile.
     if (const QString why = whyNewestFeedRefuses(item); !why.isEmpty()) {
         m_offered.reset();
-        m_prompt->showInstallFailed(why, {});
+        drive().showInstallFailed(why, {});
         reportError(why);
         co_return;
     }
-    m_prompt->showDownloading(0, item.enclosureLength);
+    drive().showDownloading(0, item.enclosureLength);
     if (m_endingWork) // deleted from that signal
         co_return;
     const CancelToken cancel;
@@ -738,14 +738,14 @@ QCoro::Task<> UpdateEngine::installOffered()
     if (!concludeDownload(cancelled, failure))
         co_return;
     reportDownloaded();
-    m_prompt->hide();
+    drive().hide();
     report(QStringLiteral("before-quit-for-update"));
     if (!m_options.relaunch)
         co_return;
     if (!startProgramWithOriginalArguments(executable)) {
-        m_prompt->showInstallFailed(QStringLiteral("Version %1 is installed but could not be started; please start "
-                                                   "%2 again.")
-                                        .arg(item.displayVersion(), m_options.applicationName),
+        drive().showInstallFailed(QStringLiteral("Version %1 is installed but could not be started; please start "
+                                                 "%2 again.")
+                                      .arg(item.displayVersion(), m_options.applicationName),
             {});
         co_return;
     }

@@ -8,6 +8,7 @@
 #include "Installer.h"
 #include "PromptQmlType.h"
 #include "SystemIdentity.h"
+#include "UpdatePromptDriver.h"
 
 #include <functional>
 #include <optional>
@@ -111,6 +112,7 @@ signals:
     void outstandingWorkEnded();
 
 private:
+    UpdatePromptDriver drive() const { return UpdatePromptDriver(m_prompt); }
     static void cancelWork(std::optional<CancelToken> &running);
     static void endWork(std::optional<CancelToken> &running, const CancelToken &own);
     void startCheck();

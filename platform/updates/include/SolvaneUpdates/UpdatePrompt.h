@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <SolvaneUpdates/solvaneupdates_export.h>
 
+class UpdatePromptDriver;
+
 namespace Solvane {
 
 /*!
@@ -66,8 +68,7 @@ public:
     };
     Q_ENUM(Stage)
 
-    /*! Made by the facility, for \a applicationName at \a runningVersion. */
-    UpdatePrompt(const QString &applicationName, const QString &runningVersion, QObject *parent = nullptr);
+    /*! The facility makes the prompt, and owns it. */
     ~UpdatePrompt() override;
 
     /*! \see stage */
@@ -103,37 +104,6 @@ public:
     QUrl downloadPage() const;
     /*! \see downloadSizeText */
     QString downloadSizeText() const;
-
-    /*!
-     * \name Driven by the facility
-     * The facility moves the prompt from stage to stage with these; a user interface only reads
-     * the prompt and answers it.
-     */
-    ///@{
-    /*! Bytes that installing the offered version will download; below 0 where nothing will be. */
-    void setDownloadSize(qint64 bytes);
-    /*! Shows a check under way. */
-    void showChecking();
-    /*! Shows that nothing newer was found, with \a message. */
-    void showUpToDate(const QString &message);
-    /*! Offers \a newVersion with \a releaseNotes, \a critical or not. */
-    void showUpdateAvailable(const QString &newVersion, const QString &releaseNotes, bool critical);
-    /*! Offers \a newVersion to install by hand from \a downloadPage, where valid. */
-    void showManualUpdateAvailable(
-        const QString &newVersion, const QString &releaseNotes, bool critical, const QUrl &downloadPage);
-    /*! Replaces the offered version's notes once they have arrived. */
-    void setReleaseNotes(const QString &releaseNotes);
-    /*! Shows a failed check, with \a message. */
-    void showCheckFailed(const QString &message);
-    /*! Shows a download at \a received of \a total bytes (\a total below 1: unknown). */
-    void showDownloading(qint64 received, qint64 total);
-    /*! Shows the verified release being put in place. */
-    void showInstalling();
-    /*! Shows a failed install with \a message; \a downloadPage, where valid, is offered instead. */
-    void showInstallFailed(const QString &message, const QUrl &downloadPage);
-    /*! Shows nothing. */
-    void hide();
-    ///@}
 
     /*!
      * \name The person's answers
@@ -180,6 +150,34 @@ signals:
     ///@}
 
 private:
+    // Made by the facility, for `applicationName` at `runningVersion`, and moved from stage to
+    // stage by it alone: through UpdatePromptDriver, never by a user interface.
+    UpdatePrompt(const QString &applicationName, const QString &runningVersion, QObject *parent = nullptr);
+    friend class ::UpdatePromptDriver;
+
+    // Bytes that installing the offered version will download; below 0 where nothing will be.
+    void setDownloadSize(qint64 bytes);
+    // Shows a check under way.
+    void showChecking();
+    // Shows that nothing newer was found, with `message`.
+    void showUpToDate(const QString &message);
+    // Offers `newVersion` with `releaseNotes`, `critical` or not.
+    void showUpdateAvailable(const QString &newVersion, const QString &releaseNotes, bool critical);
+    // Offers `newVersion` to install by hand from `downloadPage`, where valid.
+    void showManualUpdateAvailable(
+        const QString &newVersion, const QString &releaseNotes, bool critical, const QUrl &downloadPage);
+    // Replaces the offered version's notes once they have arrived.
+    void setReleaseNotes(const QString &releaseNotes);
+    // Shows a failed check, with `message`.
+    void showCheckFailed(const QString &message);
+    // Shows a download at `received` of `total` bytes (`total` below 1: unknown).
+    void showDownloading(qint64 received, qint64 total);
+    // Shows the verified release being put in place.
+    void showInstalling();
+    // Shows a failed install with `message`; `downloadPage`, where valid, is offered instead.
+    void showInstallFailed(const QString &message, const QUrl &downloadPage);
+    // Shows nothing.
+    void hide();
     void setStage(Stage stage);
 
     struct Private;

@@ -1,7 +1,9 @@
 #include "color/ColorScheme.h"
 #include "PromptQmlType.h"
 #include "UpdateDialogs.h"
+#include "UpdatePromptDriver.h"
 
+#include <memory>
 #include <QQuickWindow>
 #include <QtTest>
 
@@ -22,7 +24,9 @@ private slots:
 // not put the dialog's engine and window in front of the application's first frame.
 void UpdateDialogsTest::waitsForTheApplicationsFirstFrame()
 {
-    UpdatePrompt prompt(QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0"));
+    const std::unique_ptr<UpdatePrompt> owned(
+        UpdatePromptDriver::make(QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0")));
+    UpdatePrompt &prompt = *owned;
     UpdateDialogs dialogs(&prompt);
     QQuickWindow application;
     application.resize(200, 200);
@@ -30,7 +34,7 @@ void UpdateDialogsTest::waitsForTheApplicationsFirstFrame()
     connect(&application, &QQuickWindow::frameSwapped, this, [&] { ++framesDrawn; });
     application.show();
 
-    prompt.showUpToDate(QStringLiteral("Solvane Demo 1.0.0 is the newest version."));
+    UpdatePromptDriver(&prompt).showUpToDate(QStringLiteral("Solvane Demo 1.0.0 is the newest version."));
     QVERIFY(!dialogs.window());
     QTRY_VERIFY(dialogs.window());
     QVERIFY(framesDrawn > 0);
@@ -39,9 +43,11 @@ void UpdateDialogsTest::waitsForTheApplicationsFirstFrame()
 
 void UpdateDialogsTest::appearsAtOnceWithoutAnApplicationWindow()
 {
-    UpdatePrompt prompt(QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0"));
+    const std::unique_ptr<UpdatePrompt> owned(
+        UpdatePromptDriver::make(QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0")));
+    UpdatePrompt &prompt = *owned;
     UpdateDialogs dialogs(&prompt);
-    prompt.showCheckFailed(QStringLiteral("The update server answered 404 Not Found."));
+    UpdatePromptDriver(&prompt).showCheckFailed(QStringLiteral("The update server answered 404 Not Found."));
     QVERIFY(dialogs.window());
     QTRY_VERIFY(dialogs.window()->isVisible());
 }
@@ -50,13 +56,15 @@ void UpdateDialogsTest::appearsAtOnceWithoutAnApplicationWindow()
 // appears centred on it, each time it shows.
 void UpdateDialogsTest::belongsToTheApplicationsWindow()
 {
-    UpdatePrompt prompt(QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0"));
+    const std::unique_ptr<UpdatePrompt> owned(
+        UpdatePromptDriver::make(QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0")));
+    UpdatePrompt &prompt = *owned;
     UpdateDialogs dialogs(&prompt);
     QQuickWindow application;
     application.setGeometry(300, 200, 900, 700);
     application.show();
     QVERIFY(QTest::qWaitForWindowExposed(&application));
-    prompt.showUpdateAvailable(QStringLiteral("2.0"), {}, false);
+    UpdatePromptDriver(&prompt).showUpdateAvailable(QStringLiteral("2.0"), {}, false);
     QTRY_VERIFY(dialogs.window() && dialogs.window()->isVisible());
     QCOMPARE(dialogs.window()->transientParent(), &application);
     const QPoint offCentre = dialogs.window()->geometry().center() - application.geometry().center();
@@ -67,7 +75,7 @@ void UpdateDialogsTest::belongsToTheApplicationsWindow()
     prompt.remindMeLater();
     QTRY_VERIFY(!dialogs.window()->isVisible());
     application.setPosition(50, 40);
-    prompt.showUpdateAvailable(QStringLiteral("2.0"), {}, false);
+    UpdatePromptDriver(&prompt).showUpdateAvailable(QStringLiteral("2.0"), {}, false);
     QTRY_VERIFY(dialogs.window()->isVisible());
     const QPoint movedOffCentre = dialogs.window()->geometry().center() - application.geometry().center();
     QVERIFY(movedOffCentre.manhattanLength() <= 4);
@@ -86,9 +94,11 @@ void UpdateDialogsTest::drawsTheSchemeOfTheSeedColour()
 {
     QFETCH(QColor, seed);
     QFETCH(QColor, schemeSeed);
-    UpdatePrompt prompt(QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0"));
+    const std::unique_ptr<UpdatePrompt> owned(
+        UpdatePromptDriver::make(QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0")));
+    UpdatePrompt &prompt = *owned;
     UpdateDialogs dialogs(&prompt, seed);
-    prompt.showCheckFailed(QStringLiteral("The update server answered 404 Not Found."));
+    UpdatePromptDriver(&prompt).showCheckFailed(QStringLiteral("The update server answered 404 Not Found."));
     QVERIFY(dialogs.window());
     const material::ColorScheme scheme = material::lightTonalSpotScheme(schemeSeed.rgba());
     QCOMPARE(dialogs.window()->color(), QColor::fromRgba(scheme.at("surfaceContainerHigh")));

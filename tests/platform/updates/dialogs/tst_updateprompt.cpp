@@ -1,4 +1,5 @@
 #include "PromptQmlType.h"
+#include "UpdatePromptDriver.h"
 
 #include <memory>
 #include <QRegularExpression>
@@ -24,21 +25,21 @@ void putIn(UpdatePrompt &prompt, const QString &stage)
 {
     const QUrl page(QStringLiteral("https://example.org/download"));
     if (stage == u"checking")
-        prompt.showChecking();
+        UpdatePromptDriver(&prompt).showChecking();
     else if (stage == u"offer")
-        prompt.showUpdateAvailable(QStringLiteral("2.0"), {}, false);
+        UpdatePromptDriver(&prompt).showUpdateAvailable(QStringLiteral("2.0"), {}, false);
     else if (stage == u"critical offer")
-        prompt.showUpdateAvailable(QStringLiteral("2.0"), {}, true);
+        UpdatePromptDriver(&prompt).showUpdateAvailable(QStringLiteral("2.0"), {}, true);
     else if (stage == u"offer by hand")
-        prompt.showManualUpdateAvailable(QStringLiteral("2.0"), {}, false, page);
+        UpdatePromptDriver(&prompt).showManualUpdateAvailable(QStringLiteral("2.0"), {}, false, page);
     else if (stage == u"downloading")
-        prompt.showDownloading(10, 100);
+        UpdatePromptDriver(&prompt).showDownloading(10, 100);
     else if (stage == u"installing")
-        prompt.showInstalling();
+        UpdatePromptDriver(&prompt).showInstalling();
     else if (stage == u"install failed")
-        prompt.showInstallFailed(QStringLiteral("no"), page);
+        UpdatePromptDriver(&prompt).showInstallFailed(QStringLiteral("no"), page);
     else if (stage == u"up to date")
-        prompt.showUpToDate(QStringLiteral("newest"));
+        UpdatePromptDriver(&prompt).showUpToDate(QStringLiteral("newest"));
 }
 
 } // namespace
@@ -82,7 +83,9 @@ void UpdatePromptTest::answersAreTakenOnlyWhereTheyFit()
     QFETCH(QString, answer);
     QFETCH(bool, taken);
     QFETCH(QString, requested);
-    UpdatePrompt prompt(QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0"));
+    const std::unique_ptr<UpdatePrompt> owned(
+        UpdatePromptDriver::make(QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0")));
+    UpdatePrompt &prompt = *owned;
     putIn(prompt, stage);
     QStringList emitted;
     connect(&prompt, &UpdatePrompt::installRequested, this, [&] { emitted << QStringLiteral("installRequested"); });
@@ -100,7 +103,9 @@ void UpdatePromptTest::answersAreTakenOnlyWhereTheyFit()
 
 void UpdatePromptTest::answersFromAnotherThreadAreRefused()
 {
-    UpdatePrompt prompt(QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0"));
+    const std::unique_ptr<UpdatePrompt> owned(
+        UpdatePromptDriver::make(QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0")));
+    UpdatePrompt &prompt = *owned;
     putIn(prompt, QStringLiteral("offer"));
     QSignalSpy installs(&prompt, &UpdatePrompt::installRequested);
     QTest::ignoreMessage(
