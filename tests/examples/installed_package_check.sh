@@ -19,7 +19,7 @@ for component in library development tool; do
 done
 echo "== installed"
 (cd "$prefix" && find . -type f -o -type l | sort)
-for file in lib/libSolvaneUpdates.so.1 lib/libSolvaneUpdates.so include/SolvaneUpdates/UpdateFacility.h \
+for file in lib/libSolvaneUpdates.so.2 lib/libSolvaneUpdates.so include/SolvaneUpdates/UpdateFacility.h \
             include/SolvaneUpdates/UpdatePrompt.h include/SolvaneUpdates/UpdateError.h \
             include/SolvaneUpdates/solvaneupdates_export.h lib/cmake/SolvaneUpdates/SolvaneUpdatesConfig.cmake \
             lib/cmake/SolvaneUpdates/SolvaneUpdatesConfigVersion.cmake bin/solvane-release \
@@ -27,7 +27,7 @@ for file in lib/libSolvaneUpdates.so.1 lib/libSolvaneUpdates.so include/SolvaneU
   [ -e "$prefix/$file" ] || fail "the install lacks $file"
 done
 # Only the public API is exported.
-if nm -D --defined-only "$prefix/lib/libSolvaneUpdates.so.1" | c++filt | grep -E ' [TDBVW] ' | grep -v 'Solvane::'; then
+if nm -D --defined-only "$prefix/lib/libSolvaneUpdates.so.2" | c++filt | grep -E ' [TDBVW] ' | grep -v 'Solvane::'; then
   fail "the library exports symbols outside its public API"
 fi
 
