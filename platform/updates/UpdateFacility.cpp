@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <SolvaneUpdates/UpdateFacility.h>
 
 namespace Solvane {
@@ -39,6 +40,24 @@ QString whyNotFromHere(const char *call)
 }
 
 } // namespace
+
+struct UpdateFacility::Options::Later
+{
+    QPointer<QWindow> dialogParent;
+};
+
+void UpdateFacility::Options::setDialogParent(QWindow *window)
+{
+    // Copied on write: copies of the options share what they have not changed.
+    auto later = m_later ? std::make_shared<Later>(*m_later) : std::make_shared<Later>();
+    later->dialogParent = window;
+    m_later = std::move(later);
+}
+
+QWindow *UpdateFacility::Options::dialogParent() const
+{
+    return m_later ? m_later->dialogParent.data() : nullptr;
+}
 
 struct UpdateFacility::Private : QObject
 {
@@ -98,6 +117,7 @@ UpdateFacility::UpdateFacility(const Options &options, QObject *parent)
     engineOptions.relaunch = options.relaunch;
     engineOptions.showDialogs = options.showDialogs;
     engineOptions.seedColor = options.seedColor;
+    engineOptions.dialogParent = options.dialogParent();
     engineOptions.cacheFolder = options.cacheFolder;
     // The session's end (and any other request to end) is a quit, so a staged update is swapped
     // in then too.

@@ -16,10 +16,11 @@ namespace {
 const QColor kDefaultSeedColor = QColor::fromRgb(0xFF673AB7);
 } // namespace
 
-UpdateDialogs::UpdateDialogs(UpdatePrompt *prompt, QColor seedColor, QObject *parent)
+UpdateDialogs::UpdateDialogs(UpdatePrompt *prompt, QColor seedColor, QWindow *dialogParent, QObject *parent)
     : QObject(parent)
     , m_prompt(prompt)
     , m_seedColor(seedColor)
+    , m_dialogParent(dialogParent)
 {
     // A quick check should not flash a progress window, so "checking" waits a moment; an
     // outcome is shown at once.
@@ -120,6 +121,8 @@ QWindow *UpdateDialogs::applicationWindow() const
         return window && window != m_window && window->isVisible() && window->type() != Qt::Popup
             && window->type() != Qt::ToolTip && window->type() != Qt::Desktop && !window->transientParent();
     };
+    if (m_dialogParent && m_dialogParent->isVisible())
+        return m_dialogParent;
     if (QWindow *focused = QGuiApplication::focusWindow(); isTheApplications(focused))
         return focused;
     const QWindowList windows = QGuiApplication::topLevelWindows();

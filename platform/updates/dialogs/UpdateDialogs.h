@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 
@@ -27,8 +28,10 @@ class UpdateDialogs : public QObject
     Q_OBJECT
 
 public:
-    // seedColor: the scheme's seed; invalid: the library's own.
-    UpdateDialogs(UpdatePrompt *prompt, QColor seedColor = {}, QObject *parent = nullptr);
+    // seedColor: the scheme's seed; invalid: the library's own. dialogParent: the window the
+    // dialog belongs to; null: the application's active one.
+    UpdateDialogs(
+        UpdatePrompt *prompt, QColor seedColor = {}, QWindow *dialogParent = nullptr, QObject *parent = nullptr);
     ~UpdateDialogs() override;
 
     QQuickWindow *window() const { return m_window; }
@@ -36,8 +39,8 @@ public:
 private:
     void ensureWindow();
     void showOnceTheApplicationHasDrawn();
-    // The window the dialog belongs to: the focused one of the application's, else its first
-    // shown top-level window.
+    // The window the dialog belongs to: the one the application named, else the focused one of
+    // the application's, else its first shown top-level window.
     QWindow *applicationWindow() const;
     // Transient for that window and centred on it, each time the dialog is about to show.
     void placeOverTheApplication();
@@ -46,6 +49,7 @@ private:
 
     UpdatePrompt *m_prompt;
     QColor m_seedColor;
+    QPointer<QWindow> m_dialogParent;
     OfflineNetworkAccessManagerFactory m_offlineNetwork; // outlives the engine that uses it
     std::unique_ptr<QQmlEngine> m_engine;
     QQuickWindow *m_window = nullptr;

@@ -117,7 +117,7 @@ UpdateEngine::UpdateEngine(Clock &clock, QSettings &settings, Options options, Q
     // could not be used): told with "update-downloaded" once it is here, verified and unpacked.
     connect(m_installer, &Installer::pathTaken, this, [this](Installer::Path path) { m_pathTaken = path; });
     if (m_options.showDialogs)
-        m_dialogs = new UpdateDialogs(m_prompt, m_options.seedColor, this);
+        m_dialogs = new UpdateDialogs(m_prompt, m_options.seedColor, m_options.dialogParent, this);
 }
 
 UpdateEngine::~UpdateEngine()

@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <QWindow>
 
 class UpdateDialogs;
 
@@ -44,6 +45,7 @@ public:
         bool showDialogs = true;
         // The dialogs' Material 3 seed colour; invalid: the library's own.
         QColor seedColor = {};
+        QPointer<QWindow> dialogParent = {};
         // The application's own folder, replaced by an update, and the base64 Ed25519 key that
         // updates must be signed with (empty: updates are announced, never installed).
         QString installFolder = {};

@@ -12,6 +12,7 @@
 #include <SolvaneUpdates/UpdatePrompt.h>
 
 class QSettings;
+class QWindow;
 
 /*!
  * \brief Solvane Updates: software updates for Qt 6 desktop applications.
@@ -128,6 +129,20 @@ public:
         QSettings *settings = nullptr;
         /*! Where the last accepted feed is kept for conditional checks; empty: the cache folder. */
         QString cacheFolder;
+
+        /*!
+         * The window the built-in dialogs belong to (transient for it, centred on it); null: the
+         * application's focused window when a dialog shows, else its first shown one.
+         */
+        void setDialogParent(QWindow *window);
+        /*! \see setDialogParent() */
+        QWindow *dialogParent() const;
+
+    private:
+        // Options added after release 2.0 live here, behind functions, so that Options keeps
+        // the size and layout that binaries built against 2.0 know.
+        struct Later;
+        std::shared_ptr<const Later> m_later;
     };
 
     /*! The shortest interval between scheduled checks, in seconds. */

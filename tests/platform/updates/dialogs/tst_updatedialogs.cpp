@@ -16,6 +16,7 @@ private slots:
     void waitsForTheApplicationsFirstFrame();
     void appearsAtOnceWithoutAnApplicationWindow();
     void belongsToTheApplicationsWindow();
+    void belongsToTheWindowTheApplicationNames();
     void drawsTheSchemeOfTheSeedColour_data();
     void drawsTheSchemeOfTheSeedColour();
 };
@@ -79,6 +80,25 @@ void UpdateDialogsTest::belongsToTheApplicationsWindow()
     QTRY_VERIFY(dialogs.window()->isVisible());
     const QPoint movedOffCentre = dialogs.window()->geometry().center() - application.geometry().center();
     QVERIFY(movedOffCentre.manhattanLength() <= 4);
+}
+
+// With several windows, the application may name the one its dialogs belong to.
+void UpdateDialogsTest::belongsToTheWindowTheApplicationNames()
+{
+    const std::unique_ptr<UpdatePrompt> owned(
+        UpdatePromptDriver::make(QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0")));
+    QQuickWindow first;
+    QQuickWindow named;
+    first.setGeometry(0, 0, 400, 300);
+    named.setGeometry(600, 400, 800, 600);
+    first.show();
+    named.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&named));
+    UpdateDialogs dialogs(owned.get(), {}, &named);
+    UpdatePromptDriver(owned.get()).showUpdateAvailable(QStringLiteral("2.0"), {}, false);
+    QTRY_VERIFY(dialogs.window() && dialogs.window()->isVisible());
+    QCOMPARE(dialogs.window()->transientParent(), &named);
+    QVERIFY((dialogs.window()->geometry().center() - named.geometry().center()).manhattanLength() <= 4);
 }
 
 void UpdateDialogsTest::drawsTheSchemeOfTheSeedColour_data()
