@@ -86,7 +86,7 @@ void UpdateDialogs::ensureWindow()
     const int materialType = qmlTypeId("Solvane.Material", 1, 0, "Material");
     if (auto *material = m_engine->singletonInstance<Material *>(materialType))
         material->setSeedColor(m_seedColor.isValid() ? m_seedColor : kDefaultSeedColor);
-    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/Solvane/Updates/UpdateWindow.qml")));
+    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/Solvane/Updates/Dialogs/UpdateWindow.qml")));
     QObject *created
         = component.createWithInitialProperties({ { QStringLiteral("prompt"), QVariant::fromValue(m_prompt) } });
     m_window = qobject_cast<QQuickWindow *>(created);
