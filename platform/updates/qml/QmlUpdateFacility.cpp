@@ -32,13 +32,17 @@ void QmlUpdateFacility::componentComplete()
         emit eventOccurred(static_cast<Event>(event));
     });
     connect(m_facility, &UpdateFacility::updateEvent, this, &QmlUpdateFacility::updateEvent);
-    connect(m_facility, &UpdateFacility::error, this, &QmlUpdateFacility::reportError);
+    connect(m_facility, &UpdateFacility::error, this, [this](const QString &message) {
+        m_facilityErrorString = m_facility->errorString();
+        reportError(message);
+    });
     connect(m_facility->prompt(), &Solvane::UpdatePrompt::changed, this, &QmlUpdateFacility::refreshState);
     emit promptChanged();
     refreshState();
     // A facility that refuses everything (an unusable key, say) says why before any call.
     if (!m_facility->errorString().isEmpty())
         reportError(m_facility->errorString());
+    m_facilityErrorString = m_facility->errorString();
     if (!m_feedAddress.isEmpty())
         applyFeedAddress();
     if (m_checkInterval != -1)
@@ -93,9 +97,16 @@ Solvane::UpdatePrompt *QmlUpdateFacility::prompt() const
 
 void QmlUpdateFacility::reportError(const QString &message)
 {
+    setErrorString(message);
+    emit error(message);
+}
+
+void QmlUpdateFacility::setErrorString(const QString &message)
+{
+    if (message == m_errorString)
+        return;
     m_errorString = message;
     emit errorStringChanged();
-    emit error(message);
 }
 
 void QmlUpdateFacility::refreshState()
@@ -109,5 +120,11 @@ void QmlUpdateFacility::refreshState()
     if (const QString staged = m_facility->stagedVersion(); staged != m_stagedVersion) {
         m_stagedVersion = staged;
         emit stagedVersionChanged();
+    }
+    // The facility sets its reason before the error event, and tells it by error() after the
+    // event: read here, it is current in the event's handlers too.
+    if (const QString reason = m_facility->errorString(); reason != m_facilityErrorString) {
+        m_facilityErrorString = reason;
+        setErrorString(reason);
     }
 }

@@ -93,6 +93,7 @@ private:
     void applyFeedAddress();
     void applyCheckInterval();
     void reportError(const QString &message);
+    void setErrorString(const QString &message);
     void refreshState();
 
     QString m_publicKey;
@@ -111,5 +112,6 @@ private:
     QPointer<Solvane::UpdateFacility> m_facility; // made on componentComplete(); a child
     bool m_checking = false;
     QString m_stagedVersion;
-    QString m_errorString;
+    QString m_errorString; // the facility's reason, or one of this object's own refusals
+    QString m_facilityErrorString; // the facility's reason as last read
 };

@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QtTest>
 #include <SolvaneUpdates/UpdateFacility.h>
 
@@ -18,6 +19,7 @@ private slots:
     void init();
     void refusalsSetErrorStringAndEmitError_data();
     void refusalsSetErrorStringAndEmitError();
+    void failedCheckIsCurrentInTheErrorEvent();
     void exposesTheFacilityAndThePromptWithTheirEnums();
     void showsTheDialogContentForTheApplicationsWindow();
 
@@ -105,6 +107,44 @@ UpdateFacility {
     QCOMPARE(facility->property("messages").toStringList().last(), reason);
     if (action.startsWith(QLatin1String("outcome")))
         QCOMPARE(facility->property("outcome"), QVariant(false));
+    QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.value(0).toString()));
+}
+
+// A check that fails: its reason is errorString already where the "error" event is handled, and
+// checking is over there.
+void QmlUpdateFacilityTest::failedCheckIsCurrentInTheErrorEvent()
+{
+    QTcpServer closedPort; // a loopback port that refuses connections once it is closed
+    QVERIFY(closedPort.listen(QHostAddress::LocalHost));
+    const quint16 port = closedPort.serverPort();
+    closedPort.close();
+
+    std::unique_ptr<QObject> facility = create(QStringLiteral(R"(
+UpdateFacility {
+    property string reasonAtEvent
+    property bool checkingAtEvent: true
+    property var messages: []
+    showDialogs: false
+    quitOnTerminationSignals: false
+    feedAddress: "http://127.0.0.1:%1/appcast.xml"
+    onUpdateEvent: name => {
+        if (name === "error") {
+            reasonAtEvent = errorString
+            checkingAtEvent = checking
+        }
+    }
+    onError: message => messages = messages.concat([message])
+})")
+                                                   .arg(port));
+    QVERIFY(facility);
+    bool started = false;
+    QVERIFY(QMetaObject::invokeMethod(facility.get(), "checkNow", Q_RETURN_ARG(bool, started), Q_ARG(bool, true)));
+    QVERIFY(started);
+    QTRY_VERIFY(!facility->property("reasonAtEvent").toString().isEmpty());
+    QCOMPARE(facility->property("checkingAtEvent"), QVariant(false));
+    QCOMPARE(facility->property("errorString").toString(), facility->property("reasonAtEvent").toString());
+    QCOMPARE(
+        facility->property("messages").toStringList(), QStringList { facility->property("errorString").toString() });
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.value(0).toString()));
 }
 
