@@ -14,6 +14,9 @@ work=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
 script_folder=$(cd "$(dirname "$0")" && pwd)
 qt_tools=/usr/lib/qt6/bin
+for tool in qml qmllint; do
+  [ -x "$qt_tools/$tool" ] || fail "Qt's $tool is missing (scripts/install-deps installs it)"
+done
 
 rm -rf "$work"
 mkdir -p "$work"
