@@ -19,7 +19,7 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(Solvane_UpdatesPlugin)
+Q_IMPORT_QML_PLUGIN(Solvane_Updates_DialogsPlugin)
 Q_IMPORT_QML_PLUGIN(Solvane_MaterialPlugin)
 
 namespace {

@@ -3,4 +3,4 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Solvane_MaterialPlugin)
-Q_IMPORT_QML_PLUGIN(Solvane_UpdatesPlugin)
+Q_IMPORT_QML_PLUGIN(Solvane_Updates_DialogsPlugin)

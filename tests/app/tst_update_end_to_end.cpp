@@ -16,7 +16,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(Solvane_UpdatesPlugin)
+Q_IMPORT_QML_PLUGIN(Solvane_Updates_DialogsPlugin)
 Q_IMPORT_QML_PLUGIN(Solvane_MaterialPlugin)
 
 // The whole way: the application installed into a folder, a signed newer build served on

@@ -4,17 +4,24 @@
 # made with the installed tool and served on loopback: from 1.0 to 2.0 with automatic updates (staged
 # in the background, installed as it is asked to end, the next start is 2.0), then from 2.0 to 3.0 on
 # a real X display, where the person presses "Install Update" in the library's dialog and the
-# program relaunches as 3.0.
+# program relaunches as 3.0. The QML example, with the QML module from the prefix, updates from 1.0
+# to 2.0 the same way on an X display; a plain QML file run by Qt's qml tool checks a feed through
+# the module alone; and qmllint knows the module's types.
 set -euo pipefail
 build=$1
 examples=$2
 work=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
+script_folder=$(cd "$(dirname "$0")" && pwd)
+qt_tools=/usr/lib/qt6/bin
+for tool in qml qmllint; do
+  [ -x "$qt_tools/$tool" ] || fail "Qt's $tool is missing (scripts/install-deps installs it)"
+done
 
 rm -rf "$work"
 mkdir -p "$work"
 prefix=$work/prefix
-for component in library development tool; do
+for component in library development tool qml; do
   cmake --install "$build" --prefix "$prefix" --component $component >/dev/null
 done
 echo "== installed"
@@ -23,7 +30,9 @@ for file in lib/libSolvaneUpdates.so.2 lib/libSolvaneUpdates.so include/SolvaneU
             include/SolvaneUpdates/UpdatePrompt.h include/SolvaneUpdates/UpdateError.h \
             include/SolvaneUpdates/solvaneupdates_export.h lib/cmake/SolvaneUpdates/SolvaneUpdatesConfig.cmake \
             lib/cmake/SolvaneUpdates/SolvaneUpdatesConfigVersion.cmake bin/solvane-release \
-            share/man/man1/solvane-release.1; do
+            share/man/man1/solvane-release.1 lib/qt6/qml/Solvane/Updates/qmldir \
+            lib/qt6/qml/Solvane/Updates/libsolvane_updates_qmlplugin.so \
+            lib/qt6/qml/Solvane/Updates/solvane_updates_qmlplugin.qmltypes; do
   [ -e "$prefix/$file" ] || fail "the install lacks $file"
 done
 # Only the public API is exported.
@@ -122,4 +131,69 @@ timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
 ' || { cat "$work/app-2.0.log"; fail "2.0 did not install 3.0 from its dialog and relaunch"; }
 cat "$work/app-2.0.log"
 [ "$("$app/widgets-example" --version)" = 3.0 ] || fail "the folder does not hold 3.0"
-echo "PASS: the widgets example updated itself from 1.0 to 2.0 on quit, and from 2.0 to 3.0 from its dialog"
+echo "== 2.0 installed 3.0 from its dialog and relaunched"
+
+# The QML example, built against the prefix like the others, finds the module by the prefix's
+# import path, and the plugin finds the library by the library path: it carries no runpath.
+export QML_IMPORT_PATH=$prefix/lib/qt6/qml LD_LIBRARY_PATH=$prefix/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
+qml_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+qml_feed=http://127.0.0.1:$qml_port/dist/appcast.xml
+mkdir -p "$work/qml-www/dist"
+configure "$examples/qml" "$work/qml-2.0" -DEXAMPLE_VERSION=2.0 -DEXAMPLE_PUBLIC_KEY="$key" \
+  -DEXAMPLE_FEED="$qml_feed" -DEXAMPLE_BUNDLE=OFF
+(cd "$work/qml-2.0" && cpack -G TXZ >/dev/null) || fail "cpack could not make the QML example's update archive"
+cp "$work/qml-2.0/qml-example-2.0-linux.tar.xz" "$work/qml-www/dist/"
+"$release_tool" appcast --private-key "$work/release-key" --appcast "$work/qml-www/dist/appcast.xml" \
+  --release-version 2.0 --url "http://127.0.0.1:$qml_port/dist/qml-example-2.0-linux.tar.xz" \
+  "$work/qml-www/dist/qml-example-2.0-linux.tar.xz" >/dev/null
+configure "$examples/qml" "$work/qml-1.0" -DEXAMPLE_VERSION=1.0 -DEXAMPLE_PUBLIC_KEY="$key" \
+  -DEXAMPLE_FEED="$qml_feed" -DEXAMPLE_BUNDLE=OFF
+echo "== QML example built, 1.0 and 2.0"
+
+# qmllint reads the installed module's types: the example and the feed check use none it lacks.
+lint=$("$qt_tools/qmllint" -I "$QML_IMPORT_PATH" "$work/qml-1.0/Main.qml" "$script_folder/feed_check.qml" 2>&1) \
+  || { echo "$lint"; fail "qmllint found faults in the QML using the installed module"; }
+if grep -q "Warning" <<<"$lint"; then echo "$lint"; fail "qmllint warned about the QML using the installed module"; fi
+echo "== qmllint knows the installed module's types"
+
+timeout 300 python3 -m http.server "$qml_port" --bind 127.0.0.1 --directory "$work/qml-www" >"$work/qml-server.log" 2>&1 &
+qml_server=$!
+trap 'kill $server $qml_server 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  curl -sf "$qml_feed" >/dev/null && break
+  sleep 0.1
+done
+
+# The module alone, in a plain QML file: the check runs and finds 2.0 offered.
+timeout 60 "$qt_tools/qml" "$script_folder/feed_check.qml" -- "$qml_feed" "$key" >"$work/feed-check.log" 2>&1 \
+  || { cat "$work/feed-check.log"; fail "the qml tool's feed check did not end well"; }
+cat "$work/feed-check.log"
+grep -q "update event: checking-for-update" "$work/feed-check.log" || fail "the feed check did not start a check"
+grep -q "update event: update-available" "$work/feed-check.log" || fail "the feed check did not find 2.0 offered"
+echo "== the qml tool checked the feed through the module"
+
+qml_app=$work/qml-app
+cmake --install "$work/qml-1.0" --prefix "$qml_app" >/dev/null
+printf '[updates]\nautomatic=true\n' >"$XDG_CONFIG_HOME/Solvane Examples/QML Example.conf"
+[ "$("$qml_app/qml-example" --version)" = 1.0 ] || fail "the installed QML example is not 1.0"
+export qml_app
+timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
+  set -u
+  export QT_QPA_PLATFORM=xcb
+  timeout 120 "$qml_app/qml-example" >"$work/qml-app.log" 2>&1 &
+  program=$!
+  for _ in $(seq 600); do
+    grep -q "update event: update-downloaded" "$work/qml-app.log" && break
+    kill -0 $program 2>/dev/null || { echo "the QML example ended before the update was staged"; exit 1; }
+    sleep 0.1
+  done
+  grep -q "update event: update-downloaded" "$work/qml-app.log" || { echo "no update was staged"; exit 1; }
+  kill -TERM $program
+  wait $program || { echo "the QML example did not end cleanly when asked to"; exit 1; }
+' || { cat "$work/qml-app.log"; fail "the QML example did not update itself to 2.0 on quit"; }
+cat "$work/qml-app.log"
+[ "$("$qml_app/qml-example" --version)" = 2.0 ] || fail "the QML example's next start is not 2.0"
+grep -q '"version": "2.0"' "$qml_app/solvane-manifest.json" || fail "the QML example's manifest is not 2.0's"
+echo "== the QML example updated itself from 1.0 to 2.0 on quit"
+echo "PASS: the widgets example updated itself from 1.0 to 2.0 on quit, and from 2.0 to 3.0 from its dialog;" \
+  "the QML example from 1.0 to 2.0 on quit"

@@ -91,7 +91,7 @@ void UpdateDialogs::ensureWindow()
     const int materialType = qmlTypeId("Solvane.Material", 1, 0, "Material");
     if (auto *material = m_engine->singletonInstance<Material *>(materialType))
         material->setSeedColor(m_seedColor.isValid() ? m_seedColor : kDefaultSeedColor);
-    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/Solvane/Updates/UpdateWindow.qml")));
+    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/Solvane/Updates/Dialogs/UpdateWindow.qml")));
     // Made whole before it shows, so that it appears over the application's window, not at the
     // window manager's whim and owned by Qt's hidden client leader.
     QObject *created = component.beginCreate(m_engine->rootContext());

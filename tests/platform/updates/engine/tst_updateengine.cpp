@@ -27,7 +27,7 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(Solvane_UpdatesPlugin)
+Q_IMPORT_QML_PLUGIN(Solvane_Updates_DialogsPlugin)
 Q_IMPORT_QML_PLUGIN(Solvane_MaterialPlugin)
 
 using namespace std::chrono_literals;

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqml.h>
+#include <QUrl>
+#include <SolvaneUpdates/UpdateFacility.h>
+
+// The update facility as QML declares it. The options are properties, read when the declaration is
+// complete, which is when the facility is made; feedAddress and checkInterval are applied then and
+// again on every change. A refused call or value sets errorString and emits error(): nothing is
+// thrown into QML.
+class QmlUpdateFacility : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_NAMED_ELEMENT(UpdateFacility)
+
+    // The options (Solvane::UpdateFacility::Options), read once, when the facility is made.
+    Q_PROPERTY(QString publicKey MEMBER m_publicKey NOTIFY optionsChanged)
+    Q_PROPERTY(QString runningVersion MEMBER m_runningVersion NOTIFY optionsChanged)
+    Q_PROPERTY(QString applicationName MEMBER m_applicationName NOTIFY optionsChanged)
+    Q_PROPERTY(QStringList channels MEMBER m_channels NOTIFY optionsChanged)
+    Q_PROPERTY(QString installFolder MEMBER m_installFolder NOTIFY optionsChanged)
+    Q_PROPERTY(bool relaunch MEMBER m_relaunch NOTIFY optionsChanged)
+    Q_PROPERTY(bool showDialogs MEMBER m_showDialogs NOTIFY optionsChanged)
+    Q_PROPERTY(QColor seedColor MEMBER m_seedColor NOTIFY optionsChanged)
+    Q_PROPERTY(bool quitOnTerminationSignals MEMBER m_quitOnTerminationSignals NOTIFY optionsChanged)
+    Q_PROPERTY(QString cacheFolder MEMBER m_cacheFolder NOTIFY optionsChanged)
+
+    // The feed's address, as last set (a refused one leaves the facility on the one before).
+    Q_PROPERTY(QUrl feedAddress READ feedAddress WRITE setFeedAddress NOTIFY feedAddressChanged)
+    // Seconds between scheduled checks, as last set; -1 (unset): as the facility's settings keep it.
+    // (The longest interval, 366 days, fits an int.)
+    Q_PROPERTY(int checkInterval READ checkInterval WRITE setCheckInterval NOTIFY checkIntervalChanged)
+
+    Q_PROPERTY(bool checking READ checking NOTIFY checkingChanged)
+    Q_PROPERTY(QString stagedVersion READ stagedVersion NOTIFY stagedVersionChanged)
+    Q_PROPERTY(QString errorString READ errorString NOTIFY errorStringChanged)
+    // Null until the declaration is complete.
+    Q_PROPERTY(Solvane::UpdatePrompt *prompt READ prompt NOTIFY promptChanged)
+
+public:
+    // Solvane::UpdateFacility::Event by the names QML reads (UpdateFacility.UpdateAvailable), with
+    // its values.
+    enum Event {
+        CheckingForUpdate = static_cast<int>(Solvane::UpdateFacility::Event::CheckingForUpdate),
+        UpdateAvailable = static_cast<int>(Solvane::UpdateFacility::Event::UpdateAvailable),
+        UpdateNotAvailable = static_cast<int>(Solvane::UpdateFacility::Event::UpdateNotAvailable),
+        Error = static_cast<int>(Solvane::UpdateFacility::Event::Error),
+        DeltaUpdate = static_cast<int>(Solvane::UpdateFacility::Event::DeltaUpdate),
+        FullUpdate = static_cast<int>(Solvane::UpdateFacility::Event::FullUpdate),
+        UpdateDownloaded = static_cast<int>(Solvane::UpdateFacility::Event::UpdateDownloaded),
+        BeforeQuitForUpdate = static_cast<int>(Solvane::UpdateFacility::Event::BeforeQuitForUpdate),
+    };
+    Q_ENUM(Event)
+
+    explicit QmlUpdateFacility(QObject *parent = nullptr);
+
+    void classBegin() override { }
+    void componentComplete() override;
+
+    QUrl feedAddress() const { return m_feedAddress; }
+    void setFeedAddress(const QUrl &address);
+    int checkInterval() const { return m_checkInterval; }
+    void setCheckInterval(int seconds);
+
+    // Starts a check (Solvane::UpdateFacility::checkNow); false, with errorString, where refused.
+    Q_INVOKABLE bool checkNow(bool background);
+
+    bool checking() const { return m_checking; }
+    QString stagedVersion() const { return m_stagedVersion; }
+    QString errorString() const { return m_errorString; }
+    Solvane::UpdatePrompt *prompt() const;
+
+signals:
+    void optionsChanged();
+    void feedAddressChanged();
+    void checkIntervalChanged();
+    void checkingChanged();
+    void stagedVersionChanged();
+    void errorStringChanged();
+    void promptChanged();
+    void eventOccurred(QmlUpdateFacility::Event event);
+    void updateEvent(const QString &name);
+    void error(const QString &message);
+
+private:
+    void applyFeedAddress();
+    void applyCheckInterval();
+    void reportError(const QString &message);
+    void setErrorString(const QString &message);
+    void refreshState();
+
+    QString m_publicKey;
+    QString m_runningVersion;
+    QString m_applicationName;
+    QStringList m_channels;
+    QString m_installFolder;
+    bool m_relaunch = true;
+    bool m_showDialogs = true;
+    QColor m_seedColor;
+    bool m_quitOnTerminationSignals = true;
+    QString m_cacheFolder;
+    QUrl m_feedAddress;
+    int m_checkInterval = -1;
+
+    QPointer<Solvane::UpdateFacility> m_facility; // made on componentComplete(); a child
+    bool m_checking = false;
+    QString m_stagedVersion;
+    QString m_errorString; // the facility's reason, or one of this object's own refusals
+    QString m_facilityErrorString; // the facility's reason as last read
+};
