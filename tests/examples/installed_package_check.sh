@@ -23,7 +23,7 @@ for file in lib/libSolvaneUpdates.so.1 lib/libSolvaneUpdates.so include/SolvaneU
             include/SolvaneUpdates/UpdatePrompt.h include/SolvaneUpdates/UpdateError.h \
             include/SolvaneUpdates/solvaneupdates_export.h lib/cmake/SolvaneUpdates/SolvaneUpdatesConfig.cmake \
             lib/cmake/SolvaneUpdates/SolvaneUpdatesConfigVersion.cmake bin/solvane-release \
-            share/man/man1/solvane-release.1; do
+            share/man/man1/solvane-release.1.gz; do
   [ -e "$prefix/$file" ] || fail "the install lacks $file"
 done
 # Only the public API is exported.
