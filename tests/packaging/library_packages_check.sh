@@ -2,8 +2,8 @@
 # The library's Debian packages as an adopter meets them: made by scripts/package from this source
 # tree, lintian finds neither an error nor a warning, and installed with apt into a copy of the
 # Debian 12 desktop base together with a compiler, the examples and a program of ten lines build
-# against /usr alone, the widgets example's folder is made with solvane_add_update_bundle() and
-# runs, and the publisher's tool runs.
+# against /usr alone, the widgets example's folder made with solvane_add_update_bundle() finds its
+# libraries, and the publisher's tool runs.
 #   library_packages_check.sh BUILD_DIR SOURCE_DIR WORK
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -27,7 +27,8 @@ SOLVANE_PACKAGE_TREES=$work/trees "$source_tree/scripts/package" --library-only 
   { tail -40 "$work/package.log"; fail "scripts/package could not make the packages"; }
 
 step "lintian"
-lintian --fail-on warning --info "$work"/packages/*.deb | tee "$work/lintian.txt" ||
+# (--fail-on names each level that fails: warning alone would let errors pass.)
+lintian --fail-on error,warning --info "$work"/packages/*.deb | tee "$work/lintian.txt" ||
   fail "lintian reports errors or warnings"
 
 triplet=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
