@@ -30,7 +30,7 @@ for file in lib/libSolvaneUpdates.so.2 lib/libSolvaneUpdates.so include/SolvaneU
             include/SolvaneUpdates/UpdatePrompt.h include/SolvaneUpdates/UpdateError.h \
             include/SolvaneUpdates/solvaneupdates_export.h lib/cmake/SolvaneUpdates/SolvaneUpdatesConfig.cmake \
             lib/cmake/SolvaneUpdates/SolvaneUpdatesConfigVersion.cmake bin/solvane-release \
-            share/man/man1/solvane-release.1 lib/qt6/qml/Solvane/Updates/qmldir \
+            share/man/man1/solvane-release.1.gz lib/qt6/qml/Solvane/Updates/qmldir \
             lib/qt6/qml/Solvane/Updates/libsolvane_updates_qmlplugin.so \
             lib/qt6/qml/Solvane/Updates/solvane_updates_qmlplugin.qmltypes; do
   [ -e "$prefix/$file" ] || fail "the install lacks $file"
