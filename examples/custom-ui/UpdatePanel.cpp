@@ -55,9 +55,8 @@ void UpdatePanel::showStage()
         m_headline->setText(QStringLiteral("Checking for updates…"));
         break;
     case UpdatePrompt::UpdateAvailable:
-        m_headline->setText(
-            QStringLiteral("%1 %2 is available; you have %3.")
-                .arg(m_prompt->applicationName(), m_prompt->newVersion(), m_prompt->runningVersion()));
+        m_headline->setText(QStringLiteral("%1 %2 is available; you have %3.")
+                                .arg(m_prompt->applicationName(), m_prompt->newVersion(), m_prompt->runningVersion()));
         break;
     case UpdatePrompt::Downloading:
         m_headline->setText(QStringLiteral("Downloading %1: %2").arg(m_prompt->newVersion(), m_prompt->progressText()));

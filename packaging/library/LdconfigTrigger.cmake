@@ -3,7 +3,7 @@
 # the trigger the library's package declares (its triggers file). The two scripts are taken out.
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   get_filename_component(_name "${package}" NAME)
-  if(NOT _name MATCHES "^libsolvaneupdates1_")
+  if(NOT _name MATCHES "^${CPACK_SOLVANE_LIBRARY_PACKAGE}_")
     continue()
   endif()
   set(_root "${CPACK_TOPLEVEL_DIRECTORY}/without-ldconfig-scripts")

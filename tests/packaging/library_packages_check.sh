@@ -87,7 +87,7 @@ cp -a "$source_tree/examples" "$root/tmp/examples"
 cat >"$root/tmp/outside/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.25)
 project(OutsideProgram LANGUAGES CXX)
-find_package(SolvaneUpdates 1.0 REQUIRED)
+find_package(SolvaneUpdates 2.0 REQUIRED)
 add_executable(outside-program main.cpp)
 target_link_libraries(outside-program PRIVATE Solvane::Updates)
 CMAKE

@@ -112,7 +112,8 @@ private slots:
 
 private:
     std::unique_ptr<UpdateEngine> makeEngine(bool showDialogs = false);
-    std::unique_ptr<UpdateEngine> makeEngine(bool showDialogs, const QString &installFolder, const QByteArray &publicKey);
+    std::unique_ptr<UpdateEngine> makeEngine(
+        bool showDialogs, const QString &installFolder, const QByteArray &publicKey);
     void serveFeed(const QByteArray &body) { m_server->serve(kFeedPath, { .body = body }); }
     // Serves the archive of the application at `version`, signed with `archiveKey` (a signature of
     // other bytes when forged), and returns its feed item with `extra` in it.
