@@ -164,8 +164,15 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
-# The module alone, in a plain QML file: the check runs and finds 2.0 offered.
-timeout 60 "$qt_tools/qml" "$script_folder/feed_check.qml" -- "$qml_feed" "$key" >"$work/feed-check.log" 2>&1 \
+# The module alone, in a plain QML file: the check runs and finds 2.0 offered. Qt's qml tool is not
+# built with the sanitizers that a sanitized library and plugin carry: their runtime is loaded
+# first, and only the library's own faults count, not the tool's leaks.
+qml_tool_environment=()
+if [ -n "${EXAMPLE_SANITIZER_FLAGS:-}" ]; then
+  qml_tool_environment=(LD_PRELOAD="$(g++ -print-file-name=libasan.so)" ASAN_OPTIONS=detect_leaks=0)
+fi
+timeout 60 env "${qml_tool_environment[@]}" "$qt_tools/qml" "$script_folder/feed_check.qml" -- "$qml_feed" "$key" \
+  >"$work/feed-check.log" 2>&1 \
   || { cat "$work/feed-check.log"; fail "the qml tool's feed check did not end well"; }
 cat "$work/feed-check.log"
 grep -q "update event: checking-for-update" "$work/feed-check.log" || fail "the feed check did not start a check"
