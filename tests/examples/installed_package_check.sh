@@ -86,7 +86,9 @@ for _ in $(seq 50); do
   curl -sf "$feed" >/dev/null && break
   sleep 0.1
 done
-timeout 120 "$app/widgets-example" >"$work/app.log" 2>&1 &
+# --foreground: a TERM sent to timeout reaches the example once, as the session's end does, not a
+# second time through timeout's process group (a second TERM during the quit ends at once, on purpose).
+timeout --foreground 120 "$app/widgets-example" >"$work/app.log" 2>&1 &
 program=$!
 for _ in $(seq 600); do
   grep -q "update event: update-downloaded" "$work/app.log" && break
@@ -95,7 +97,9 @@ for _ in $(seq 600); do
 done
 grep -q "update event: update-downloaded" "$work/app.log" || { cat "$work/app.log"; fail "no update was staged"; }
 kill -TERM $program
-wait $program || { cat "$work/app.log"; fail "the example did not end cleanly when asked to"; }
+status=0
+wait $program || status=$?
+[ $status -eq 0 ] || { cat "$work/app.log"; fail "the example did not end cleanly when asked to (status $status)"; }
 cat "$work/app.log"
 [ "$("$app/widgets-example" --version)" = 2.0 ] || fail "the next start is not 2.0"
 grep -q '"version": "2.0"' "$app/solvane-manifest.json" || fail "the installed manifest is not 2.0's"
@@ -187,7 +191,7 @@ export qml_app
 timeout 240 xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   set -u
   export QT_QPA_PLATFORM=xcb
-  timeout 120 "$qml_app/qml-example" >"$work/qml-app.log" 2>&1 &
+  timeout --foreground 120 "$qml_app/qml-example" >"$work/qml-app.log" 2>&1 &
   program=$!
   for _ in $(seq 600); do
     grep -q "update event: update-downloaded" "$work/qml-app.log" && break
