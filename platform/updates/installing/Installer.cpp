@@ -128,7 +128,10 @@ QCoro::Task<> Installer::downloadAndUnpack(QUrl url, qint64 length, QByteArray s
     file.close();
 
     emit stepReached(Step::Verifying);
-    auto verifying = offTheUiThread([&] { verifyFileSignature(downloaded, m_publicKey, signature); });
+    // The work holds copies: it may outlive this installer (an application that ends meanwhile),
+    // and a reference to a member would then read freed memory.
+    auto verifying = offTheUiThread(
+        [downloaded, publicKey = m_publicKey, signature] { verifyFileSignature(downloaded, publicKey, signature); });
     auto verified = co_await std::move(verifying);
     verified.take();
 
