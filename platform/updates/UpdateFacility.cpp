@@ -1,4 +1,5 @@
 #include "Clock.h"
+#include "LibraryTranslation.h"
 #include "SignalToTheHost.h"
 #include "SignatureCheck.h"
 #include "TerminationSignals.h"
@@ -29,12 +30,14 @@ constexpr std::array<const char *, 8> kEventNames { "checking-for-update", "upda
 QString whyNotFromHere(const char *call)
 {
     if (!QCoreApplication::instance())
-        return QStringLiteral("UpdateFacility::%1 needs the application object: make the "
-                              "QGuiApplication (or QCoreApplication) first")
+        return QCoreApplication::translate("UpdateCheck",
+            "UpdateFacility::%1 needs the application object: make the "
+            "QGuiApplication (or QCoreApplication) first")
             .arg(QLatin1String(call));
     if (QThread::currentThread() != QCoreApplication::instance()->thread())
-        return QStringLiteral("UpdateFacility::%1 was called from a thread other than the application's; "
-                              "call it from the thread that runs the application's event loop")
+        return QCoreApplication::translate("UpdateCheck",
+            "UpdateFacility::%1 was called from a thread other than the application's; "
+            "call it from the thread that runs the application's event loop")
             .arg(QLatin1String(call));
     return {};
 }
@@ -86,9 +89,15 @@ UpdateFacility::UpdateFacility(const Options &options, QObject *parent)
     , d(new Private)
 {
     QString refused = whyNotFromHere("UpdateFacility");
+    if (refused.isEmpty()) {
+        // Before any text of the facility is made, in the language those texts are shown in.
+        installLibraryTranslation();
+    }
     if (refused.isEmpty() && !options.publicKey.isEmpty()) {
         if (const QString why = whyPublicKeyIsUnusable(options.publicKey); !why.isEmpty())
-            refused = QStringLiteral("The update key in UpdateFacility::Options::publicKey is refused: %1").arg(why);
+            refused = QCoreApplication::translate(
+                "UpdateCheck", "The update key in UpdateFacility::Options::publicKey is refused: %1")
+                          .arg(why);
     }
     if (!refused.isEmpty()) {
         // Nothing runs; every call is refused with this reason.

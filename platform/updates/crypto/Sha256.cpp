@@ -3,6 +3,7 @@
 #include "OpenSslCrypto.h"
 #include "UpdateError.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <sodium.h>
 
@@ -11,7 +12,7 @@ namespace {
 // Below this, a string in memory hashes faster through libsodium than OpenSSL can be set up.
 constexpr qsizetype kPortableBelow = 1024 * 1024;
 
-const QString kNotComputed = QStringLiteral("SHA-256 could not be computed");
+const char *const kNotComputed = QT_TRANSLATE_NOOP("UpdateVerification", "SHA-256 could not be computed");
 
 } // namespace
 
@@ -35,9 +36,10 @@ Sha256::Sha256(Implementation implementation)
     if (m_context->evp) {
         m_context->digest = m_context->evp->newDigestContext();
         if (!m_context->digest || m_context->evp->digestInit(m_context->digest, m_context->evp->sha256(), nullptr) != 1)
-            throw UpdateError(QStringLiteral("SHA-256 is not available from this system's OpenSSL"));
+            throw UpdateError(QCoreApplication::translate(
+                "UpdateVerification", "SHA-256 is not available from this system's OpenSSL"));
     } else if (crypto_hash_sha256_init(&m_context->portable) != 0) {
-        throw UpdateError(kNotComputed);
+        throw UpdateError(QCoreApplication::translate("UpdateVerification", kNotComputed));
     }
 }
 
@@ -55,7 +57,7 @@ void Sha256::addData(QByteArrayView data)
         ? m_context->evp->digestUpdate(m_context->digest, bytes, size_t(data.size())) == 1
         : crypto_hash_sha256_update(&m_context->portable, bytes, size_t(data.size())) == 0;
     if (!added)
-        throw UpdateError(kNotComputed);
+        throw UpdateError(QCoreApplication::translate("UpdateVerification", kNotComputed));
 }
 
 QByteArray Sha256::result()
@@ -66,7 +68,7 @@ QByteArray Sha256::result()
     const bool done = m_context->evp ? m_context->evp->digestFinal(m_context->digest, bytes, &length) == 1
                                      : crypto_hash_sha256_final(&m_context->portable, bytes) == 0;
     if (!done || length != crypto_hash_sha256_BYTES)
-        throw UpdateError(kNotComputed);
+        throw UpdateError(QCoreApplication::translate("UpdateVerification", kNotComputed));
     return digest;
 }
 

@@ -4,6 +4,7 @@
 #include "UpdateError.h"
 
 #include <algorithm>
+#include <QCoreApplication>
 #include <QFile>
 #include <sodium.h>
 
@@ -48,12 +49,14 @@ QString whyPublicKeyIsUnusable(const QByteArray &publicKeyBase64)
 {
     const QByteArray key = decodeBase64Exactly(publicKeyBase64, crypto_sign_PUBLICKEYBYTES);
     if (key.isEmpty())
-        return QStringLiteral("it is not the base64 of a 32-byte Ed25519 public key");
+        return QCoreApplication::translate(
+            "UpdateVerification", "it is not the base64 of a 32-byte Ed25519 public key");
     if (sodium_init() < 0)
-        return QStringLiteral("the signature library did not start");
+        return QCoreApplication::translate("UpdateVerification", "the signature library did not start");
     if (!crypto_core_ed25519_is_valid_point(reinterpret_cast<const unsigned char *>(key.constData())))
-        return QStringLiteral("it is not a point of the Ed25519 group that keys are made in (solvane-release keygen "
-                              "makes a usable one)");
+        return QCoreApplication::translate("UpdateVerification",
+            "it is not a point of the Ed25519 group that keys are made in (solvane-release keygen "
+            "makes a usable one)");
     return {};
 }
 
@@ -68,28 +71,35 @@ QByteArray decodeBase64Exactly(const QByteArray &text, qsizetype size)
 void verifyFileSignature(const QString &path, const QByteArray &publicKeyBase64, const QByteArray &signatureBase64)
 {
     if (sodium_init() < 0)
-        throw UpdateError(QStringLiteral("The update could not be verified: the signature library did not start"));
+        throw UpdateError(QCoreApplication::translate(
+            "UpdateVerification", "The update could not be verified: the signature library did not start"));
     const QByteArray publicKey = decodeBase64Exactly(publicKeyBase64, crypto_sign_PUBLICKEYBYTES);
     if (publicKey.isEmpty())
-        throw UpdateError(QStringLiteral("The update could not be verified: this build has no usable update key"));
+        throw UpdateError(QCoreApplication::translate(
+            "UpdateVerification", "The update could not be verified: this build has no usable update key"));
     if (signatureBase64.trimmed().isEmpty())
-        throw UpdateError(QStringLiteral("The update could not be verified: the feed gives it no signature"));
+        throw UpdateError(QCoreApplication::translate(
+            "UpdateVerification", "The update could not be verified: the feed gives it no signature"));
     const QByteArray signature = decodeBase64Exactly(signatureBase64, crypto_sign_BYTES);
     if (signature.isEmpty())
-        throw UpdateError(QStringLiteral("The update could not be verified: its signature is malformed"));
+        throw UpdateError(QCoreApplication::translate(
+            "UpdateVerification", "The update could not be verified: its signature is malformed"));
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw UpdateError(QStringLiteral("The update could not be verified: %1").arg(file.errorString()));
+        throw UpdateError(QCoreApplication::translate("UpdateVerification", "The update could not be verified: %1")
+                              .arg(file.errorString()));
     const qint64 size = file.size();
     const uchar *contents = size > 0 ? file.map(0, size) : reinterpret_cast<const uchar *>("");
     if (!contents)
-        throw UpdateError(QStringLiteral("The update could not be verified: %1").arg(file.errorString()));
+        throw UpdateError(QCoreApplication::translate("UpdateVerification", "The update could not be verified: %1")
+                              .arg(file.errorString()));
     const bool holds = ed25519SignatureHolds(reinterpret_cast<const unsigned char *>(signature.constData()), contents,
         size_t(size), reinterpret_cast<const unsigned char *>(publicKey.constData()));
     if (size > 0)
         file.unmap(const_cast<uchar *>(contents));
     if (!holds)
-        throw UpdateError(QStringLiteral("The update could not be verified: its signature does not match the "
-                                         "download, so it was not installed"));
+        throw UpdateError(QCoreApplication::translate("UpdateVerification",
+            "The update could not be verified: its signature does not match the "
+            "download, so it was not installed"));
 }

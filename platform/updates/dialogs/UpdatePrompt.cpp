@@ -187,12 +187,12 @@ double UpdatePrompt::progress() const
 
 QString UpdatePrompt::progressText() const
 {
-    const auto mebibytes = [](qint64 bytes) { return QString::number(double(bytes) / (1024 * 1024), 'f', 1); };
+    const QLocale locale;
+    const auto mebibytes = [&locale](qint64 bytes) { return locale.toString(double(bytes) / (1024 * 1024), 'f', 1); };
     if (d->total <= 0)
-        return QStringLiteral("%1 MiB").arg(mebibytes(d->received));
-    return QStringLiteral("%1 MiB of %2 MiB (%3 %)")
-        .arg(mebibytes(d->received), mebibytes(d->total))
-        .arg(int(100 * d->received / d->total));
+        return tr("%1 MiB").arg(mebibytes(d->received));
+    return tr("%1 MiB of %2 MiB (%3 %)")
+        .arg(mebibytes(d->received), mebibytes(d->total), locale.toString(int(100 * d->received / d->total)));
 }
 
 bool UpdatePrompt::openDownloadPage()
@@ -302,8 +302,7 @@ QString UpdatePrompt::downloadSizeText() const
 {
     if (d->downloadSize < 0)
         return {};
-    return QStringLiteral("Download: %1")
-        .arg(QLocale(QLocale::English, QLocale::UnitedStates).formattedDataSize(d->downloadSize, 0));
+    return tr("Download: %1").arg(QLocale().formattedDataSize(d->downloadSize, 0));
 }
 
 void UpdatePrompt::setDownloadSize(qint64 bytes)

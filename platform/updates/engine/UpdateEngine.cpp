@@ -189,7 +189,8 @@ QString UpdateEngine::skippedVersion() const
 void UpdateEngine::setFeedAddress(const QUrl &address)
 {
     if (const QString why = whyUpdateUrlIsRefused(address); !why.isEmpty())
-        throw UpdateError(QStringLiteral("The update feed address is refused: %1").arg(why));
+        throw UpdateError(
+            QCoreApplication::translate("UpdateCheck", "The update feed address is refused: %1").arg(why));
     m_feed = address;
     // The one stamp of an earlier build belonged to the feed it read, as a rule this one.
     if (!m_options.publicKey.isEmpty() && m_settings.contains(kSharedNewestFeedKey)) {
@@ -203,7 +204,8 @@ void UpdateEngine::setFeedAddress(const QUrl &address)
 void UpdateEngine::checkNow(bool background)
 {
     if (m_feed.isEmpty())
-        throw UpdateError(QStringLiteral("No update feed address is set, so there is nothing to check"));
+        throw UpdateError(
+            QCoreApplication::translate("UpdateCheck", "No update feed address is set, so there is nothing to check"));
     if (!background) {
         m_showProgress = true;
         if (m_checking)
@@ -214,9 +216,13 @@ void UpdateEngine::checkNow(bool background)
 
 void UpdateEngine::setCheckInterval(qint64 seconds)
 {
+    // The count only picks the grammatical number (one second, many seconds); %1 shows it whole.
+    const int pluralCount = int(std::clamp(seconds, qint64(0), qint64(1000)));
     if (seconds != 0 && (seconds < kShortestCheckInterval || seconds > kLongestCheckInterval))
-        throw UpdateError(QStringLiteral("A check interval of %1 seconds is refused: use 0 to turn scheduled checks "
-                                         "off, or from %2 to %3 seconds (an hour to a year)")
+        throw UpdateError(QCoreApplication::translate("UpdateCheck",
+            "A check interval of %1 seconds is refused: use 0 to turn scheduled checks "
+            "off, or from %2 to %3 seconds (an hour to a year)",
+            nullptr, pluralCount)
                               .arg(seconds)
                               .arg(kShortestCheckInterval)
                               .arg(kLongestCheckInterval));
@@ -311,7 +317,7 @@ QCoro::Task<> UpdateEngine::runCheck()
         std::optional<FeedReading> reading;
         for (bool conditional = true; !reading; conditional = false) {
             if (cancel.isCancelled()) // while the cached copy was verified
-                throw UpdateError(QStringLiteral("The check was cancelled"));
+                throw UpdateError(QCoreApplication::translate("UpdateCheck", "The check was cancelled"));
             const std::optional<FeedCache::Cached> cached
                 = conditional ? m_feedCache.load(m_feed) : std::optional<FeedCache::Cached>();
             const Validators validators = cached ? cached->validators : Validators();
@@ -379,12 +385,14 @@ QCoro::Task<> UpdateEngine::runCheck()
     if (!update || skipped) {
         if (showOutcome) {
             QString message = justUpdated
-                ? QStringLiteral("%1 was updated to version %2, the newest version available.")
+                ? QCoreApplication::translate(
+                    "UpdateCheck", "%1 was updated to version %2, the newest version available.")
                       .arg(m_options.applicationName, m_options.runningVersion)
-                : QStringLiteral("%1 %2 is the newest version available.")
+                : QCoreApplication::translate("UpdateCheck", "%1 %2 is the newest version available.")
                       .arg(m_options.applicationName, m_options.runningVersion);
             if (skipped)
-                message += QStringLiteral(" You chose to skip version %1.").arg(update->displayVersion());
+                message += QCoreApplication::translate("UpdateCheck", " You chose to skip version %1.")
+                               .arg(update->displayVersion());
             if (const QString note = unorderableVersionsNote(unorderable); !note.isEmpty())
                 message += QLatin1Char(' ') + note;
             drive().showUpToDate(message);
@@ -397,8 +405,9 @@ QCoro::Task<> UpdateEngine::runCheck()
     // Made ready already ("Install on Quit", or automatically): it replaces this version at quit.
     if (!manual && m_installer->stagedVersion() == update->version) {
         if (showOutcome)
-            drive().showUpToDate(QStringLiteral("%1 %2 is ready and will be installed when you quit.")
-                                     .arg(m_options.applicationName, update->displayVersion()));
+            drive().showUpToDate(
+                QCoreApplication::translate("UpdateCheck", "%1 %2 is ready and will be installed when you quit.")
+                    .arg(m_options.applicationName, update->displayVersion()));
         report(QStringLiteral("update-available"));
         co_return;
     }
@@ -486,12 +495,14 @@ QString UpdateEngine::whyNewestFeedRefuses(const AppcastItem &item)
     // followed by one that withdrew the release.
     m_settings.sync();
     if (!newestFeedOffers(item))
-        return QStringLiteral("Version %1 is no longer offered by the update feed, so it was not installed")
+        return QCoreApplication::translate(
+            "UpdateCheck", "Version %1 is no longer offered by the update feed, so it was not installed")
             .arg(item.displayVersion());
     if (!m_verifiedUntil.isValid() || m_clock.now() > m_verifiedUntil
         || (m_verifiedSignedAt.isValid() && newestAcceptedFeed(m_verifiedFeed) > m_verifiedSignedAt))
-        return QStringLiteral("The update feed that offered version %1 has expired or been replaced, so it was not "
-                              "installed; check for updates again")
+        return QCoreApplication::translate("UpdateCheck",
+            "The update feed that offered version %1 has expired or been replaced, so it was not "
+            "installed; check for updates again")
             .arg(item.displayVersion());
     return {};
 }
@@ -512,7 +523,8 @@ QCoro::Task<> UpdateEngine::loadReleaseNotes(QUrl link, QByteArray sha256)
         auto fetching = fetchDocument(m_network, link, limits, cancel, &contentType);
         const QByteArray body = co_await std::move(fetching);
         if (!sha256.isEmpty() && Sha256::hashHex(body) != sha256)
-            throw UpdateError(QStringLiteral("they are not the notes the publisher signed"));
+            throw UpdateError(
+                QCoreApplication::translate("UpdateCheck", "they are not the notes the publisher signed"));
         auto sanitising
             = offTheUiThread([body, contentType] { return sanitizeReleaseNotesDocument(body, contentType); });
         auto sanitised = co_await std::move(sanitising);
@@ -520,7 +532,9 @@ QCoro::Task<> UpdateEngine::loadReleaseNotes(QUrl link, QByteArray sha256)
     } catch (const UpdateError &error) {
         drive().setReleaseNotes(
             QStringLiteral("<p>%1</p>")
-                .arg(QStringLiteral("The release notes could not be loaded: %1").arg(error.message()).toHtmlEscaped()));
+                .arg(QCoreApplication::translate("UpdateCheck", "The release notes could not be loaded: %1")
+                         .arg(error.message())
+                         .toHtmlEscaped()));
     }
     endWork(m_cancelNotes, cancel);
 }
@@ -667,7 +681,8 @@ bool UpdateEngine::installStagedUpdate()
     if (version.isEmpty())
         return false;
     // Installed only on the word of the newest verified feed, as "Install Update" is.
-    if (const QString why = m_stagedItem ? whyNewestFeedRefuses(*m_stagedItem) : QStringLiteral("nothing offered it");
+    if (const QString why = m_stagedItem ? whyNewestFeedRefuses(*m_stagedItem)
+                                         : QCoreApplication::translate("UpdateCheck", "nothing offered it");
         !why.isEmpty()) {
         m_installer->discardStaged();
         qCWarning(lcUpdatesCheck, "The update to %s was not installed: %s", qPrintable(version), qPrintable(why));
@@ -743,8 +758,9 @@ QCoro::Task<> UpdateEngine::installOffered()
     if (!m_options.relaunch)
         co_return;
     if (!startProgramWithOriginalArguments(executable)) {
-        drive().showInstallFailed(QStringLiteral("Version %1 is installed but could not be started; please start "
-                                                 "%2 again.")
+        drive().showInstallFailed(QCoreApplication::translate("UpdateCheck",
+                                      "Version %1 is installed but could not be started; please start "
+                                      "%2 again.")
                                       .arg(item.displayVersion(), m_options.applicationName),
             {});
         co_return;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <QCoreApplication>
 #include <QHash>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -12,10 +13,11 @@ namespace {
 
 [[noreturn]] void fail(const QXmlStreamReader &reader, const QString &why)
 {
-    throw UpdateError(QStringLiteral("The update feed is not a valid appcast: line %1, column %2: %3")
-                          .arg(reader.lineNumber())
-                          .arg(reader.columnNumber())
-                          .arg(why));
+    throw UpdateError(
+        QCoreApplication::translate("UpdateFeed", "The update feed is not a valid appcast: line %1, column %2: %3")
+            .arg(reader.lineNumber())
+            .arg(reader.columnNumber())
+            .arg(why));
 }
 
 // Deeper than any item's field needs; a feed that nests further is refused before the nesting
@@ -32,7 +34,9 @@ QString readText(QXmlStreamReader &reader, bool keepText = true)
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
             if (++depth > kDeepestNesting)
-                fail(reader, QStringLiteral("an item nests elements more than %1 deep").arg(kDeepestNesting));
+                fail(reader,
+                    QCoreApplication::translate("UpdateFeed", "an item nests elements more than %1 deep")
+                        .arg(kDeepestNesting));
             break;
         case QXmlStreamReader::EndElement:
             --depth;
@@ -199,14 +203,16 @@ Appcast parseAppcast(const QByteArray &document)
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::DTD)
-            fail(reader, QStringLiteral("it declares a document type, which an update feed must not do"));
+            fail(reader,
+                QCoreApplication::translate(
+                    "UpdateFeed", "it declares a document type, which an update feed must not do"));
         if (token == QXmlStreamReader::StartElement)
             break;
     }
     if (reader.hasError())
         fail(reader, reader.errorString());
     if (reader.tokenType() != QXmlStreamReader::StartElement || reader.name() != u"rss")
-        fail(reader, QStringLiteral("the document is not an RSS feed"));
+        fail(reader, QCoreApplication::translate("UpdateFeed", "the document is not an RSS feed"));
 
     while (reader.readNextStartElement()) {
         if (reader.name() != u"channel") {
@@ -214,7 +220,7 @@ Appcast parseAppcast(const QByteArray &document)
             continue;
         }
         if (sawChannel)
-            fail(reader, QStringLiteral("the feed has more than one channel"));
+            fail(reader, QCoreApplication::translate("UpdateFeed", "the feed has more than one channel"));
         sawChannel = true;
         while (reader.readNextStartElement()) {
             if (reader.name() == u"signedAt" || reader.name() == u"validUntil") {
@@ -223,7 +229,8 @@ Appcast parseAppcast(const QByteArray &document)
                 bool &seen = isSignedAt ? sawSignedAt : sawValidUntil;
                 if (seen)
                     fail(reader,
-                        QStringLiteral("the feed says more than once when it was signed or until when it is valid"));
+                        QCoreApplication::translate(
+                            "UpdateFeed", "the feed says more than once when it was signed or until when it is valid"));
                 seen = true;
                 (isSignedAt ? appcast.signedAt : appcast.validUntil)
                     = QDateTime::fromString(readText(reader).trimmed(), Qt::ISODate);
@@ -246,6 +253,6 @@ Appcast parseAppcast(const QByteArray &document)
     if (reader.hasError())
         fail(reader, reader.errorString());
     if (!sawChannel)
-        fail(reader, QStringLiteral("the feed has no channel"));
+        fail(reader, QCoreApplication::translate("UpdateFeed", "the feed has no channel"));
     return appcast;
 }

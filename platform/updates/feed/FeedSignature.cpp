@@ -3,6 +3,7 @@
 #include "SignatureCheck.h"
 #include "UpdateError.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <sodium.h>
 
@@ -13,12 +14,13 @@ constexpr char kTrailerEnd[] = " -->";
 
 [[noreturn]] void notVerified(const QString &why)
 {
-    throw UpdateError(QStringLiteral("The update feed could not be verified: %1").arg(why));
+    throw UpdateError(QCoreApplication::translate("UpdateFeed", "The update feed could not be verified: %1").arg(why));
 }
 
 QString day(const QDateTime &time)
 {
-    return QLocale::c().toString(time.toUTC(), QStringLiteral("d MMMM yyyy, HH:mm 'UTC'"));
+    //: The day and time a feed was signed or expires, as QLocale::toString formats it.
+    return QLocale().toString(time.toUTC(), QCoreApplication::translate("UpdateFeed", "d MMMM yyyy, HH:mm 'UTC'"));
 }
 
 } // namespace
@@ -68,18 +70,19 @@ QByteArray feedSignatureTrailer(const QByteArray &signatureBase64)
 QByteArray verifiedFeedBytes(const QByteArray &document, const QByteArray &publicKeyBase64)
 {
     if (sodium_init() < 0)
-        notVerified(QStringLiteral("the signature library did not start"));
+        notVerified(QCoreApplication::translate("UpdateFeed", "the signature library did not start"));
     const QByteArray publicKey = decodeBase64Exactly(publicKeyBase64, crypto_sign_PUBLICKEYBYTES);
     if (publicKey.isEmpty())
-        notVerified(QStringLiteral("this build has no usable update key"));
+        notVerified(QCoreApplication::translate("UpdateFeed", "this build has no usable update key"));
     const SignedFeed feed = splitSignedFeed(document);
     if (feed.signaturesBase64.isEmpty())
-        notVerified(QStringLiteral("it carries no signature"));
+        notVerified(QCoreApplication::translate("UpdateFeed", "it carries no signature"));
     // Each signature costs a pass over the feed; no feed needs more than a few.
     if (feed.signaturesBase64.size() > kMostFeedSignatures)
-        notVerified(QStringLiteral("it carries %1 signatures, more than the %2 a feed may have")
-                        .arg(feed.signaturesBase64.size())
-                        .arg(kMostFeedSignatures));
+        notVerified(
+            QCoreApplication::translate("UpdateFeed", "it carries %1 signatures, more than the %2 a feed may have")
+                .arg(feed.signaturesBase64.size())
+                .arg(kMostFeedSignatures));
     const QByteArray message = feedSignedMessage(feed.signedBytes);
     bool anyWellFormed = false;
     for (const QByteArray &signatureBase64 : feed.signaturesBase64) {
@@ -93,26 +96,31 @@ QByteArray verifiedFeedBytes(const QByteArray &document, const QByteArray &publi
             return feed.signedBytes;
     }
     if (!anyWellFormed)
-        notVerified(QStringLiteral("its signature is malformed"));
-    notVerified(QStringLiteral("it is not signed by this application's publisher, or it was changed after signing"));
+        notVerified(QCoreApplication::translate("UpdateFeed", "its signature is malformed"));
+    notVerified(QCoreApplication::translate(
+        "UpdateFeed", "it is not signed by this application's publisher, or it was changed after signing"));
 }
 
 void checkFeedFreshness(const Appcast &appcast, const QDateTime &now, const QDateTime &newestAccepted)
 {
     if (!appcast.signedAt.isValid() || !appcast.validUntil.isValid())
-        notVerified(QStringLiteral("it does not say when it was signed and until when it is valid"));
+        notVerified(
+            QCoreApplication::translate("UpdateFeed", "it does not say when it was signed and until when it is valid"));
     if (appcast.signedAt.secsTo(appcast.validUntil) > kLongestValiditySeconds)
-        notVerified(QStringLiteral("it says it is valid until %1, more than a year after it was signed")
+        notVerified(QCoreApplication::translate(
+            "UpdateFeed", "it says it is valid until %1, more than a year after it was signed")
                         .arg(day(appcast.validUntil)));
     if (appcast.signedAt > now.addSecs(kLargestClockSkewSeconds))
-        notVerified(QStringLiteral("it says it was signed on %1, which is still to come; check this computer's clock")
+        notVerified(QCoreApplication::translate(
+            "UpdateFeed", "it says it was signed on %1, which is still to come; check this computer's clock")
                         .arg(day(appcast.signedAt)));
     if (now > appcast.validUntil)
-        throw UpdateError(
-            QStringLiteral("The feed expired on %1: updates may be held back; check this computer's clock")
-                .arg(day(appcast.validUntil)));
+        throw UpdateError(QCoreApplication::translate(
+            "UpdateFeed", "The feed expired on %1: updates may be held back; check this computer's clock")
+                              .arg(day(appcast.validUntil)));
     if (newestAccepted.isValid() && appcast.signedAt < newestAccepted)
-        notVerified(QStringLiteral("it was signed on %1, before the feed already seen here (signed on %2), so it may "
-                                   "be an old feed served again to hold updates back")
+        notVerified(QCoreApplication::translate("UpdateFeed",
+            "it was signed on %1, before the feed already seen here (signed on %2), so it may "
+            "be an old feed served again to hold updates back")
                         .arg(day(appcast.signedAt), day(newestAccepted)));
 }

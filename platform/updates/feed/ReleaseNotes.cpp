@@ -1,5 +1,6 @@
 #include "ReleaseNotes.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QRegularExpression>
 #include <QUrl>
@@ -181,7 +182,8 @@ public:
     {
         closeDownTo(0);
         if (m_truncated)
-            m_out += QStringLiteral("<p>(The release notes go on; this is as much as is shown here.)</p>");
+            m_out += QCoreApplication::translate(
+                "UpdateFeed", "<p>(The release notes go on; this is as much as is shown here.)</p>");
         return m_out;
     }
 

@@ -7,6 +7,7 @@
 #include "VersionComparison.h"
 
 #include <algorithm>
+#include <QCoreApplication>
 
 namespace {
 
@@ -97,9 +98,10 @@ UpdateChoice chooseUpdate(const QList<AppcastItem> &items, const QString &runnin
     const SelectionContext &context)
 {
     if (const QString problem = releaseVersionProblem(runningVersion); !problem.isEmpty())
-        throw UpdateError(QStringLiteral("Updates cannot be checked for: this application's version \"%1\" cannot be "
-                                         "ordered against the versions of an update feed (%2). Its publisher can give "
-                                         "it a version such as 1.2.3, 1.2.3-beta.1 or 1.2.3+456")
+        throw UpdateError(QCoreApplication::translate("UpdateFeed",
+            "Updates cannot be checked for: this application's version \"%1\" cannot be "
+            "ordered against the versions of an update feed (%2). Its publisher can give "
+            "it a version such as 1.2.3, 1.2.3-beta.1 or 1.2.3+456")
                               .arg(runningVersion, problem));
     UpdateChoice choice;
     choice.update = newestOrderable(items, runningVersion, system, context, &choice.unorderable);
@@ -125,22 +127,24 @@ QString unorderableVersionsNote(const QList<UnorderableItem> &unorderable)
     if (versions.isEmpty())
         return {};
     if (versions.size() == 1)
-        return QStringLiteral("The feed also lists version %1, which could not be compared with this version and "
-                              "was not offered.")
+        return QCoreApplication::translate("UpdateFeed",
+            "The feed also lists version %1, which could not be compared with this version and "
+            "was not offered.")
             .arg(versions.constFirst());
     // A long list says little more than its first few.
     constexpr qsizetype kNamed = 3;
     QString names;
     if (versions.size() > kNamed + 1) {
         // One arg() call: a version's own "%1" is not filled in.
-        names = QStringLiteral("%1 and %2 others")
+        names = QCoreApplication::translate("UpdateFeed", "%1 and %2 others")
                     .arg(versions.first(kNamed).join(QStringLiteral(", ")), QString::number(versions.size() - kNamed));
     } else {
-        names = QStringLiteral("%1 and %2")
+        names = QCoreApplication::translate("UpdateFeed", "%1 and %2")
                     .arg(versions.first(versions.size() - 1).join(QStringLiteral(", ")), versions.constLast());
     }
-    return QStringLiteral("The feed also lists versions %1, which could not be compared with this version and were "
-                          "not offered.")
+    return QCoreApplication::translate("UpdateFeed",
+        "The feed also lists versions %1, which could not be compared with this version and were "
+        "not offered.")
         .arg(names);
 }
 

@@ -1,5 +1,6 @@
 #include "UpdateUrlPolicy.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 
 namespace {
@@ -31,30 +32,32 @@ bool isLoopbackHost(const QString &host)
 QString whyUpdateUrlIsRefused(const QUrl &url)
 {
     if (!url.isValid() || url.isRelative() || url.host().isEmpty())
-        return QStringLiteral("\"%1\" is not a valid web address").arg(url.toString());
+        return QCoreApplication::translate("UpdateFeed", "\"%1\" is not a valid web address").arg(url.toString());
     if (!url.userInfo().isEmpty())
-        return QStringLiteral("the address must not carry a user name or password");
+        return QCoreApplication::translate("UpdateFeed", "the address must not carry a user name or password");
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https"))
         return {};
     if (scheme == QLatin1String("http")) {
         if (isLoopbackHost(url.host()))
             return {};
-        return QStringLiteral("plain http is only allowed to this computer's loopback address (127.0.0.0/8, ::1, or "
-                              "a localhost name that resolves there); use https for %1")
+        return QCoreApplication::translate("UpdateFeed",
+            "plain http is only allowed to this computer's loopback address (127.0.0.0/8, ::1, or "
+            "a localhost name that resolves there); use https for %1")
             .arg(url.host());
     }
-    return QStringLiteral("the address must use https, not %1").arg(scheme);
+    return QCoreApplication::translate("UpdateFeed", "the address must use https, not %1").arg(scheme);
 }
 
 QString whyResolvedAddressesAreRefused(const QString &host, const QList<QHostAddress> &addresses)
 {
     if (addresses.isEmpty())
-        return QStringLiteral("%1 resolves to no address").arg(host);
+        return QCoreApplication::translate("UpdateFeed", "%1 resolves to no address").arg(host);
     for (const QHostAddress &address : addresses) {
         if (!address.isLoopback())
-            return QStringLiteral("%1 resolves to %2, not to this computer's loopback address, so plain http to it is "
-                                  "refused; use https")
+            return QCoreApplication::translate("UpdateFeed",
+                "%1 resolves to %2, not to this computer's loopback address, so plain http to it is "
+                "refused; use https")
                 .arg(host, address.toString());
     }
     return {};

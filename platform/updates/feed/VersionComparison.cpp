@@ -1,6 +1,7 @@
 #include "VersionComparison.h"
 
 #include <algorithm>
+#include <QCoreApplication>
 #include <QList>
 #include <QRegularExpression>
 
@@ -95,9 +96,10 @@ QString readIdentifiers(QStringView text, const QString &what, bool numbersCount
 {
     for (const QStringView identifier : text.tokenize(QLatin1Char('.'))) {
         if (identifier.isEmpty())
-            return QStringLiteral("its %1 has an empty part").arg(what);
+            return QCoreApplication::translate("UpdateFeed", "its %1 has an empty part").arg(what);
         if (numbersCount && identifier.size() > 1 && identifier.front() == QLatin1Char('0') && isAllDigits(identifier))
-            return QStringLiteral("its %1 has a number with a leading zero (%2), which has more than one reading")
+            return QCoreApplication::translate(
+                "UpdateFeed", "its %1 has a number with a leading zero (%2), which has more than one reading")
                 .arg(what, identifier.toString());
         identifiers.append(identifier);
     }
@@ -107,16 +109,17 @@ QString readIdentifiers(QStringView text, const QString &what, bool numbersCount
 QString readReleaseVersion(QStringView text, ReleaseVersion &version)
 {
     if (text.isEmpty())
-        return QStringLiteral("it is empty");
+        return QCoreApplication::translate("UpdateFeed", "it is empty");
     if (text.size() > kLongestReleaseVersion)
-        return QStringLiteral("it is longer than %1 characters").arg(kLongestReleaseVersion);
+        return QCoreApplication::translate("UpdateFeed", "it is longer than %1 characters").arg(kLongestReleaseVersion);
     for (const QChar c : text) {
         if (!isAsciiDigit(c) && !isAsciiLetter(c) && c != QLatin1Char('.') && c != QLatin1Char('-')
             && c != QLatin1Char('+'))
-            return QStringLiteral("it holds %1, where only letters, digits, \".\", \"-\" and \"+\" are read")
+            return QCoreApplication::translate(
+                "UpdateFeed", "it holds %1, where only letters, digits, \".\", \"-\" and \"+\" are read")
                 .arg(c.isPrint() && !c.isSpace()
                         ? QStringLiteral("\"%1\"").arg(c)
-                        : QStringLiteral("the character U+%1")
+                        : QCoreApplication::translate("UpdateFeed", "the character U+%1")
                               .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
     }
     QStringView rest = text;
@@ -127,9 +130,10 @@ QString readReleaseVersion(QStringView text, ReleaseVersion &version)
     if (const qsizetype plus = rest.indexOf(QLatin1Char('+')); plus >= 0) {
         const QStringView build = rest.mid(plus + 1);
         if (build.contains(QLatin1Char('+')))
-            return QStringLiteral("it has more than one \"+\"");
+            return QCoreApplication::translate("UpdateFeed", "it has more than one \"+\"");
         QList<QStringView> ignored;
-        if (QString problem = readIdentifiers(build, QStringLiteral("build after \"+\""), false, ignored);
+        if (QString problem
+            = readIdentifiers(build, QCoreApplication::translate("UpdateFeed", "build after \"+\""), false, ignored);
             !problem.isEmpty())
             return problem;
         rest = rest.left(plus);
@@ -137,8 +141,8 @@ QString readReleaseVersion(QStringView text, ReleaseVersion &version)
     bool hyphenated = false;
     if (const qsizetype hyphen = rest.indexOf(QLatin1Char('-')); hyphen >= 0) {
         hyphenated = true;
-        if (QString problem = readIdentifiers(
-                rest.mid(hyphen + 1), QStringLiteral("pre-release after \"-\""), true, version.preRelease);
+        if (QString problem = readIdentifiers(rest.mid(hyphen + 1),
+                QCoreApplication::translate("UpdateFeed", "pre-release after \"-\""), true, version.preRelease);
             !problem.isEmpty())
             return problem;
         rest = rest.left(hyphen);
@@ -148,12 +152,14 @@ QString readReleaseVersion(QStringView text, ReleaseVersion &version)
     const QStringView numbers = rest.left(firstLetter);
     const QStringView marker = rest.mid(firstLetter);
     if (numbers.isEmpty() || !isAsciiDigit(numbers.front()))
-        return QStringLiteral("it does not start with a number");
+        return QCoreApplication::translate("UpdateFeed", "it does not start with a number");
     for (const QStringView number : numbers.tokenize(QLatin1Char('.'))) {
         if (number.isEmpty())
-            return QStringLiteral("it has an empty part between dots, or a dot at an end of its numbers");
+            return QCoreApplication::translate(
+                "UpdateFeed", "it has an empty part between dots, or a dot at an end of its numbers");
         if (number.size() > 1 && number.front() == QLatin1Char('0'))
-            return QStringLiteral("it has a number with a leading zero (%1), which has more than one reading")
+            return QCoreApplication::translate(
+                "UpdateFeed", "it has a number with a leading zero (%1), which has more than one reading")
                 .arg(number.toString());
         version.numbers.append(number);
     }
@@ -167,11 +173,13 @@ QString readReleaseVersion(QStringView text, ReleaseVersion &version)
               || letters.compare(u"rc", Qt::CaseInsensitive) == 0)
         && !number.isEmpty() && isAllDigits(number) && (number.size() == 1 || number.front() != QLatin1Char('0'));
     if (!shortForm)
-        return QStringLiteral("\"%1\" after its numbers could mean a later patch as well as a pre-release: write a "
-                              "pre-release as a1, b2 or rc3, or after a hyphen (1.2.3-beta.1)")
+        return QCoreApplication::translate("UpdateFeed",
+            "\"%1\" after its numbers could mean a later patch as well as a pre-release: write a "
+            "pre-release as a1, b2 or rc3, or after a hyphen (1.2.3-beta.1)")
             .arg(marker.toString());
     if (hyphenated)
-        return QStringLiteral("it gives two pre-releases, \"%1\" and another after \"-\"").arg(marker.toString());
+        return QCoreApplication::translate("UpdateFeed", "it gives two pre-releases, \"%1\" and another after \"-\"")
+            .arg(marker.toString());
     version.preRelease = { letters, number };
     return {};
 }

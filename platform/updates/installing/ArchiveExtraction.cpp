@@ -6,6 +6,7 @@
 #include <archive_entry.h>
 #include <climits>
 #include <memory>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -19,7 +20,9 @@ using Writer = std::unique_ptr<archive, decltype(&archive_write_free)>;
 
 [[noreturn]] void refuse(const QString &entry, const QString &why)
 {
-    throw UpdateError(QStringLiteral("The update archive is unsafe and was not installed: %1 %2").arg(entry, why));
+    throw UpdateError(
+        QCoreApplication::translate("UpdateInstall", "The update archive is unsafe and was not installed: %1 %2")
+            .arg(entry, why));
 }
 
 enum class Resolution { Inside, Outside, Missing, Loop };
@@ -74,13 +77,13 @@ Resolution resolveInsideTree(const QString &root, const QString &relative)
 QString whyEntryPathIsRefused(const QString &path, const ExtractionLimits &limits)
 {
     if (path.toUtf8().size() > limits.longestPath || path.count(QLatin1Char('/')) >= limits.deepestPath)
-        return QStringLiteral("has a path longer than %1 bytes or deeper than %2 folders")
+        return QCoreApplication::translate("UpdateInstall", "has a path longer than %1 bytes or deeper than %2 folders")
             .arg(limits.longestPath)
             .arg(limits.deepestPath);
     if (path.isEmpty() || QDir::isAbsolutePath(path))
-        return QStringLiteral("has an absolute path");
+        return QCoreApplication::translate("UpdateInstall", "has an absolute path");
     if (path.split(QLatin1Char('/')).contains(QLatin1String("..")))
-        return QStringLiteral("climbs out of the folder with \"..\"");
+        return QCoreApplication::translate("UpdateInstall", "climbs out of the folder with \"..\"");
     return {};
 }
 
@@ -109,11 +112,13 @@ void checkLinksResolveInside(const QString &root)
         case Resolution::Inside:
             break;
         case Resolution::Missing:
-            refuse(relative, QStringLiteral("is a link to something that is not in the update"));
+            refuse(relative,
+                QCoreApplication::translate("UpdateInstall", "is a link to something that is not in the update"));
         case Resolution::Outside:
-            refuse(relative, QStringLiteral("is a link that leads outside the application's folder"));
+            refuse(relative,
+                QCoreApplication::translate("UpdateInstall", "is a link that leads outside the application's folder"));
         case Resolution::Loop:
-            refuse(relative, QStringLiteral("is a link that leads round in a loop"));
+            refuse(relative, QCoreApplication::translate("UpdateInstall", "is a link that leads round in a loop"));
         }
     }
 }
@@ -125,7 +130,7 @@ void extractArchiveSecurely(const QString &archivePath, const QString &destinati
     archive_read_support_filter_all(reader.get());
     archive_read_support_format_all(reader.get());
     if (archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 64 * 1024) != ARCHIVE_OK)
-        throw UpdateError(QStringLiteral("The update archive could not be opened: %1")
+        throw UpdateError(QCoreApplication::translate("UpdateInstall", "The update archive could not be opened: %1")
                               .arg(QString::fromLocal8Bit(archive_error_string(reader.get()))));
 
     Writer writer(archive_write_disk_new(), archive_write_free);
@@ -138,7 +143,9 @@ void extractArchiveSecurely(const QString &archivePath, const QString &destinati
 
     const QString canonical = QFileInfo(destination).canonicalFilePath();
     if (canonical.isEmpty())
-        throw UpdateError(QStringLiteral("The update could not be unpacked: %1 does not exist").arg(destination));
+        throw UpdateError(
+            QCoreApplication::translate("UpdateInstall", "The update could not be unpacked: %1 does not exist")
+                .arg(destination));
     const QDir root(canonical);
     qint64 unpacked = 0;
     qint64 entries = 0;
@@ -148,27 +155,33 @@ void extractArchiveSecurely(const QString &archivePath, const QString &destinati
         if (status == ARCHIVE_EOF)
             break;
         if (status != ARCHIVE_OK)
-            throw UpdateError(QStringLiteral("The update archive is damaged: %1")
+            throw UpdateError(QCoreApplication::translate("UpdateInstall", "The update archive is damaged: %1")
                                   .arg(QString::fromLocal8Bit(archive_error_string(reader.get()))));
         const QString path = QString::fromUtf8(
             archive_entry_pathname_utf8(entry) ? archive_entry_pathname_utf8(entry) : archive_entry_pathname(entry));
         if (++entries > limits.maximumEntries)
-            refuse(path, QStringLiteral("takes the number of files past %1").arg(limits.maximumEntries));
+            refuse(path,
+                QCoreApplication::translate("UpdateInstall", "takes the number of files past %1")
+                    .arg(limits.maximumEntries));
         if (const QString why = whyEntryPathIsRefused(path, limits); !why.isEmpty())
             refuse(path.left(80), why);
         if (archive_entry_hardlink(entry))
-            refuse(path, QStringLiteral("is a hard link, which updates do not use"));
+            refuse(path, QCoreApplication::translate("UpdateInstall", "is a hard link, which updates do not use"));
         const auto type = archive_entry_filetype(entry);
         if (type == AE_IFLNK) {
             const QString target = QString::fromUtf8(archive_entry_symlink(entry));
             if (!linkTargetStaysInside(path, target))
-                refuse(path, QStringLiteral("is a link to %1, outside the application's folder").arg(target));
+                refuse(path,
+                    QCoreApplication::translate("UpdateInstall", "is a link to %1, outside the application's folder")
+                        .arg(target));
         } else if (type != AE_IFREG && type != AE_IFDIR) {
-            refuse(path, QStringLiteral("is a device or other special file"));
+            refuse(path, QCoreApplication::translate("UpdateInstall", "is a device or other special file"));
         }
         unpacked += archive_entry_size(entry);
         if (unpacked > maximumBytes)
-            refuse(path, QStringLiteral("takes the unpacked size past %1 MiB").arg(maximumBytes / (1024 * 1024)));
+            refuse(path,
+                QCoreApplication::translate("UpdateInstall", "takes the unpacked size past %1 MiB")
+                    .arg(maximumBytes / (1024 * 1024)));
 
         archive_entry_set_pathname_utf8(entry, QFile::encodeName(root.filePath(path)).constData());
         // Never set-user-id or writable by others; always the owner's to read, change and remove
@@ -187,19 +200,19 @@ void extractArchiveSecurely(const QString &archivePath, const QString &destinati
                 // The header's size is only a claim; what is written is what counts.
                 if (written > archive_entry_size(entry)
                     || unpacked - archive_entry_size(entry) + written > maximumBytes)
-                    refuse(path, QStringLiteral("holds more than its header says"));
+                    refuse(path, QCoreApplication::translate("UpdateInstall", "holds more than its header says"));
                 if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
                     refuse(path, QString::fromLocal8Bit(archive_error_string(writer.get())));
             }
             if (read != ARCHIVE_EOF)
-                throw UpdateError(QStringLiteral("The update archive is damaged: %1")
+                throw UpdateError(QCoreApplication::translate("UpdateInstall", "The update archive is damaged: %1")
                                       .arg(QString::fromLocal8Bit(archive_error_string(reader.get()))));
         }
         if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
             refuse(path, QString::fromLocal8Bit(archive_error_string(writer.get())));
     }
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
-        throw UpdateError(QStringLiteral("The update could not be unpacked: %1")
+        throw UpdateError(QCoreApplication::translate("UpdateInstall", "The update could not be unpacked: %1")
                               .arg(QString::fromLocal8Bit(archive_error_string(writer.get()))));
     checkLinksResolveInside(canonical);
 }

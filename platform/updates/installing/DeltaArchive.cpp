@@ -29,6 +29,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 #endif
+#include <QCoreApplication>
 #include <zstd.h>
 
 namespace {
@@ -43,7 +44,7 @@ constexpr int kLargestWindowLog = 27;
 
 [[noreturn]] void unusable(const QString &why)
 {
-    throw UpdateError(QStringLiteral("The delta update cannot be used: %1").arg(why));
+    throw UpdateError(QCoreApplication::translate("UpdateInstall", "The delta update cannot be used: %1").arg(why));
 }
 
 QString archiveError(archive *handle)
@@ -96,16 +97,18 @@ ReleaseArchive readWholeArchive(const QString &path)
     // else's cannot make a delta out of what the publisher keeps elsewhere.
     const WalkedPath file = walkToFile(path, O_RDONLY);
     if (!file.reached())
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, file.whyNot()));
+        throw UpdateError(
+            QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2").arg(path, file.whyNot()));
     Reader reader(archive_read_new(), archive_read_free);
     archive_read_support_filter_all(reader.get());
     archive_read_support_format_all(reader.get());
     if (archive_read_open_fd(reader.get(), file.descriptor.get(), 64 * 1024) != ARCHIVE_OK)
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, fileError(reader.get(), true)));
+        throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2")
+                              .arg(path, fileError(reader.get(), true)));
     struct stat archiveStatus;
     if (::fstat(file.descriptor.get(), &archiveStatus) != 0)
-        throw UpdateError(
-            QStringLiteral("%1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2")
+                              .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     QList<ArchivedEntry> entries;
     archive_entry *entry = nullptr;
     int status;
@@ -129,15 +132,18 @@ ReleaseArchive readWholeArchive(const QString &path)
             item.content.resize(qsizetype(archive_entry_size(entry)));
             if (archive_read_data(reader.get(), item.content.data(), size_t(item.content.size()))
                 != item.content.size())
-                throw UpdateError(QStringLiteral("%1 is damaged: %2").arg(path, archiveError(reader.get())));
+                throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 is damaged: %2")
+                                      .arg(path, archiveError(reader.get())));
         } else if (type != AE_IFDIR) {
-            throw UpdateError(
-                QStringLiteral("%1 holds %2, which is neither a file, a folder nor a link").arg(path, name));
+            throw UpdateError(QCoreApplication::translate(
+                "UpdateInstall", "%1 holds %2, which is neither a file, a folder nor a link")
+                                  .arg(path, name));
         }
         entries.append(std::move(item));
     }
     if (status != ARCHIVE_EOF)
-        throw UpdateError(QStringLiteral("%1 is damaged: %2").arg(path, archiveError(reader.get())));
+        throw UpdateError(
+            QCoreApplication::translate("UpdateInstall", "%1 is damaged: %2").arg(path, archiveError(reader.get())));
     std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.path < b.path; });
     return { entries, archiveStatus.st_size };
 }
@@ -149,7 +155,8 @@ QString versionIn(const QList<ArchivedEntry> &entries, const QString &archivePat
             return QJsonDocument::fromJson(entry.content).object().value(QLatin1String("version")).toString();
     }
     throw UpdateError(
-        QStringLiteral("%1 holds no solvane-manifest.json, so it is no release archive").arg(archivePath));
+        QCoreApplication::translate("UpdateInstall", "%1 holds no solvane-manifest.json, so it is no release archive")
+            .arg(archivePath));
 }
 
 // zstd at its strongest; with a reference, a patch against it ("patch-from").
@@ -168,7 +175,8 @@ QByteArray compress(const QByteArray &content, const QByteArray *reference)
     const size_t written
         = ZSTD_compress2(context.get(), out.data(), size_t(out.size()), content.constData(), size_t(content.size()));
     if (ZSTD_isError(written))
-        throw UpdateError(QStringLiteral("zstd could not compress: %1").arg(QLatin1String(ZSTD_getErrorName(written))));
+        throw UpdateError(QCoreApplication::translate("UpdateInstall", "zstd could not compress: %1")
+                              .arg(QLatin1String(ZSTD_getErrorName(written))));
     out.truncate(qsizetype(written));
     return out;
 }
@@ -209,7 +217,8 @@ void writeTarEntry(archive *writer, const QString &output, const QString &name, 
     archive_entry_set_size(entry.get(), content.size());
     if (archive_write_header(writer, entry.get()) != ARCHIVE_OK
         || archive_write_data(writer, content.constData(), size_t(content.size())) != content.size())
-        throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(output, fileError(writer, false)));
+        throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 cannot be written: %2")
+                              .arg(output, fileError(writer, false)));
 }
 
 QString blobName(qsizetype index)
@@ -234,11 +243,13 @@ DeltaPlan parsePlan(const QByteArray &json, const ExtractionLimits &limits)
     QJsonParseError error;
     const QJsonObject root = QJsonDocument::fromJson(json, &error).object();
     if (error.error != QJsonParseError::NoError)
-        unusable(QStringLiteral("its list is not readable (%1)").arg(error.errorString()));
+        unusable(
+            QCoreApplication::translate("UpdateInstall", "its list is not readable (%1)").arg(error.errorString()));
     DeltaPlan plan { root.value(QLatin1String("from")).toString(), root.value(QLatin1String("to")).toString(), {}, {} };
     const QJsonArray entries = root.value(QLatin1String("entries")).toArray();
     if (entries.size() > limits.maximumEntries)
-        unusable(QStringLiteral("it lists more than %1 files").arg(limits.maximumEntries));
+        unusable(
+            QCoreApplication::translate("UpdateInstall", "it lists more than %1 files").arg(limits.maximumEntries));
     const auto checkedPath = [&limits](const QString &path) {
         if (const QString why = whyEntryPathIsRefused(path, limits); !why.isEmpty())
             unusable(QStringLiteral("%1 %2").arg(path.left(80), why));
@@ -251,19 +262,19 @@ DeltaPlan parsePlan(const QByteArray &json, const ExtractionLimits &limits)
         DeltaEntry entry;
         entry.path = checkedPath(object.value(QLatin1String("path")).toString());
         if (seen.contains(entry.path))
-            unusable(QStringLiteral("it lists %1 twice").arg(entry.path));
+            unusable(QCoreApplication::translate("UpdateInstall", "it lists %1 twice").arg(entry.path));
         seen.insert(entry.path);
         const QString kind = object.value(QLatin1String("kind")).toString();
         entry.kind = kind == u"file" ? DeltaEntry::File
             : kind == u"directory"   ? DeltaEntry::Directory
                                      : DeltaEntry::Link;
         if (kind != u"file" && kind != u"directory" && kind != u"link")
-            unusable(QStringLiteral("%1 is of no kind it knows").arg(entry.path));
+            unusable(QCoreApplication::translate("UpdateInstall", "%1 is of no kind it knows").arg(entry.path));
         entry.mode = object.value(QLatin1String("mode")).toInt(0644) & 0755;
         if (entry.kind == DeltaEntry::File) {
             entry.size = boundedCount(object.value(QLatin1String("size")), limits.maximumBytes);
             if (entry.size < 0)
-                unusable(QStringLiteral("%1 has no size it could have").arg(entry.path));
+                unusable(QCoreApplication::translate("UpdateInstall", "%1 has no size it could have").arg(entry.path));
             entry.sha256 = object.value(QLatin1String("sha256")).toString().toLatin1();
             const QString source = object.value(QLatin1String("source")).toString();
             entry.source = source == u"reuse" ? DeltaEntry::Reuse
@@ -271,16 +282,19 @@ DeltaPlan parsePlan(const QByteArray &json, const ExtractionLimits &limits)
                                               : DeltaEntry::New;
             if ((source != u"reuse" && source != u"patch" && source != u"new") || entry.size < 0
                 || entry.sha256.size() != 64)
-                unusable(QStringLiteral("the entry of %1 is incomplete").arg(entry.path));
+                unusable(QCoreApplication::translate("UpdateInstall", "the entry of %1 is incomplete").arg(entry.path));
             if (entry.source != DeltaEntry::New)
                 entry.reference = checkedPath(object.value(QLatin1String("reference")).toString());
             if (qAddOverflow(total, entry.size, &total) || total > limits.maximumBytes)
-                unusable(QStringLiteral("it makes more than %1 MiB").arg(limits.maximumBytes / (1024 * 1024)));
+                unusable(QCoreApplication::translate("UpdateInstall", "it makes more than %1 MiB")
+                             .arg(limits.maximumBytes / (1024 * 1024)));
         } else if (entry.kind == DeltaEntry::Link) {
             entry.linkTarget = object.value(QLatin1String("target")).toString();
             // The rule of full archives: read from the link's folder, it stays inside the tree.
             if (!linkTargetStaysInside(entry.path, entry.linkTarget))
-                unusable(QStringLiteral("the link %1 leads outside the application's folder").arg(entry.path));
+                unusable(
+                    QCoreApplication::translate("UpdateInstall", "the link %1 leads outside the application's folder")
+                        .arg(entry.path));
         }
         plan.entries.append(entry);
     }
@@ -319,10 +333,10 @@ DeltaPlan readPlanFrom(archive *reader, const ExtractionLimits &limits)
     if (archive_read_next_header(reader, &entry) != ARCHIVE_OK
         || QLatin1String(archive_entry_pathname(entry)) != kPlanName || archive_entry_size(entry) > kLargestPlan
         || archive_entry_filetype(entry) != AE_IFREG)
-        unusable(QStringLiteral("it does not begin with its list of files"));
+        unusable(QCoreApplication::translate("UpdateInstall", "it does not begin with its list of files"));
     QByteArray json(qsizetype(archive_entry_size(entry)), Qt::Uninitialized);
     if (archive_read_data(reader, json.data(), size_t(json.size())) != json.size())
-        unusable(QStringLiteral("its list of files is cut short"));
+        unusable(QCoreApplication::translate("UpdateInstall", "its list of files is cut short"));
     return parsePlan(json, limits);
 }
 
@@ -332,15 +346,18 @@ void unpackBlob(archive *reader, const DeltaEntry &entry, const QString &target,
 {
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        unusable(QStringLiteral("%1 cannot be written: %2").arg(target, out.errorString()));
+        unusable(
+            QCoreApplication::translate("UpdateInstall", "%1 cannot be written: %2").arg(target, out.errorString()));
     QFile referenceFile(reference);
     const uchar *prefix = nullptr;
     if (!reference.isEmpty()) {
         if (!referenceFile.open(QIODevice::ReadOnly))
-            unusable(QStringLiteral("%1 cannot be read: %2").arg(reference, referenceFile.errorString()));
+            unusable(QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2")
+                         .arg(reference, referenceFile.errorString()));
         prefix = referenceFile.size() > 0 ? referenceFile.map(0, referenceFile.size()) : nullptr;
         if (referenceFile.size() > 0 && !prefix)
-            unusable(QStringLiteral("%1 cannot be read: %2").arg(reference, referenceFile.errorString()));
+            unusable(QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2")
+                         .arg(reference, referenceFile.errorString()));
     }
     std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
     ZSTD_DCtx_setParameter(context.get(), ZSTD_d_windowLogMax, kLargestWindowLog);
@@ -360,23 +377,27 @@ void unpackBlob(archive *reader, const DeltaEntry &entry, const QString &target,
             ZSTD_outBuffer outBuffer { buffer.data(), size_t(buffer.size()), 0 };
             pending = ZSTD_decompressStream(context.get(), &outBuffer, &in);
             if (ZSTD_isError(pending))
-                unusable(QStringLiteral("the data of %1 is damaged (%2)")
+                unusable(QCoreApplication::translate("UpdateInstall", "the data of %1 is damaged (%2)")
                              .arg(entry.path, QLatin1String(ZSTD_getErrorName(pending))));
             written += qint64(outBuffer.pos);
             if (written > entry.size)
-                unusable(
-                    QStringLiteral("%1 comes out larger than its listed %2 bytes").arg(entry.path).arg(entry.size));
+                unusable(QCoreApplication::translate("UpdateInstall", "%1 comes out larger than its listed %2 bytes")
+                             .arg(entry.path)
+                             .arg(entry.size));
             hash.addData(QByteArrayView(buffer.constData(), qsizetype(outBuffer.pos)));
             if (out.write(buffer.constData(), qint64(outBuffer.pos)) != qint64(outBuffer.pos))
-                unusable(QStringLiteral("%1 cannot be written: %2").arg(target, out.errorString()));
+                unusable(QCoreApplication::translate("UpdateInstall", "%1 cannot be written: %2")
+                             .arg(target, out.errorString()));
         }
     }
     if (status != ARCHIVE_EOF || pending != 0)
-        unusable(QStringLiteral("the data of %1 is cut short").arg(entry.path));
+        unusable(QCoreApplication::translate("UpdateInstall", "the data of %1 is cut short").arg(entry.path));
     if (written != entry.size || hash.result().toHex() != entry.sha256)
-        unusable(QStringLiteral("%1 does not come out as the delta lists it").arg(entry.path));
+        unusable(
+            QCoreApplication::translate("UpdateInstall", "%1 does not come out as the delta lists it").arg(entry.path));
     if (!out.flush())
-        unusable(QStringLiteral("%1 cannot be written: %2").arg(target, out.errorString()));
+        unusable(
+            QCoreApplication::translate("UpdateInstall", "%1 cannot be written: %2").arg(target, out.errorString()));
 }
 
 // Copies a file within the kernel: a reflink where the file system shares blocks, else
@@ -464,16 +485,18 @@ WrittenDelta writeDelta(const QString &oldArchive, const QString &newArchive, co
     Writer writer(archive_write_new(), archive_write_free);
     archive_write_set_format_pax_restricted(writer.get());
     if (archive_write_open_fd(writer.get(), file.handle()) != ARCHIVE_OK)
-        throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(output, fileError(writer.get(), true)));
+        throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 cannot be written: %2")
+                              .arg(output, fileError(writer.get(), true)));
     writeTarEntry(writer.get(), output, QLatin1String(kPlanName), planJson(plan));
     for (const auto &[index, data] : blobs)
         writeTarEntry(writer.get(), output, blobName(index), data);
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
-        throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(output, fileError(writer.get(), false)));
+        throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 cannot be written: %2")
+                              .arg(output, fileError(writer.get(), false)));
     struct stat written;
     if (::fstat(file.handle(), &written) != 0)
-        throw UpdateError(
-            QStringLiteral("%1 cannot be written: %2").arg(output, QString::fromLocal8Bit(std::strerror(errno))));
+        throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 cannot be written: %2")
+                              .arg(output, QString::fromLocal8Bit(std::strerror(errno))));
     file.commit();
     return { plan, written.st_size, newerArchive.size };
 }
@@ -498,12 +521,14 @@ void rebuildFromDelta(
     const QString installed = QFileInfo(installedFolder).canonicalFilePath();
     const QString built = QFileInfo(destination).canonicalFilePath();
     if (installed.isEmpty() || built.isEmpty())
-        unusable(QStringLiteral("%1 or %2 does not exist").arg(installedFolder, destination));
+        unusable(
+            QCoreApplication::translate("UpdateInstall", "%1 or %2 does not exist").arg(installedFolder, destination));
     // A file the delta builds on must be a regular file inside the installed folder, as listed.
     const auto installedFile = [&installed](const QString &path) {
         const QFileInfo file(QDir(installed).filePath(path));
         if (file.isSymLink() || !file.isFile() || !file.canonicalFilePath().startsWith(installed + QLatin1Char('/')))
-            unusable(QStringLiteral("the installed %1 is missing or not a plain file").arg(path));
+            unusable(QCoreApplication::translate("UpdateInstall", "the installed %1 is missing or not a plain file")
+                         .arg(path));
         return file.filePath();
     };
     // A file reused is checked once, as copied (below); a file patched is checked here, since a
@@ -515,7 +540,9 @@ void rebuildFromDelta(
     }
     for (const auto &[path, sha256] : plan.expected) {
         if (patched.contains(path) && Sha256::fileHashHex(installedFile(path)) != sha256)
-            unusable(QStringLiteral("the installed %1 is not the one the delta was made from").arg(path));
+            unusable(
+                QCoreApplication::translate("UpdateInstall", "the installed %1 is not the one the delta was made from")
+                    .arg(path));
     }
 
     const QDir root(built);
@@ -523,10 +550,10 @@ void rebuildFromDelta(
     for (const DeltaEntry &entry : plan.entries) {
         const QString target = root.filePath(entry.path);
         if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-            unusable(QStringLiteral("the folder of %1 cannot be made").arg(entry.path));
+            unusable(QCoreApplication::translate("UpdateInstall", "the folder of %1 cannot be made").arg(entry.path));
         if (entry.kind == DeltaEntry::Directory) {
             if (!QDir().mkpath(target))
-                unusable(QStringLiteral("%1 cannot be made").arg(entry.path));
+                unusable(QCoreApplication::translate("UpdateInstall", "%1 cannot be made").arg(entry.path));
         } else if (entry.kind == DeltaEntry::File && entry.source == DeltaEntry::Reuse) {
             reused.append({ &entry, installedFile(entry.reference) }); // refused here, before anything is copied
         }
@@ -538,9 +565,12 @@ void rebuildFromDelta(
         const auto &[entry, source] = reuse;
         const QString target = root.filePath(entry->path);
         if (!copyFile(source, target))
-            return QStringLiteral("%1 could not be taken over from the installed version").arg(entry->path);
+            return QCoreApplication::translate("UpdateInstall", "%1 could not be taken over from the installed version")
+                .arg(entry->path);
         if (Sha256::fileHashHex(target) != entry->sha256)
-            return QStringLiteral("the installed %1 is not the one the delta was made from").arg(entry->reference);
+            return QCoreApplication::translate(
+                "UpdateInstall", "the installed %1 is not the one the delta was made from")
+                .arg(entry->reference);
         return QString();
     });
     for (const QString &refusal : refusals) {
@@ -555,17 +585,17 @@ void rebuildFromDelta(
         archive_entry *header = nullptr;
         if (archive_read_next_header(reader.get(), &header) != ARCHIVE_OK
             || QString::fromUtf8(archive_entry_pathname(header)) != blobName(index))
-            unusable(QStringLiteral("the data of %1 is missing").arg(entry.path));
+            unusable(QCoreApplication::translate("UpdateInstall", "the data of %1 is missing").arg(entry.path));
         unpackBlob(reader.get(), entry, root.filePath(entry.path),
             entry.source == DeltaEntry::Patch ? installedFile(entry.reference) : QString());
     }
     archive_entry *extra = nullptr;
     if (archive_read_next_header(reader.get(), &extra) != ARCHIVE_EOF)
-        unusable(QStringLiteral("it holds more than its list says"));
+        unusable(QCoreApplication::translate("UpdateInstall", "it holds more than its list says"));
     for (const DeltaEntry &entry : plan.entries) {
         const QString target = root.filePath(entry.path);
         if (entry.kind == DeltaEntry::Link && !QFile::link(entry.linkTarget, target))
-            unusable(QStringLiteral("the link %1 cannot be made").arg(entry.path));
+            unusable(QCoreApplication::translate("UpdateInstall", "the link %1 cannot be made").arg(entry.path));
         // Never set-user-id or writable by others; always the owner's to read, change and remove.
         if (entry.kind != DeltaEntry::Link)
             ::chmod(QFile::encodeName(target).constData(),

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <QCoreApplication>
 #include <unistd.h>
 #endif
 
@@ -25,7 +26,7 @@ void syncOpenFolder(const QString &path, int (*sync)(int))
     if (folder.isValid() && sync(folder.get()) == 0)
         return;
     const int error = errno;
-    throw UpdateError(QStringLiteral("The update could not be written to disk in %1: %2")
+    throw UpdateError(QCoreApplication::translate("UpdateInstall", "The update could not be written to disk in %1: %2")
                           .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
 }
 #endif

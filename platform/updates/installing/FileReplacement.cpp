@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -27,7 +28,7 @@ FileReplacement::FileReplacement(const QString &target, int mode, Existing exist
     , m_existing(existing)
 {
     if (m_name.isEmpty() || m_name == "." || m_name == "..")
-        fail(QStringLiteral("it names a folder, not a file"));
+        fail(QCoreApplication::translate("UpdateInstall", "it names a folder, not a file"));
     WalkedPath folder = walkToFolder(QFileInfo(target).absolutePath());
     if (!folder.reached())
         fail(folder.whyNot());
@@ -42,7 +43,7 @@ FileReplacement::FileReplacement(const FileDescriptor &folder, const QString &ta
     , m_folder(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0))
 {
     if (m_name.isEmpty() || m_name == "." || m_name == "..")
-        fail(QStringLiteral("it names a folder, not a file"));
+        fail(QCoreApplication::translate("UpdateInstall", "it names a folder, not a file"));
     if (!m_folder.isValid())
         fail(systemReason(errno));
     create(mode);
@@ -62,7 +63,7 @@ void FileReplacement::create(int mode)
         m_newName = m_name;
         m_file.reset(::openat(m_folder.get(), m_newName.constData(), flags, mode_t(mode)));
         if (!m_file.isValid() && errno == EEXIST)
-            fail(QStringLiteral("something exists there already"));
+            fail(QCoreApplication::translate("UpdateInstall", "something exists there already"));
     }
     for (int attempt = 0; m_existing == Existing::Replace && attempt < 16 && !m_file.isValid(); ++attempt) {
         m_newName = "." + m_name + "." + QByteArray::number(QRandomGenerator::system()->generate64(), 36) + ".new";
@@ -85,7 +86,7 @@ FileReplacement::~FileReplacement()
 
 void FileReplacement::fail(const QString &why) const
 {
-    throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(m_target, why));
+    throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 cannot be written: %2").arg(m_target, why));
 }
 
 void FileReplacement::write(QByteArrayView bytes)

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <QCoreApplication>
 #endif
 
 void exchangeFolders(const QString &first, const QString &second)
@@ -18,12 +19,13 @@ void exchangeFolders(const QString &first, const QString &second)
             RENAME_EXCHANGE)
         != 0) {
         const int error = errno;
-        throw UpdateError(QStringLiteral("The new version could not be put in place: %1")
+        throw UpdateError(QCoreApplication::translate("UpdateInstall", "The new version could not be put in place: %1")
                               .arg(QString::fromLocal8Bit(std::strerror(error))));
     }
 #else
     Q_UNUSED(first);
     Q_UNUSED(second);
-    throw UpdateError(QStringLiteral("Replacing the application's folder in place is not supported on this system"));
+    throw UpdateError(QCoreApplication::translate(
+        "UpdateInstall", "Replacing the application's folder in place is not supported on this system"));
 #endif
 }

@@ -9,6 +9,7 @@
 
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>
+#include <QCoreApplication>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,8 +67,9 @@ InstallLock::InstallLock(const QString &installFolder)
             m_file = openLockFile(runtime, installFolder);
     }
     if (!m_file.isValid())
-        throw UpdateError(QStringLiteral("The update could not be locked against other installs: neither %1 nor this "
-                                         "user's runtime folder holds a lock file of this user's own")
+        throw UpdateError(QCoreApplication::translate("UpdateInstall",
+            "The update could not be locked against other installs: neither %1 nor this "
+            "user's runtime folder holds a lock file of this user's own")
                               .arg(QDir::toNativeSeparators(beside)));
     m_held = ::flock(m_file.get(), LOCK_EX | LOCK_NB) == 0;
 #else

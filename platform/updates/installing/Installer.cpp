@@ -16,6 +16,7 @@
 #include "VersionComparison.h"
 #include "WorkFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,23 +62,31 @@ QString Installer::whyInstallIsRefused() const
 {
     const QString folder = QDir::toNativeSeparators(m_installFolder);
     if (isSharedFolder(m_installFolder))
-        return QStringLiteral("%1 is shared with other software, so this application does not replace it").arg(folder);
+        return QCoreApplication::translate(
+            "UpdateInstall", "%1 is shared with other software, so this application does not replace it")
+            .arg(folder);
     try {
         InstallManifest::readFrom(m_installFolder);
     } catch (const UpdateError &) {
-        return QStringLiteral("%1 was not installed from this application's own package (it may be a system "
-                              "package), so it cannot update itself there")
+        return QCoreApplication::translate("UpdateInstall",
+            "%1 was not installed from this application's own package (it may be a system "
+            "package), so it cannot update itself there")
             .arg(folder);
     }
     const QFileInfo root(m_installFolder);
     const QFileInfo parent(root.absolutePath());
     if (!root.isWritable() || !parent.isWritable())
-        return QStringLiteral("You cannot change %1, so the update cannot be installed there").arg(folder);
+        return QCoreApplication::translate(
+            "UpdateInstall", "You cannot change %1, so the update cannot be installed there")
+            .arg(folder);
     if (m_publicKey.isEmpty())
-        return QStringLiteral("The update could not be verified: this build has no update key, so it installs no "
-                              "updates");
+        return QCoreApplication::translate("UpdateInstall",
+            "The update could not be verified: this build has no update key, so it installs no "
+            "updates");
     if (const QString why = whyPublicKeyIsUnusable(m_publicKey); !why.isEmpty())
-        return QStringLiteral("The update could not be verified: this build's update key is not usable (%1)").arg(why);
+        return QCoreApplication::translate(
+            "UpdateInstall", "The update could not be verified: this build's update key is not usable (%1)")
+            .arg(why);
     return {};
 }
 
@@ -120,7 +129,8 @@ QCoro::Task<> Installer::downloadAndUnpack(QUrl url, qint64 length, QByteArray s
     emit stepReached(Step::Downloading);
     QFile file(downloaded);
     if (!file.open(QIODevice::WriteOnly))
-        throw UpdateError(QStringLiteral("The update could not be saved: %1").arg(file.errorString()));
+        throw UpdateError(
+            QCoreApplication::translate("UpdateInstall", "The update could not be saved: %1").arg(file.errorString()));
     // Arguments of a co_await are named values, never temporaries (see offTheUiThread).
     const std::function<void(qint64, qint64)> progress
         = [this](qint64 received, qint64 total) { emit downloadProgress(received, total); };
@@ -137,7 +147,8 @@ QCoro::Task<> Installer::downloadAndUnpack(QUrl url, qint64 length, QByteArray s
 
     emit stepReached(Step::Unpacking);
     if (!QDir().mkdir(unpacked))
-        throw UpdateError(QStringLiteral("The update could not be unpacked into %1").arg(unpacked));
+        throw UpdateError(
+            QCoreApplication::translate("UpdateInstall", "The update could not be unpacked into %1").arg(unpacked));
     auto unpacking = offTheUiThread(unpack);
     auto done = co_await std::move(unpacking);
     done.take();
@@ -169,7 +180,8 @@ QCoro::Task<QString> Installer::install(AppcastItem item, CancelToken cancel, st
     // Unpacking cannot be stopped once it runs; a cancel that came meanwhile (the application
     // quits, say) still keeps the installed version.
     if (cancel.isCancelled())
-        throw UpdateError(QStringLiteral("The update was cancelled; nothing was installed"));
+        throw UpdateError(
+            QCoreApplication::translate("UpdateInstall", "The update was cancelled; nothing was installed"));
     if (whyNotNow) {
         if (const QString why = whyNotNow(); !why.isEmpty())
             throw UpdateError(why);
@@ -235,9 +247,11 @@ std::optional<Installer::KeptInstall> Installer::installKept(
         try {
             // Verified under another key, or offered to other channels: not this build's to install.
             if (record->publicKey != m_publicKey || !record->isForChannels(channels))
-                throw UpdateError(QStringLiteral("it was verified for another build (its key or channels differ)"));
+                throw UpdateError(QCoreApplication::translate(
+                    "UpdateInstall", "it was verified for another build (its key or channels differ)"));
             if (now > record->feedValidUntil || newestAcceptedFeed(record->feedAddress) > record->feedSignedAt)
-                throw UpdateError(QStringLiteral("the feed that offered it has expired or been replaced"));
+                throw UpdateError(QCoreApplication::translate(
+                    "UpdateInstall", "the feed that offered it has expired or been replaced"));
             const Prepared prepared { nullptr, work->filePath(QStringLiteral("unpacked")), record->executable,
                 record->version, record->replacesVersion, record->edSignature, record->length, record->tree };
             const std::unique_ptr<InstallLock> lock = std::make_unique<InstallLock>(m_installFolder);
@@ -253,10 +267,11 @@ std::optional<Installer::KeptInstall> Installer::installKept(
                 throw UpdateError(why);
             const InstallManifest current = InstallManifest::readFrom(m_installFolder);
             if (current.version != prepared.replacesVersion)
-                throw UpdateError(QStringLiteral("version %1 is installed now").arg(current.version));
+                throw UpdateError(
+                    QCoreApplication::translate("UpdateInstall", "version %1 is installed now").arg(current.version));
             if (KeptRelease::describeTree(prepared.unpacked) != prepared.tree
                 || InstallManifest::readFrom(prepared.unpacked).executable != prepared.executable)
-                throw UpdateError(QStringLiteral("it changed since it was verified"));
+                throw UpdateError(QCoreApplication::translate("UpdateInstall", "it changed since it was verified"));
             checkPrepared(prepared, current.name);
             installed = KeptInstall { prepared.version, swapIn(prepared) };
         } catch (const UpdateError &error) {
@@ -295,8 +310,9 @@ std::unique_ptr<InstallLock> Installer::lockForInstall() const
         throw UpdateError(why);
     auto lock = std::make_unique<InstallLock>(m_installFolder);
     if (!lock->isHeld())
-        throw UpdateError(QStringLiteral("Another copy of this application is installing an update into %1 right "
-                                         "now; try again once it has finished")
+        throw UpdateError(QCoreApplication::translate("UpdateInstall",
+            "Another copy of this application is installing an update into %1 right "
+            "now; try again once it has finished")
                               .arg(QDir::toNativeSeparators(m_installFolder)));
     return lock;
 }
@@ -308,16 +324,18 @@ void Installer::checkPrepared(const Prepared &prepared, const QString &installed
     const InstallManifest incoming = InstallManifest::readFrom(prepared.unpacked);
     if (incoming.name != installedName)
         throw UpdateError(
-            QStringLiteral("The update is for %1, not %2; it was not installed").arg(incoming.name, installedName));
+            QCoreApplication::translate("UpdateInstall", "The update is for %1, not %2; it was not installed")
+                .arg(incoming.name, installedName));
     if (incoming.version != prepared.version)
-        throw UpdateError(
-            QStringLiteral("The update holds version %1, not the %2 the feed offered; it was not installed")
-                .arg(incoming.version, prepared.version));
+        throw UpdateError(QCoreApplication::translate(
+            "UpdateInstall", "The update holds version %1, not the %2 the feed offered; it was not installed")
+                              .arg(incoming.version, prepared.version));
     const QFileInfo executable(QDir(prepared.unpacked).filePath(incoming.executable));
     if (!executable.isFile() || executable.isSymLink() || !executable.isExecutable()
         || !executable.canonicalFilePath().startsWith(
             QFileInfo(prepared.unpacked).canonicalFilePath() + QLatin1Char('/')))
-        throw UpdateError(QStringLiteral("The update does not hold the application's program; it was not installed"));
+        throw UpdateError(QCoreApplication::translate(
+            "UpdateInstall", "The update does not hold the application's program; it was not installed"));
 }
 
 QString Installer::swapIn(const Prepared &prepared)
@@ -332,7 +350,8 @@ QString Installer::swapIn(const Prepared &prepared)
     // this one was prepared stays (never a downgrade).
     if (const QString installed = InstallManifest::readFrom(m_installFolder).version;
         installed != prepared.replacesVersion)
-        throw UpdateError(QStringLiteral("Version %1 was installed meanwhile, so the update to %2 was not")
+        throw UpdateError(QCoreApplication::translate(
+            "UpdateInstall", "Version %1 was installed meanwhile, so the update to %2 was not")
                               .arg(installed, prepared.version));
     exchangeFolders(prepared.unpacked, m_installFolder);
     if (syncsToDisk) {
@@ -355,10 +374,12 @@ QCoro::Task<std::unique_ptr<Installer::Prepared>> Installer::prepare(AppcastItem
     // Refused before anything is downloaded: without a length there is nothing to hold the
     // download to.
     if (item.enclosureLength <= 0)
-        throw UpdateError(QStringLiteral("The update could not be verified: the feed does not give its length"));
+        throw UpdateError(QCoreApplication::translate(
+            "UpdateInstall", "The update could not be verified: the feed does not give its length"));
     if (item.enclosureLength > kLargestDownload)
-        throw UpdateError(QStringLiteral("The update is %1 MiB, more than the %2 MiB an update may be; it was not "
-                                         "downloaded")
+        throw UpdateError(QCoreApplication::translate("UpdateInstall",
+            "The update is %1 MiB, more than the %2 MiB an update may be; it was not "
+            "downloaded")
                               .arg(item.enclosureLength / (1024 * 1024))
                               .arg(kLargestDownload / (1024 * 1024)));
     const InstallManifest installed = InstallManifest::readFrom(m_installFolder);
@@ -366,15 +387,17 @@ QCoro::Task<std::unique_ptr<Installer::Prepared>> Installer::prepare(AppcastItem
     if (!order) {
         const QString itemProblem = releaseVersionProblem(item.version);
         throw UpdateError(
-            QStringLiteral("Version %1 is not known to be newer than the installed version %2: %3 cannot "
-                           "be ordered (%4); nothing was installed")
+            QCoreApplication::translate("UpdateInstall",
+                "Version %1 is not known to be newer than the installed version %2: %3 cannot "
+                "be ordered (%4); nothing was installed")
                 .arg(item.version, installed.version, itemProblem.isEmpty() ? installed.version : item.version,
                     itemProblem.isEmpty() ? releaseVersionProblem(installed.version) : itemProblem));
     }
     // Another copy may have installed this version, or a newer one, since this copy started.
     if (*order <= 0)
-        throw UpdateError(QStringLiteral("Version %1 is installed already, which is not older than %2; nothing was "
-                                         "installed")
+        throw UpdateError(QCoreApplication::translate("UpdateInstall",
+            "Version %1 is installed already, which is not older than %2; nothing was "
+            "installed")
                               .arg(installed.version, item.version));
     // A release kept by an earlier run is superseded by this one.
     WorkFolder::removeAbandoned(installParent(), workFolderPrefix(), true);

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 
 #if defined(Q_OS_UNIX)
+#include <QCoreApplication>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -22,13 +23,13 @@ QJsonObject describeEntry(const QString &path)
     const QByteArray name = QFile::encodeName(path);
     struct stat status;
     if (::lstat(name.constData(), &status) != 0)
-        throw UpdateError(QStringLiteral("%1 could not be read").arg(path));
+        throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 could not be read").arg(path));
     QJsonObject entry { { QStringLiteral("mode"), int(status.st_mode & 07777) } };
     if (S_ISLNK(status.st_mode)) {
         QByteArray target(4096, Qt::Uninitialized);
         const ssize_t length = ::readlink(name.constData(), target.data(), size_t(target.size()));
         if (length < 0 || length >= target.size())
-            throw UpdateError(QStringLiteral("%1 could not be read").arg(path));
+            throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 could not be read").arg(path));
         target.truncate(length);
         entry.insert(QStringLiteral("link"), QString::fromUtf8(target.toBase64()));
     } else if (S_ISDIR(status.st_mode)) {
@@ -36,7 +37,7 @@ QJsonObject describeEntry(const QString &path)
     } else if (S_ISREG(status.st_mode)) {
         const QByteArray sha256 = Sha256::fileHashHex(path);
         if (sha256.isEmpty())
-            throw UpdateError(QStringLiteral("%1 could not be read").arg(path));
+            throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 could not be read").arg(path));
         entry.insert(QStringLiteral("size"), QString::number(status.st_size));
         entry.insert(QStringLiteral("sha256"), QString::fromLatin1(sha256));
     } else {
@@ -45,7 +46,8 @@ QJsonObject describeEntry(const QString &path)
     return entry;
 #else
     Q_UNUSED(path);
-    throw UpdateError(QStringLiteral("Installing updates in place is not supported on this system"));
+    throw UpdateError(
+        QCoreApplication::translate("UpdateInstall", "Installing updates in place is not supported on this system"));
 #endif
 }
 

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -132,9 +133,10 @@ WalkedPath walk(const QString &path, int flagsAtTheEnd)
 QString WalkedPath::whyNot() const
 {
     if (foreignLinkIsTheEnd)
-        return QStringLiteral("it is a link another user made; give a path without it");
+        return QCoreApplication::translate("UpdateInstall", "it is a link another user made; give a path without it");
     if (!foreignLink.isEmpty())
-        return QStringLiteral("the way to it passes through %1, a link another user made; give a path without it")
+        return QCoreApplication::translate(
+            "UpdateInstall", "the way to it passes through %1, a link another user made; give a path without it")
             .arg(foreignLink);
     return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -153,12 +155,14 @@ FileDescriptor openFileToRead(const QString &path)
 {
     WalkedPath walked = walkToFile(path, O_RDONLY);
     if (!walked.reached())
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, walked.whyNot()));
+        throw UpdateError(
+            QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2").arg(path, walked.whyNot()));
     struct stat status;
     if (::fstat(walked.descriptor.get(), &status) != 0)
-        throw UpdateError(
-            QStringLiteral("%1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2")
+                              .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     if (S_ISDIR(status.st_mode))
-        throw UpdateError(QStringLiteral("%1 cannot be read: it is a folder, not a file").arg(path));
+        throw UpdateError(
+            QCoreApplication::translate("UpdateInstall", "%1 cannot be read: it is a folder, not a file").arg(path));
     return std::move(walked.descriptor);
 }

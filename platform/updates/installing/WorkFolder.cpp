@@ -16,6 +16,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <QCoreApplication>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,7 +146,7 @@ WorkFolder::WorkFolder(const QString &parent, const QString &prefix)
     QByteArray pattern = QFile::encodeName(QDir(parent).filePath(prefix + QStringLiteral("XXXXXX")));
     if (!::mkdtemp(pattern.data())) {
         const int error = errno;
-        throw UpdateError(QStringLiteral("The update could not be prepared in %1: %2")
+        throw UpdateError(QCoreApplication::translate("UpdateInstall", "The update could not be prepared in %1: %2")
                               .arg(QDir::toNativeSeparators(parent), QString::fromLocal8Bit(std::strerror(error))));
     }
     m_path = QFile::decodeName(pattern);
@@ -159,14 +160,15 @@ WorkFolder::WorkFolder(const QString &parent, const QString &prefix)
         const int error = errno;
         folder.reset();
         ::rmdir(pattern.constData());
-        throw UpdateError(QStringLiteral("The update could not be prepared in %1: %2")
+        throw UpdateError(QCoreApplication::translate("UpdateInstall", "The update could not be prepared in %1: %2")
                               .arg(QDir::toNativeSeparators(m_path), QString::fromLocal8Bit(std::strerror(error))));
     }
     m_folder = std::move(folder);
 #else
     Q_UNUSED(parent);
     Q_UNUSED(prefix);
-    throw UpdateError(QStringLiteral("Installing updates in place is not supported on this system"));
+    throw UpdateError(
+        QCoreApplication::translate("UpdateInstall", "Installing updates in place is not supported on this system"));
 #endif
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
@@ -24,19 +25,24 @@ QString networkFailure(const QNetworkReply &reply)
 {
     switch (reply.error()) {
     case QNetworkReply::ConnectionRefusedError:
-        return QStringLiteral("Could not reach the update server: connection refused");
+        return QCoreApplication::translate("UpdateServer", "Could not reach the update server: connection refused");
     case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("Could not reach the update server: the host %1 was not found").arg(reply.url().host());
+        return QCoreApplication::translate(
+            "UpdateServer", "Could not reach the update server: the host %1 was not found")
+            .arg(reply.url().host());
     case QNetworkReply::RemoteHostClosedError:
-        return QStringLiteral("The update server closed the connection before the answer was complete");
+        return QCoreApplication::translate(
+            "UpdateServer", "The update server closed the connection before the answer was complete");
     case QNetworkReply::TimeoutError:
-        return QStringLiteral("Could not reach the update server: the connection timed out");
+        return QCoreApplication::translate(
+            "UpdateServer", "Could not reach the update server: the connection timed out");
     case QNetworkReply::SslHandshakeFailedError:
         // Qt's text names the fault after a prefix that says only that the handshake failed.
-        return QStringLiteral("The update server's certificate could not be verified: %1")
+        return QCoreApplication::translate("UpdateServer", "The update server's certificate could not be verified: %1")
             .arg(reply.errorString().remove(QStringLiteral("SSL handshake failed: ")));
     default:
-        return QStringLiteral("Could not get the update feed: %1").arg(reply.errorString());
+        return QCoreApplication::translate("UpdateServer", "Could not get the update feed: %1")
+            .arg(reply.errorString());
     }
 }
 
@@ -172,15 +178,16 @@ QCoro::Task<RequestOutcome> requestOnce(QNetworkAccessManager &network, QUrl url
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &frameGuard, drain);
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &frameGuard, [&](qint64 received, qint64 total) {
         if (received > limits.maximumBytes || total > limits.maximumBytes)
-            abortWith(QStringLiteral("The update server sent more than %1 MiB, more than was expected")
+            abortWith(QCoreApplication::translate(
+                "UpdateServer", "The update server sent more than %1 MiB, more than was expected")
                           .arg(limits.maximumBytes / (1024.0 * 1024.0), 0, 'f', 0));
     });
-    cancel.whenCancelled(&frameGuard, [&] { abortWith(QStringLiteral("Cancelled")); });
+    cancel.whenCancelled(&frameGuard, [&] { abortWith(QCoreApplication::translate("UpdateServer", "Cancelled")); });
     // The bound on the whole time spans every redirect.
     QTimer overtime;
     overtime.setSingleShot(true);
     QObject::connect(&overtime, &QTimer::timeout, &frameGuard, [&] {
-        abortWith(QStringLiteral("The update server took longer than %1 seconds to answer")
+        abortWith(QCoreApplication::translate("UpdateServer", "The update server took longer than %1 seconds to answer")
                       .arg(limits.total.count() / 1000.0));
     });
     if (!deadline.isForever())
@@ -193,7 +200,8 @@ QCoro::Task<RequestOutcome> requestOnce(QNetworkAccessManager &network, QUrl url
         [&arrived](qint64 received, qint64) { arrived = received; });
     QObject::connect(&rateCheck, &QTimer::timeout, &frameGuard, [&] {
         if (arrived - arrivedAtLastCheck < limits.minimumBytesPerWindow)
-            abortWith(QStringLiteral("The update server is sending too slowly: fewer than %1 bytes in %2 seconds")
+            abortWith(QCoreApplication::translate(
+                "UpdateServer", "The update server is sending too slowly: fewer than %1 bytes in %2 seconds")
                           .arg(limits.minimumBytesPerWindow)
                           .arg(limits.rateWindow.count() / 1000.0));
         arrivedAtLastCheck = arrived;
@@ -211,8 +219,9 @@ QCoro::Task<RequestOutcome> requestOnce(QNetworkAccessManager &network, QUrl url
         co_return RequestOutcome { .connectionRefused = true };
     // Abandoned by Qt's own transfer timeout: the server stopped sending.
     if (reply->error() == QNetworkReply::OperationCanceledError)
-        throw TransferError(QStringLiteral("The update server stopped sending for more than %1 seconds")
-                                .arg(limits.stall.count() / 1000.0),
+        throw TransferError(
+            QCoreApplication::translate("UpdateServer", "The update server stopped sending for more than %1 seconds")
+                .arg(limits.stall.count() / 1000.0),
             true);
     const QUrl redirectTarget = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
     if (reply->error() == QNetworkReply::NoError && !redirectTarget.isEmpty())
@@ -220,16 +229,18 @@ QCoro::Task<RequestOutcome> requestOnce(QNetworkAccessManager &network, QUrl url
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 0 && status != 200 && !exchange.alsoAccepted.contains(status)) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        throw TransferError(
-            QStringLiteral("The update server answered %1 %2 for %3").arg(status).arg(reason, url.toString()), false,
-            status, reply->rawHeader("Retry-After"));
+        throw TransferError(QCoreApplication::translate("UpdateServer", "The update server answered %1 %2 for %3")
+                                .arg(status)
+                                .arg(reason, url.toString()),
+            false, status, reply->rawHeader("Retry-After"));
     }
     // Qt says no more than "Decompression failed" where it stopped inflating an answer, whether
     // it expanded past the safety threshold (the limit) or was damaged.
     if (reply->error() == QNetworkReply::UnknownContentError && isCompressed(*reply))
-        throw TransferError(QStringLiteral("The update server sent a compressed answer that could not be unpacked "
-                                           "within the limit of %1 MiB (it expands too far, or is damaged); it was "
-                                           "refused")
+        throw TransferError(QCoreApplication::translate("UpdateServer",
+                                "The update server sent a compressed answer that could not be unpacked "
+                                "within the limit of %1 MiB (it expands too far, or is damaged); it was "
+                                "refused")
                                 .arg(limits.maximumBytes / (1024.0 * 1024.0), 0, 'f', 0),
             false);
     if (reply->error() != QNetworkReply::NoError) {
@@ -263,15 +274,17 @@ QCoro::Task<TransferAnswer> transfer(QNetworkAccessManager &network, QUrl url, F
     const Exchange exchange { std::move(headers), std::move(alsoAccepted), std::move(onAnswer), std::move(sink) };
     const auto throwIfCancelled = [&] {
         if (cancel.isCancelled())
-            throw TransferError(QStringLiteral("Cancelled"), false);
+            throw TransferError(QCoreApplication::translate("UpdateServer", "Cancelled"), false);
     };
     const QDeadlineTimer deadline
         = limits.total.count() > 0 ? QDeadlineTimer(limits.total) : QDeadlineTimer(QDeadlineTimer::Forever);
     for (int redirects = 0;; ++redirects) {
         const auto refusal = [&](const QString &why) {
             return TransferError(redirects == 0
-                    ? QStringLiteral("The update address %1 is refused: %2").arg(url.toString(), why)
-                    : QStringLiteral("The update server redirected to %1, which is refused: %2")
+                    ? QCoreApplication::translate("UpdateServer", "The update address %1 is refused: %2")
+                          .arg(url.toString(), why)
+                    : QCoreApplication::translate(
+                        "UpdateServer", "The update server redirected to %1, which is refused: %2")
                           .arg(url.toString(), why),
                 false);
         };
@@ -283,12 +296,14 @@ QCoro::Task<TransferAnswer> transfer(QNetworkAccessManager &network, QUrl url, F
             const QHostInfo resolved = co_await std::move(resolving);
             throwIfCancelled();
             if (resolved.error() == QHostInfo::HostNotFound)
-                throw TransferError(
-                    QStringLiteral("Could not reach the update server: the host %1 was not found").arg(url.host()),
+                throw TransferError(QCoreApplication::translate(
+                                        "UpdateServer", "Could not reach the update server: the host %1 was not found")
+                                        .arg(url.host()),
                     false);
             if (resolved.error() != QHostInfo::NoError)
-                throw TransferError(
-                    QStringLiteral("Could not reach the update server: %1").arg(resolved.errorString()), false);
+                throw TransferError(QCoreApplication::translate("UpdateServer", "Could not reach the update server: %1")
+                                        .arg(resolved.errorString()),
+                    false);
             if (const QString why = whyResolvedAddressesAreRefused(url.host(), resolved.addresses()); !why.isEmpty())
                 throw refusal(why);
             addresses = resolved.addresses();
@@ -304,14 +319,19 @@ QCoro::Task<TransferAnswer> transfer(QNetworkAccessManager &network, QUrl url, F
                 break;
         }
         if (outcome.connectionRefused)
-            throw TransferError(QStringLiteral("Could not reach the update server: connection refused"), false);
+            throw TransferError(
+                QCoreApplication::translate("UpdateServer", "Could not reach the update server: connection refused"),
+                false);
         if (outcome.redirectTarget.isEmpty())
             co_return outcome.answer;
         if (redirects == limits.maximumRedirects)
-            throw TransferError(QStringLiteral("The update server redirected too many times"), false);
+            throw TransferError(
+                QCoreApplication::translate("UpdateServer", "The update server redirected too many times"), false);
         const QUrl target = url.resolved(outcome.redirectTarget);
         if (url.scheme() == QLatin1String("https") && target.scheme() == QLatin1String("http"))
-            throw TransferError(QStringLiteral("The update server redirected to an address that is not secure"), false);
+            throw TransferError(QCoreApplication::translate(
+                                    "UpdateServer", "The update server redirected to an address that is not secure"),
+                false);
         url = target;
     }
 }
@@ -359,7 +379,8 @@ QCoro::Task<DocumentAnswer> fetchDocumentUnlessUnchanged(
     // Qt asks for gzip and inflates it; what counts against the limit is the inflated document.
     const auto sink = [&document, &limits](const QByteArray &chunk) {
         if (document.size() + chunk.size() > limits.maximumBytes)
-            return QStringLiteral("The update server sent more than %1 MiB, more than was expected")
+            return QCoreApplication::translate(
+                "UpdateServer", "The update server sent more than %1 MiB, more than was expected")
                 .arg(limits.maximumBytes / (1024.0 * 1024.0), 0, 'f', 0);
         document += chunk;
         return QString();
@@ -407,7 +428,8 @@ QCoro::Task<> downloadToFile(QNetworkAccessManager &network, QUrl url, QFileDevi
     for (int attempt = 0;; ++attempt) {
         const bool resuming = written > 0 && !validator.isEmpty();
         if (written > 0 && !resuming && !restart())
-            throw UpdateError(QStringLiteral("The update could not be saved: %1").arg(file.errorString()));
+            throw UpdateError(QCoreApplication::translate("UpdateServer", "The update could not be saved: %1")
+                                  .arg(file.errorString()));
         // Ranges count the bytes as stored, so the file is asked for as it is, never compressed.
         QList<QPair<QByteArray, QByteArray>> headers { { "Accept-Encoding", "identity" } };
         if (resuming)
@@ -420,12 +442,14 @@ QCoro::Task<> downloadToFile(QNetworkAccessManager &network, QUrl url, QFileDevi
                 return QString(); // refused with its status once it ends
             if (status == 206) {
                 if (!resuming || partialContentStart(reply.rawHeader("Content-Range")) != written)
-                    return QStringLiteral("The update server sent another part of the download than was asked for");
+                    return QCoreApplication::translate(
+                        "UpdateServer", "The update server sent another part of the download than was asked for");
                 return QString();
             }
             // The whole file, because the server ignores ranges or the file changed: from the start.
             if (written > 0 && !restart())
-                return QStringLiteral("The update could not be saved: %1").arg(file.errorString());
+                return QCoreApplication::translate("UpdateServer", "The update could not be saved: %1")
+                    .arg(file.errorString());
             validator = resumeValidator({ reply.rawHeader("ETag"), reply.rawHeader("Last-Modified") });
             return QString();
         };
@@ -433,11 +457,13 @@ QCoro::Task<> downloadToFile(QNetworkAccessManager &network, QUrl url, QFileDevi
             if (!storing)
                 return QString();
             if (expectedLength > 0 && written + chunk.size() > expectedLength)
-                return QStringLiteral("The download is larger than the %1 bytes the feed announced; it was not "
-                                      "installed")
+                return QCoreApplication::translate("UpdateServer",
+                    "The download is larger than the %1 bytes the feed announced; it was not "
+                    "installed")
                     .arg(expectedLength);
             if (file.write(chunk) != chunk.size())
-                return QStringLiteral("The update could not be saved: %1").arg(file.errorString());
+                return QCoreApplication::translate("UpdateServer", "The update could not be saved: %1")
+                    .arg(file.errorString());
             written += chunk.size();
             if (progress)
                 progress(written, expectedLength > 0 ? expectedLength : -1);
@@ -455,12 +481,14 @@ QCoro::Task<> downloadToFile(QNetworkAccessManager &network, QUrl url, QFileDevi
         auto pausing = pauseUnlessCancelled(limits.firstResumePause * (1 << attempt), cancel);
         co_await std::move(pausing);
         if (cancel.isCancelled())
-            throw TransferError(QStringLiteral("Cancelled"), false);
+            throw TransferError(QCoreApplication::translate("UpdateServer", "Cancelled"), false);
     }
     if (!file.flush())
-        throw UpdateError(QStringLiteral("The update could not be saved: %1").arg(file.errorString()));
+        throw UpdateError(
+            QCoreApplication::translate("UpdateServer", "The update could not be saved: %1").arg(file.errorString()));
     if (expectedLength > 0 && written != expectedLength)
-        throw UpdateError(QStringLiteral("The download is %1 bytes, but the feed announced %2; it was not installed")
+        throw UpdateError(QCoreApplication::translate(
+            "UpdateServer", "The download is %1 bytes, but the feed announced %2; it was not installed")
                               .arg(written)
                               .arg(expectedLength));
 }
