@@ -15,7 +15,7 @@ Item {
     implicitWidth: 552
     implicitHeight: dialog.showsReleaseNotes ? 392 : 172
     focus: true
-    Keys.onEscapePressed: dialog.escape()
+    Keys.onEscapePressed: dialog.pressEscape()
     LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
     LayoutMirroring.childrenInherit: true
 

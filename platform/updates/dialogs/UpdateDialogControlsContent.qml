@@ -16,7 +16,7 @@ Item {
     implicitWidth: 472
     implicitHeight: column.implicitHeight
     focus: true
-    Keys.onEscapePressed: dialog.escape()
+    Keys.onEscapePressed: dialog.pressEscape()
     LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
     LayoutMirroring.childrenInherit: true
 

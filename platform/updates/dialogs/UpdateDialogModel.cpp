@@ -225,7 +225,7 @@ bool UpdateDialogModel::offersOk() const
         || stage == UpdatePrompt::InstallFailed;
 }
 
-void UpdateDialogModel::escape()
+void UpdateDialogModel::pressEscape()
 {
     if (!m_prompt)
         return;

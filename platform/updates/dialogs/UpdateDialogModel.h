@@ -85,7 +85,7 @@ public:
     bool offersOk() const;
 
     // Escape: "later" for an offer, otherwise the dialog goes away.
-    Q_INVOKABLE void escape();
+    Q_INVOKABLE void pressEscape();
 
 signals:
     void promptChanged();

@@ -1,3 +1,4 @@
+import QtQml
 import QtQuick
 import Solvane.Material
 import Solvane.Updates.Dialogs
