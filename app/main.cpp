@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <QColor>
 #include <QCoroTask>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -44,6 +45,8 @@ int main(int argc, char *argv[])
     Solvane::UpdateFacility::Options options;
     options.publicKey = BuildSettings::updatePublicKey();
     options.channels = BuildSettings::updateChannels();
+    // The update dialogs in the page's Material 3 colours (MyApp.qml's seed).
+    options.seedColor = QColor(0xFF673AB7);
     Solvane::UpdateFacility updates(options);
     QQmlApplicationEngine engine;
     auto startup = run(engine, updates);

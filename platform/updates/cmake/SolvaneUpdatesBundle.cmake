@@ -35,8 +35,10 @@
 # which cover the library's dialogs and a Qt Quick or Qt Widgets program on X11 with TLS:
 #   QT_PLUGINS  platforms/libqxcb.so, the GLX and EGL integrations, compose input, the OpenSSL and
 #               certificate-only TLS backends (plugin paths below Qt's plugin folder, added to these)
-#   QML_MODULES QtQuick QtQuick/Templates QtQuick/Window QtQuick/Layouts QtQml/WorkerScript (folders
-#               below Qt's QML folder, added to these and to what the scan finds)
+#   QML_MODULES QtQuick QtQuick/Templates QtQuick/Window QtQuick/Layouts QtQml/WorkerScript, and
+#               QtQuick/Controls with its Basic and Fusion styles (the dialogs of an application
+#               that asks for no Material 3 seed colour) (folders below Qt's QML folder, added to
+#               these and to what the scan finds)
 #   FONTS       Roboto (regular, medium, bold) and the Material icon font, which the dialogs use
 #               (Debian: fonts-roboto-unhinted, fonts-material-design-icons-iconfont); font files
 #               given here are carried besides, in fonts/.
@@ -169,7 +171,9 @@ ${_entries}
     list(APPEND _plugin_files "${_qt_plugins}/${plugin}")
   endforeach()
 
-  set(_qml_modules QtQuick QtQuick/Templates QtQuick/Window QtQuick/Layouts QtQml/WorkerScript ${arg_QML_MODULES})
+  set(_qml_modules QtQuick QtQuick/Templates QtQuick/Window QtQuick/Layouts QtQml/WorkerScript
+    QtQuick/Controls QtQuick/Controls/impl QtQuick/Controls/Basic QtQuick/Controls/Basic/impl
+    QtQuick/Controls/Fusion QtQuick/Controls/Fusion/impl ${arg_QML_MODULES})
   list(REMOVE_DUPLICATES _qml_modules)
   foreach(module IN LISTS _qml_modules)
     if(NOT EXISTS "${_qt_qml}/${module}/qmldir")

@@ -2,21 +2,27 @@ import QtQuick
 import Solvane.Material
 import Solvane.Updates.Dialogs
 
-// The update dialog's content, following the prompt's stage: the facility's own window shows it,
-// and the public module Solvane.Updates offers it to applications for windows of their own.
-// Keyboard: Tab moves between the buttons, Return presses the focused one, Escape is "later".
+// The update dialog's content in Material 3, for an application that asks for that look (it gives
+// the facility a seed colour). Keyboard: Tab moves between the buttons, Return presses the focused
+// one, Escape is "later".
 Item {
     id: content
     objectName: "updateDialogContent"
 
     required property UpdatePrompt prompt
-    readonly property int stage: prompt.stage
+    readonly property UpdateDialogModel dialog: dialog
 
     implicitWidth: 552
-    implicitHeight: stage === UpdatePrompt.UpdateAvailable ? 392 : 172
+    implicitHeight: dialog.showsReleaseNotes ? 392 : 172
     focus: true
-    Keys.onEscapePressed: content.stage === UpdatePrompt.UpdateAvailable ? content.prompt.remindMeLater()
-                                                                         : content.prompt.dismiss()
+    Keys.onEscapePressed: dialog.pressEscape()
+    LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
+    LayoutMirroring.childrenInherit: true
+
+    UpdateDialogModel {
+        id: dialog
+        prompt: content.prompt
+    }
 
     Text {
         id: headline
@@ -28,18 +34,7 @@ Item {
         font: Material.fonts.headlineSmall
         Accessible.role: Accessible.Heading
         Accessible.name: text
-        text: {
-            switch (content.stage) {
-            case UpdatePrompt.Checking: return "Checking for updates…"
-            case UpdatePrompt.UpToDate: return "You're up to date!"
-            case UpdatePrompt.UpdateAvailable: return "A new version of " + content.prompt.applicationName + " is available"
-            case UpdatePrompt.CheckFailed: return "Update check failed"
-            case UpdatePrompt.Downloading: return "Downloading update…"
-            case UpdatePrompt.Installing: return "Installing update…"
-            case UpdatePrompt.InstallFailed: return "The update could not be installed"
-            default: return ""
-            }
-        }
+        text: dialog.headline
     }
 
     Text {
@@ -52,29 +47,19 @@ Item {
         font: Material.fonts.bodyMedium
         Accessible.role: Accessible.StaticText
         Accessible.name: text
-        text: content.stage === UpdatePrompt.UpdateAvailable
-              ? content.prompt.applicationName + " " + content.prompt.newVersion + " is available; you have "
-                + content.prompt.runningVersion + "." + (content.prompt.critical ? " This is a critical update." : "")
-                + (content.prompt.downloadSizeText.length > 0 ? " " + content.prompt.downloadSizeText + "." : "")
-                + (content.prompt.manualInstall ? (content.prompt.canOpenDownloadPage
-                                                  ? " Install it by hand from its download page."
-                                                  : " Install it by hand from the publisher's site.") : "")
-              : content.stage === UpdatePrompt.Downloading ? content.prompt.progressText
-              : content.stage === UpdatePrompt.Checking || content.stage === UpdatePrompt.Installing ? ""
-              : content.prompt.message
+        text: dialog.message
     }
 
     LinearProgressIndicator {
         objectName: "progressIndicator"
         anchors { left: parent.left; right: parent.right; top: supporting.bottom; topMargin: 8 }
-        visible: content.stage === UpdatePrompt.Checking || content.stage === UpdatePrompt.Downloading
-                 || content.stage === UpdatePrompt.Installing
-        value: content.stage === UpdatePrompt.Downloading ? content.prompt.progress : -1
+        visible: dialog.showsProgress
+        value: dialog.progress
     }
 
     Rectangle {
         id: notesFrame
-        visible: content.stage === UpdatePrompt.UpdateAvailable
+        visible: dialog.showsReleaseNotes
         anchors { left: parent.left; right: parent.right; top: supporting.bottom; topMargin: 16; bottom: automatic.top; bottomMargin: 8 }
         radius: 12
         color: Material.scheme.surfaceContainerLowest
@@ -96,7 +81,7 @@ Item {
                 textFormat: Text.StyledText
                 color: Material.scheme.onSurface
                 font: Material.fonts.bodyMedium
-                text: content.prompt.releaseNotes.length > 0 ? content.prompt.releaseNotes : "No release notes."
+                text: dialog.releaseNotes
             }
         }
     }
@@ -105,8 +90,8 @@ Item {
         id: automatic
         objectName: "automaticUpdatesBox"
         anchors { left: parent.left; bottom: buttons.top; bottomMargin: 8 }
-        text: "Automatically download and install updates"
-        visible: content.stage === UpdatePrompt.UpdateAvailable && !content.prompt.manualInstall
+        text: dialog.automaticUpdatesLabel
+        visible: dialog.offersAutomaticUpdates
         checked: content.prompt.automaticUpdates
         onToggled: content.prompt.automaticUpdates = checked
     }
@@ -119,53 +104,50 @@ Item {
         Button {
             objectName: "skipButton"
             variant: "text"
-            text: "Skip This Version"
-            visible: content.stage === UpdatePrompt.UpdateAvailable && !content.prompt.critical
+            text: dialog.skipLabel
+            visible: dialog.offersSkip
             onClicked: content.prompt.skipThisVersion()
         }
         Button {
             objectName: "laterButton"
             variant: "text"
-            text: "Remind Me Later"
-            visible: content.stage === UpdatePrompt.UpdateAvailable
+            text: dialog.laterLabel
+            visible: dialog.offersLater
             onClicked: content.prompt.remindMeLater()
         }
         Button {
             objectName: "installOnQuitButton"
             variant: "text"
-            text: "Install on Quit"
-            visible: content.stage === UpdatePrompt.UpdateAvailable && !content.prompt.manualInstall
+            text: dialog.installOnQuitLabel
+            visible: dialog.offersInstallOnQuit
             onClicked: content.prompt.installOnQuit()
         }
         Button {
             objectName: "installButton"
-            text: "Install Update"
-            visible: content.stage === UpdatePrompt.UpdateAvailable && !content.prompt.manualInstall
+            text: dialog.installLabel
+            visible: dialog.offersInstall
             focus: visible
             onClicked: content.prompt.installUpdate()
         }
         Button {
             objectName: "cancelButton"
             variant: "text"
-            text: "Cancel"
-            visible: content.stage === UpdatePrompt.Checking || content.stage === UpdatePrompt.Downloading
+            text: dialog.cancelLabel
+            visible: dialog.offersCancel
             onClicked: content.prompt.cancel()
         }
         Button {
             objectName: "downloadPageButton"
             variant: "text"
-            text: "Open Download Page"
-            visible: (content.stage === UpdatePrompt.InstallFailed
-                      || (content.stage === UpdatePrompt.UpdateAvailable && content.prompt.manualInstall))
-                     && content.prompt.canOpenDownloadPage
-            focus: visible && content.stage === UpdatePrompt.UpdateAvailable
+            text: dialog.downloadPageLabel
+            visible: dialog.offersDownloadPage
+            focus: dialog.downloadPageIsDefault
             onClicked: content.prompt.openDownloadPage()
         }
         Button {
             objectName: "okButton"
-            text: "OK"
-            visible: content.stage === UpdatePrompt.UpToDate || content.stage === UpdatePrompt.CheckFailed
-                     || content.stage === UpdatePrompt.InstallFailed
+            text: dialog.okLabel
+            visible: dialog.offersOk
             focus: visible
             onClicked: content.prompt.dismiss()
         }

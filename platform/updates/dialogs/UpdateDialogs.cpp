@@ -1,19 +1,48 @@
 #include "UpdateDialogs.h"
 
-#include "Material.h"
 #include "OfflineNetworkAccess.h"
 #include "PromptQmlType.h"
+#include "UpdateDialogModel.h"
 #include "UpdateLogging.h"
 
 #include <algorithm>
 #include <QGuiApplication>
+#include <QFont>
+#include <QMetaEnum>
+#include <QPalette>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickWindow>
+#include <QScopedValueRollback>
 
 namespace {
-// The dialogs' colours where the application sets none: Solvane Demo's own seed.
-const QColor kDefaultSeedColor = QColor::fromRgb(0xFF673AB7);
+// A Qt Widgets application draws with its QApplication's palette and font, which Qt Quick
+// Controls do not take up by themselves (they follow the platform's theme): the dialog is given
+// them, role by role, through the window's palette groups.
+void takeTheWidgetsPaletteAndFont(QQuickWindow *window)
+{
+    QQmlProperty::write(window, QStringLiteral("font"), QGuiApplication::font());
+    auto *palette = qvariant_cast<QObject *>(QQmlProperty::read(window, QStringLiteral("palette")));
+    if (!palette)
+        return;
+    const QPalette application = QGuiApplication::palette();
+    const QMetaEnum roles = QMetaEnum::fromType<QPalette::ColorRole>();
+    const std::pair<const char *, QPalette::ColorGroup> groups[]
+        = { { "active", QPalette::Active }, { "inactive", QPalette::Inactive }, { "disabled", QPalette::Disabled } };
+    for (const auto &[groupName, group] : groups) {
+        auto *colors = qvariant_cast<QObject *>(palette->property(groupName));
+        if (!colors)
+            continue;
+        for (int index = 0; index < roles.keyCount(); ++index) {
+            QByteArray property = roles.key(index);
+            property[0] = char(QChar::toLower(property[0]));
+            const auto role = QPalette::ColorRole(roles.value(index));
+            if (role < QPalette::NColorRoles && colors->metaObject()->indexOfProperty(property) >= 0)
+                colors->setProperty(property, application.color(group, role));
+        }
+    }
+}
 } // namespace
 
 UpdateDialogs::UpdateDialogs(UpdatePrompt *prompt, QColor seedColor, QWindow *dialogParent, QObject *parent)
@@ -35,6 +64,7 @@ UpdateDialogs::UpdateDialogs(UpdatePrompt *prompt, QColor seedColor, QWindow *di
             m_checkingDelay.start();
         else if (m_prompt->stage() != UpdatePrompt::Hidden) {
             // Before the window's own binding shows it again.
+            setModality();
             placeOverTheApplication();
             showOnceTheApplicationHasDrawn();
         }
@@ -87,11 +117,12 @@ void UpdateDialogs::ensureWindow()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->setNetworkAccessManagerFactory(&m_offlineNetwork);
     m_engine->addImportPath(QStringLiteral("qrc:/"));
-    // The scheme is the engine's own: the application's views keep theirs.
-    const int materialType = qmlTypeId("Solvane.Material", 1, 0, "Material");
-    if (auto *material = m_engine->singletonInstance<Material *>(materialType))
-        material->setSeedColor(m_seedColor.isValid() ? m_seedColor : kDefaultSeedColor);
-    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/Solvane/Updates/Dialogs/UpdateWindow.qml")));
+    // Material 3 is the look of an application that gives a seed colour; every other application
+    // gets its own Qt Quick Controls style, palette and font.
+    const bool material = m_seedColor.isValid();
+    QQmlComponent component(m_engine.get(),
+        QUrl(material ? QStringLiteral("qrc:/Solvane/Updates/Dialogs/UpdateWindow.qml")
+                      : QStringLiteral("qrc:/Solvane/Updates/Dialogs/UpdateControlsWindow.qml")));
     // Made whole before it shows, so that it appears over the application's window, not at the
     // window manager's whim and owned by Qt's hidden client leader.
     QObject *created = component.beginCreate(m_engine->rootContext());
@@ -105,14 +136,41 @@ void UpdateDialogs::ensureWindow()
     }
     // Shown again later (a scheduled check's offer, say): over the window active then.
     connect(m_window, &QWindow::visibleChanged, this, [this](bool visible) {
-        if (!visible)
+        if (!visible && !m_changingModality)
             m_placed = false;
     });
     connect(m_window, &QWindow::widthChanged, this, &UpdateDialogs::keepCentred);
     connect(m_window, &QWindow::heightChanged, this, &UpdateDialogs::keepCentred);
-    component.setInitialProperties(m_window, { { QStringLiteral("prompt"), QVariant::fromValue(m_prompt) } });
+    QVariantMap initialProperties { { QStringLiteral("prompt"), QVariant::fromValue(m_prompt) } };
+    if (material)
+        initialProperties.insert(QStringLiteral("seedColor"), m_seedColor);
+    component.setInitialProperties(m_window, initialProperties);
+    if (!material && QCoreApplication::instance()->inherits("QApplication"))
+        takeTheWidgetsPaletteAndFont(m_window);
+    setModality();
     placeOverTheApplication();
     component.completeCreate();
+}
+
+// The dialog is modal to its window only while it asks something. A window's modality takes
+// effect as it shows (and hiding undoes what its modality was then), so a shown dialog that
+// starts or stops asking is hidden, changed and shown again, where it was.
+void UpdateDialogs::setModality()
+{
+    if (!m_window)
+        return;
+    const Qt::WindowModality modality
+        = UpdateDialogModel::asksSomething(m_prompt->stage()) ? Qt::WindowModal : Qt::NonModal;
+    if (m_window->modality() == modality)
+        return;
+    if (!m_window->isVisible()) {
+        m_window->setModality(modality);
+        return;
+    }
+    const QScopedValueRollback changing(m_changingModality, true);
+    m_window->setVisible(false);
+    m_window->setModality(modality);
+    m_window->setVisible(true);
 }
 
 QWindow *UpdateDialogs::applicationWindow() const

@@ -28,7 +28,8 @@ class UpdateDialogs : public QObject
     Q_OBJECT
 
 public:
-    // seedColor: the scheme's seed; invalid: the library's own. dialogParent: the window the
+    // seedColor: the seed of a Material 3 dialog; invalid: the application's Qt Quick Controls
+    // style. dialogParent: the window the
     // dialog belongs to; null: the application's active one.
     UpdateDialogs(
         UpdatePrompt *prompt, QColor seedColor = {}, QWindow *dialogParent = nullptr, QObject *parent = nullptr);
@@ -44,6 +45,7 @@ private:
     QWindow *applicationWindow() const;
     // Transient for that window and centred on it, each time the dialog is about to show.
     void placeOverTheApplication();
+    void setModality();
     void centreOn(const QWindow *application);
     void keepCentred();
 
@@ -54,6 +56,7 @@ private:
     std::unique_ptr<QQmlEngine> m_engine;
     QQuickWindow *m_window = nullptr;
     bool m_placed = false; // while shown
+    bool m_changingModality = false;
     QPoint m_centredAt;
     QTimer m_checkingDelay;
     QTimer m_firstFrameWait;

@@ -1,25 +1,34 @@
+import QtQml
 import QtQuick
 import Solvane.Material
 import Solvane.Updates.Dialogs
 
-// The update facility's dialog: one window around the dialog's content.
+// The update dialog in Material 3, drawn from the application's seed colour.
 Window {
     id: window
 
     required property UpdatePrompt prompt
-    readonly property int stage: prompt.stage
+    required property color seedColor
 
-    title: "Software Update"
+    title: content.dialog.title
     flags: Qt.Dialog
     width: 600
-    height: stage === UpdatePrompt.UpdateAvailable ? 440 : 220
+    height: content.implicitHeight + 2 * 24
     minimumWidth: 360
     minimumHeight: 180
-    visible: stage !== UpdatePrompt.Hidden
+    visible: prompt.stage !== UpdatePrompt.Hidden
     color: Material.scheme.surfaceContainerHigh
     onClosing: prompt.dismiss()
 
+    // The scheme is this engine's own: the application's views keep theirs.
+    Binding {
+        target: Material
+        property: "seedColor"
+        value: window.seedColor
+    }
+
     UpdateDialogContent {
+        id: content
         anchors.fill: parent
         anchors.margins: 24
         prompt: window.prompt

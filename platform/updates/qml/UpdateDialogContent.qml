@@ -1,8 +1,8 @@
 import QtQuick
 
-// The update dialog's content, for a window of the application's own: the same content as the
-// facility's own window shows, which the library keeps. It fills the item; its implicit size is
-// the one the built-in window gives it.
+// The update dialog's content, for a window of the application's own, in the application's Qt
+// Quick Controls style: the same content as the facility's own window shows, which the library
+// keeps. It fills the item; its implicit size is the one the built-in window gives it.
 Item {
     id: root
 
@@ -21,7 +21,7 @@ Item {
             if (item && item.prompt === root.prompt)
                 return
             if (root.prompt)
-                setSource("qrc:/Solvane/Updates/Dialogs/UpdateDialogContent.qml", { "prompt": root.prompt })
+                setSource("qrc:/Solvane/Updates/Dialogs/UpdateDialogControlsContent.qml", { "prompt": root.prompt })
             else
                 source = ""
         }

@@ -102,6 +102,98 @@
     </message>
 </context>
 <context>
+    <name>UpdateDialogModel</name>
+    <message>
+        <source>Software Update</source>
+        <translation>Softwareaktualisierung</translation>
+    </message>
+    <message>
+        <source>Checking for updates…</source>
+        <translation>Suche nach Updates …</translation>
+    </message>
+    <message>
+        <source>You&apos;re up to date!</source>
+        <translation>Sie sind auf dem neuesten Stand!</translation>
+    </message>
+    <message>
+        <source>A new version of %1 is available</source>
+        <translation>Eine neue Version von %1 ist verfügbar</translation>
+    </message>
+    <message>
+        <source>Update check failed</source>
+        <translation>Die Suche nach Updates ist fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Downloading update…</source>
+        <translation>Update wird heruntergeladen …</translation>
+    </message>
+    <message>
+        <source>Installing update…</source>
+        <translation>Update wird installiert …</translation>
+    </message>
+    <message>
+        <source>The update could not be installed</source>
+        <translation>Das Update konnte nicht installiert werden</translation>
+    </message>
+    <message>
+        <source>%1 %2 is available; you have %3.</source>
+        <translation>%1 %2 ist verfügbar; Sie haben %3.</translation>
+    </message>
+    <message>
+        <source>This is a critical update.</source>
+        <translation>Dies ist ein kritisches Update.</translation>
+    </message>
+    <message>
+        <source>%1.</source>
+        <extracomment>The download&apos;s size, as a sentence of its own (&quot;Download: 23 MB.&quot;)</extracomment>
+        <translation>%1.</translation>
+    </message>
+    <message>
+        <source>Install it by hand from its download page.</source>
+        <translation>Installieren Sie es von Hand über seine Download-Seite.</translation>
+    </message>
+    <message>
+        <source>Install it by hand from the publisher&apos;s site.</source>
+        <translation>Installieren Sie es von Hand über die Website des Herausgebers.</translation>
+    </message>
+    <message>
+        <source>No release notes.</source>
+        <translation>Keine Versionshinweise.</translation>
+    </message>
+    <message>
+        <source>Automatically download and install updates</source>
+        <translation>Updates automatisch herunterladen und installieren</translation>
+    </message>
+    <message>
+        <source>Skip This Version</source>
+        <translation>Diese Version überspringen</translation>
+    </message>
+    <message>
+        <source>Remind Me Later</source>
+        <translation>Später erinnern</translation>
+    </message>
+    <message>
+        <source>Install on Quit</source>
+        <translation>Beim Beenden installieren</translation>
+    </message>
+    <message>
+        <source>Install Update</source>
+        <translation>Update installieren</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Open Download Page</source>
+        <translation>Download-Seite öffnen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>UpdateFeed</name>
     <message>
         <source>The update feed is not a valid appcast: line %1, column %2: %3</source>

@@ -102,6 +102,98 @@
     </message>
 </context>
 <context>
+    <name>UpdateDialogModel</name>
+    <message>
+        <source>Software Update</source>
+        <translation>Atualização de software</translation>
+    </message>
+    <message>
+        <source>Checking for updates…</source>
+        <translation>Procurando atualizações…</translation>
+    </message>
+    <message>
+        <source>You&apos;re up to date!</source>
+        <translation>Você está atualizado!</translation>
+    </message>
+    <message>
+        <source>A new version of %1 is available</source>
+        <translation>Uma nova versão do %1 está disponível</translation>
+    </message>
+    <message>
+        <source>Update check failed</source>
+        <translation>A verificação de atualizações falhou</translation>
+    </message>
+    <message>
+        <source>Downloading update…</source>
+        <translation>Baixando atualização…</translation>
+    </message>
+    <message>
+        <source>Installing update…</source>
+        <translation>Instalando atualização…</translation>
+    </message>
+    <message>
+        <source>The update could not be installed</source>
+        <translation>A atualização não pôde ser instalada</translation>
+    </message>
+    <message>
+        <source>%1 %2 is available; you have %3.</source>
+        <translation>%1 %2 está disponível; você tem a versão %3.</translation>
+    </message>
+    <message>
+        <source>This is a critical update.</source>
+        <translation>Esta é uma atualização crítica.</translation>
+    </message>
+    <message>
+        <source>%1.</source>
+        <extracomment>The download&apos;s size, as a sentence of its own (&quot;Download: 23 MB.&quot;)</extracomment>
+        <translation>%1.</translation>
+    </message>
+    <message>
+        <source>Install it by hand from its download page.</source>
+        <translation>Instale-a manualmente pela página de download.</translation>
+    </message>
+    <message>
+        <source>Install it by hand from the publisher&apos;s site.</source>
+        <translation>Instale-a manualmente pelo site do editor.</translation>
+    </message>
+    <message>
+        <source>No release notes.</source>
+        <translation>Sem notas de versão.</translation>
+    </message>
+    <message>
+        <source>Automatically download and install updates</source>
+        <translation>Baixar e instalar atualizações automaticamente</translation>
+    </message>
+    <message>
+        <source>Skip This Version</source>
+        <translation>Pular esta versão</translation>
+    </message>
+    <message>
+        <source>Remind Me Later</source>
+        <translation>Lembrar mais tarde</translation>
+    </message>
+    <message>
+        <source>Install on Quit</source>
+        <translation>Instalar ao sair</translation>
+    </message>
+    <message>
+        <source>Install Update</source>
+        <translation>Instalar atualização</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Open Download Page</source>
+        <translation>Abrir página de download</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>UpdateFeed</name>
     <message>
         <source>The update feed is not a valid appcast: line %1, column %2: %3</source>

@@ -114,8 +114,9 @@ public:
         /*! Show the built-in dialogs; off: the application shows prompt() itself. */
         bool showDialogs = true;
         /*!
-         * The seed colour of the built-in dialogs' Material 3 colour scheme; invalid: the
-         * library's own (a deep purple, #673AB7).
+         * The seed colour of a Material 3 colour scheme for the built-in dialogs; invalid: the
+         * dialogs take the application's own look (its Qt Quick Controls style, and a Qt
+         * Widgets application's palette and font).
          */
         QColor seedColor;
         /*!

@@ -4,6 +4,7 @@
 #include "UpdatePromptDriver.h"
 
 #include <memory>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
 
@@ -19,6 +20,8 @@ private slots:
     void belongsToTheWindowTheApplicationNames();
     void drawsTheSchemeOfTheSeedColour_data();
     void drawsTheSchemeOfTheSeedColour();
+    void isModalOnlyWhileItAsks();
+    void mirrorsForARightToLeftLanguage();
 };
 
 // A check answered before the application has drawn anything (a fast server at start-up) must
@@ -105,11 +108,12 @@ void UpdateDialogsTest::drawsTheSchemeOfTheSeedColour_data()
 {
     QTest::addColumn<QColor>("seed");
     QTest::addColumn<QColor>("schemeSeed");
-    QTest::newRow("none given: the library's own") << QColor() << QColor(0xFF673AB7);
+    QTest::newRow("Solvane Demo's purple") << QColor(0xFF673AB7) << QColor(0xFF673AB7);
     QTest::newRow("an application's teal") << QColor(0xFF006A6A) << QColor(0xFF006A6A);
 }
 
-// The window's background is the scheme's surfaceContainerHigh, made from the adopter's seed.
+// An application that gives a seed colour asks for Material 3: the window's background is the
+// scheme's surfaceContainerHigh, made from that seed.
 void UpdateDialogsTest::drawsTheSchemeOfTheSeedColour()
 {
     QFETCH(QColor, seed);
@@ -122,6 +126,72 @@ void UpdateDialogsTest::drawsTheSchemeOfTheSeedColour()
     QVERIFY(dialogs.window());
     const material::ColorScheme scheme = material::lightTonalSpotScheme(schemeSeed.rgba());
     QCOMPARE(dialogs.window()->color(), QColor::fromRgba(scheme.at("surfaceContainerHigh")));
+}
+
+namespace {
+QQuickItem *findItem(QQuickWindow *window, const char *objectName)
+{
+    return window->findChild<QQuickItem *>(QLatin1String(objectName));
+}
+} // namespace
+
+// Only an offer asks something of the person; progress and outcomes leave the application usable.
+void UpdateDialogsTest::isModalOnlyWhileItAsks()
+{
+    QQuickWindow application;
+    application.resize(400, 300);
+    application.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&application));
+    const std::unique_ptr<UpdatePrompt> owned(
+        UpdatePromptDriver::make(QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0")));
+    UpdatePrompt &prompt = *owned;
+    UpdateDialogs dialogs(&prompt);
+    UpdatePromptDriver driver(&prompt);
+
+    driver.showCheckFailed(QStringLiteral("The update server answered 404 Not Found."));
+    QTRY_VERIFY(dialogs.window() && dialogs.window()->isVisible());
+    QCOMPARE(dialogs.window()->modality(), Qt::NonModal);
+    QCOMPARE(QGuiApplication::modalWindow(), nullptr);
+
+    driver.showUpdateAvailable(QStringLiteral("2.0.0"), QString(), false);
+    QCOMPARE(dialogs.window()->modality(), Qt::WindowModal);
+    QVERIFY(dialogs.window()->isVisible());
+    QCOMPARE(QGuiApplication::modalWindow(), dialogs.window());
+    QCOMPARE(dialogs.window()->transientParent(), &application);
+
+    driver.showDownloading(1024, 4096);
+    QCOMPARE(dialogs.window()->modality(), Qt::NonModal);
+    QVERIFY(dialogs.window()->isVisible());
+    QCOMPARE(QGuiApplication::modalWindow(), nullptr);
+}
+
+// A right-to-left language lays the dialog out mirrored: the buttons start at the left edge and
+// run in the opposite order.
+void UpdateDialogsTest::mirrorsForARightToLeftLanguage()
+{
+    const auto buttonOrder = [](Qt::LayoutDirection direction, QColor seed) {
+        QGuiApplication::setLayoutDirection(direction);
+        const std::unique_ptr<UpdatePrompt> owned(
+            UpdatePromptDriver::make(QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0")));
+        UpdateDialogs dialogs(owned.get(), seed);
+        UpdatePromptDriver(owned.get()).showUpdateAvailable(QStringLiteral("2.0.0"), QString(), false);
+        QQuickWindow *window = dialogs.window();
+        QQuickItem *install = findItem(window, "installButton");
+        QQuickItem *skip = findItem(window, "skipButton");
+        // The row places its buttons when the window is first drawn.
+        (void)QTest::qWaitForWindowExposed(window);
+        (void)QTest::qWaitFor([&] { return install->x() != skip->x(); });
+        const qreal installX = install->mapToScene({}).x();
+        const qreal skipX = skip->mapToScene({}).x();
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        return std::pair { installX > skipX, installX < window->width() / 2 };
+    };
+    for (const QColor &seed : { QColor(), QColor(0xFF673AB7) }) {
+        const auto [installRightOfSkip, installOnTheLeft] = buttonOrder(Qt::LeftToRight, seed);
+        QVERIFY2(installRightOfSkip && !installOnTheLeft, qPrintable(seed.name()));
+        const auto [mirroredRightOfSkip, mirroredOnTheLeft] = buttonOrder(Qt::RightToLeft, seed);
+        QVERIFY2(!mirroredRightOfSkip && mirroredOnTheLeft, qPrintable(seed.name()));
+    }
 }
 
 QTEST_MAIN(UpdateDialogsTest)

@@ -1,0 +1,146 @@
+import QtQuick
+import QtQuick.Controls
+import Solvane.Updates.Dialogs
+
+// The update dialog's content in the application's own Qt Quick Controls style, palette and font:
+// the look of a Qt Quick Controls application, and of a Qt Widgets one through Qt's Fusion style
+// and the application's palette. Keyboard: Tab moves between the buttons, Return presses the
+// focused one, Escape is "later".
+Item {
+    id: content
+    objectName: "updateDialogContent"
+
+    required property UpdatePrompt prompt
+    readonly property UpdateDialogModel dialog: dialog
+
+    implicitWidth: 472
+    implicitHeight: column.implicitHeight
+    focus: true
+    Keys.onEscapePressed: dialog.pressEscape()
+    LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
+    LayoutMirroring.childrenInherit: true
+
+    UpdateDialogModel {
+        id: dialog
+        prompt: content.prompt
+    }
+
+    Column {
+        id: column
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        spacing: 12
+
+        Label {
+            objectName: "updateHeadline"
+            width: parent.width
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            font.bold: true
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+            text: dialog.headline
+        }
+
+        Label {
+            objectName: "updateMessage"
+            width: parent.width
+            visible: text.length > 0
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            text: dialog.message
+        }
+
+        ProgressBar {
+            objectName: "progressIndicator"
+            width: parent.width
+            visible: dialog.showsProgress
+            indeterminate: dialog.progress < 0
+            value: dialog.progress
+        }
+
+        Frame {
+            width: parent.width
+            height: 180
+            visible: dialog.showsReleaseNotes
+            padding: 8
+
+            ScrollView {
+                id: notesView
+                anchors.fill: parent
+                clip: true
+
+                Label {
+                    objectName: "releaseNotes"
+                    width: notesView.availableWidth
+                    wrapMode: Text.Wrap
+                    textFormat: Text.StyledText
+                    text: dialog.releaseNotes
+                }
+            }
+        }
+
+        CheckBox {
+            objectName: "automaticUpdatesBox"
+            text: dialog.automaticUpdatesLabel
+            visible: dialog.offersAutomaticUpdates
+            checked: content.prompt.automaticUpdates
+            onToggled: content.prompt.automaticUpdates = checked
+        }
+
+        Row {
+            anchors.right: parent.right
+            spacing: 6
+
+            UpdateDialogButton {
+                objectName: "skipButton"
+                text: dialog.skipLabel
+                visible: dialog.offersSkip
+                onClicked: content.prompt.skipThisVersion()
+            }
+            UpdateDialogButton {
+                objectName: "laterButton"
+                text: dialog.laterLabel
+                visible: dialog.offersLater
+                onClicked: content.prompt.remindMeLater()
+            }
+            UpdateDialogButton {
+                objectName: "installOnQuitButton"
+                text: dialog.installOnQuitLabel
+                visible: dialog.offersInstallOnQuit
+                onClicked: content.prompt.installOnQuit()
+            }
+            UpdateDialogButton {
+                objectName: "installButton"
+                text: dialog.installLabel
+                visible: dialog.offersInstall
+                highlighted: true
+                focus: visible
+                onClicked: content.prompt.installUpdate()
+            }
+            UpdateDialogButton {
+                objectName: "cancelButton"
+                text: dialog.cancelLabel
+                visible: dialog.offersCancel
+                onClicked: content.prompt.cancel()
+            }
+            UpdateDialogButton {
+                objectName: "downloadPageButton"
+                text: dialog.downloadPageLabel
+                visible: dialog.offersDownloadPage
+                highlighted: dialog.downloadPageIsDefault
+                focus: dialog.downloadPageIsDefault
+                onClicked: content.prompt.openDownloadPage()
+            }
+            UpdateDialogButton {
+                objectName: "okButton"
+                text: dialog.okLabel
+                visible: dialog.offersOk
+                highlighted: true
+                focus: visible
+                onClicked: content.prompt.dismiss()
+            }
+        }
+    }
+}
