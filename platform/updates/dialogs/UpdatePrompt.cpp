@@ -191,6 +191,7 @@ QString UpdatePrompt::progressText() const
     const auto mebibytes = [&locale](qint64 bytes) { return locale.toString(double(bytes) / (1024 * 1024), 'f', 1); };
     if (d->total <= 0)
         return tr("%1 MiB").arg(mebibytes(d->received));
+    //: Received and total mebibytes of a download, and the percentage received
     return tr("%1 MiB of %2 MiB (%3 %)")
         .arg(mebibytes(d->received), mebibytes(d->total), locale.toString(int(100 * d->received / d->total)));
 }
@@ -302,6 +303,7 @@ QString UpdatePrompt::downloadSizeText() const
 {
     if (d->downloadSize < 0)
         return {};
+    //: The size of what installing the update downloads, such as "12 MB"
     return tr("Download: %1").arg(QLocale().formattedDataSize(d->downloadSize, 0));
 }
 

@@ -190,6 +190,7 @@ void UpdateEngine::setFeedAddress(const QUrl &address)
 {
     if (const QString why = whyUpdateUrlIsRefused(address); !why.isEmpty())
         throw UpdateError(
+            //: %1 says why, as a clause in lower case
             QCoreApplication::translate("UpdateCheck", "The update feed address is refused: %1").arg(why));
     m_feed = address;
     // The one stamp of an earlier build belonged to the feed it read, as a rule this one.
@@ -385,12 +386,15 @@ QCoro::Task<> UpdateEngine::runCheck()
     if (!update || skipped) {
         if (showOutcome) {
             QString message = justUpdated
+                //: %1 is the application's name, %2 its version
                 ? QCoreApplication::translate(
                     "UpdateCheck", "%1 was updated to version %2, the newest version available.")
                       .arg(m_options.applicationName, m_options.runningVersion)
+                //: %1 is the application's name, %2 its version
                 : QCoreApplication::translate("UpdateCheck", "%1 %2 is the newest version available.")
                       .arg(m_options.applicationName, m_options.runningVersion);
             if (skipped)
+                //: A sentence added to the one before: keep the leading space
                 message += QCoreApplication::translate("UpdateCheck", " You chose to skip version %1.")
                                .arg(update->displayVersion());
             if (const QString note = unorderableVersionsNote(unorderable); !note.isEmpty())
@@ -524,6 +528,7 @@ QCoro::Task<> UpdateEngine::loadReleaseNotes(QUrl link, QByteArray sha256)
         const QByteArray body = co_await std::move(fetching);
         if (!sha256.isEmpty() && Sha256::hashHex(body) != sha256)
             throw UpdateError(
+                //: Why release notes could not be loaded: "they" are the notes
                 QCoreApplication::translate("UpdateCheck", "they are not the notes the publisher signed"));
         auto sanitising
             = offTheUiThread([body, contentType] { return sanitizeReleaseNotesDocument(body, contentType); });
@@ -681,6 +686,7 @@ bool UpdateEngine::installStagedUpdate()
     if (version.isEmpty())
         return false;
     // Installed only on the word of the newest verified feed, as "Install Update" is.
+    //: Why a staged update was not installed: no feed offered it
     if (const QString why = m_stagedItem ? whyNewestFeedRefuses(*m_stagedItem)
                                          : QCoreApplication::translate("UpdateCheck", "nothing offered it");
         !why.isEmpty()) {

@@ -14,6 +14,7 @@ constexpr char kTrailerEnd[] = " -->";
 
 [[noreturn]] void notVerified(const QString &why)
 {
+    //: %1 says why, as a clause in lower case whose subject "it" is the feed
     throw UpdateError(QCoreApplication::translate("UpdateFeed", "The update feed could not be verified: %1").arg(why));
 }
 

@@ -136,9 +136,11 @@ QString unorderableVersionsNote(const QList<UnorderableItem> &unorderable)
     QString names;
     if (versions.size() > kNamed + 1) {
         // One arg() call: a version's own "%1" is not filled in.
+        //: %1 lists versions, %2 counts the versions not named
         names = QCoreApplication::translate("UpdateFeed", "%1 and %2 others")
                     .arg(versions.first(kNamed).join(QStringLiteral(", ")), QString::number(versions.size() - kNamed));
     } else {
+        //: %1 lists versions separated by commas, %2 is the last version
         names = QCoreApplication::translate("UpdateFeed", "%1 and %2")
                     .arg(versions.first(versions.size() - 1).join(QStringLiteral(", ")), versions.constLast());
     }

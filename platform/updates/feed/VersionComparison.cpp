@@ -96,6 +96,7 @@ QString readIdentifiers(QStringView text, const QString &what, bool numbersCount
 {
     for (const QStringView identifier : text.tokenize(QLatin1Char('.'))) {
         if (identifier.isEmpty())
+            //: %1 names a part of a version, such as 'build after "+"'
             return QCoreApplication::translate("UpdateFeed", "its %1 has an empty part").arg(what);
         if (numbersCount && identifier.size() > 1 && identifier.front() == QLatin1Char('0') && isAllDigits(identifier))
             return QCoreApplication::translate(
@@ -109,6 +110,7 @@ QString readIdentifiers(QStringView text, const QString &what, bool numbersCount
 QString readReleaseVersion(QStringView text, ReleaseVersion &version)
 {
     if (text.isEmpty())
+        //: Why a version cannot be read: "it" is the version
         return QCoreApplication::translate("UpdateFeed", "it is empty");
     if (text.size() > kLongestReleaseVersion)
         return QCoreApplication::translate("UpdateFeed", "it is longer than %1 characters").arg(kLongestReleaseVersion);
@@ -132,6 +134,7 @@ QString readReleaseVersion(QStringView text, ReleaseVersion &version)
         if (build.contains(QLatin1Char('+')))
             return QCoreApplication::translate("UpdateFeed", "it has more than one \"+\"");
         QList<QStringView> ignored;
+        //: A part of a version, as it fills "its %1 has an empty part"
         if (QString problem
             = readIdentifiers(build, QCoreApplication::translate("UpdateFeed", "build after \"+\""), false, ignored);
             !problem.isEmpty())

@@ -21,6 +21,8 @@ using Writer = std::unique_ptr<archive, decltype(&archive_write_free)>;
 [[noreturn]] void refuse(const QString &entry, const QString &why)
 {
     throw UpdateError(
+        //: %1 is a file of the archive, %2 what is wrong with it, a clause that starts with a verb ("has an absolute
+        //: path")
         QCoreApplication::translate("UpdateInstall", "The update archive is unsafe and was not installed: %1 %2")
             .arg(entry, why));
 }

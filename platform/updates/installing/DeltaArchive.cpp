@@ -44,6 +44,7 @@ constexpr int kLargestWindowLog = 27;
 
 [[noreturn]] void unusable(const QString &why)
 {
+    //: %1 says why, as a clause in lower case whose subject "it" is the delta
     throw UpdateError(QCoreApplication::translate("UpdateInstall", "The delta update cannot be used: %1").arg(why));
 }
 

@@ -229,6 +229,7 @@ QCoro::Task<RequestOutcome> requestOnce(QNetworkAccessManager &network, QUrl url
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 0 && status != 200 && !exchange.alsoAccepted.contains(status)) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        //: %1 is the HTTP status code, %2 its reason phrase, %3 the address asked for
         throw TransferError(QCoreApplication::translate("UpdateServer", "The update server answered %1 %2 for %3")
                                 .arg(status)
                                 .arg(reason, url.toString()),

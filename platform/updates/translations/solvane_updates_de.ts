@@ -20,10 +20,12 @@
     </message>
     <message>
         <source>%1 MiB of %2 MiB (%3 %)</source>
+        <extracomment>Received and total mebibytes of a download, and the percentage received</extracomment>
         <translation>%1 MiB von %2 MiB (%3 %)</translation>
     </message>
     <message>
         <source>Download: %1</source>
+        <extracomment>The size of what installing the update downloads, such as &quot;12 MB&quot;</extracomment>
         <translation>Download: %1</translation>
     </message>
 </context>
@@ -31,6 +33,7 @@
     <name>UpdateCheck</name>
     <message>
         <source>The update feed address is refused: %1</source>
+        <extracomment>%1 says why, as a clause in lower case</extracomment>
         <translation>Die Adresse des Update-Feeds wird abgelehnt: %1</translation>
     </message>
     <message>
@@ -50,14 +53,17 @@
     </message>
     <message>
         <source>%1 was updated to version %2, the newest version available.</source>
+        <extracomment>%1 is the application&apos;s name, %2 its version</extracomment>
         <translation>%1 wurde auf Version %2 aktualisiert, die neueste verfügbare Version.</translation>
     </message>
     <message>
         <source>%1 %2 is the newest version available.</source>
+        <extracomment>%1 is the application&apos;s name, %2 its version</extracomment>
         <translation>%1 %2 ist die neueste verfügbare Version.</translation>
     </message>
     <message>
         <source> You chose to skip version %1.</source>
+        <extracomment>A sentence added to the one before: keep the leading space</extracomment>
         <translation> Sie haben entschieden, Version %1 zu überspringen.</translation>
     </message>
     <message>
@@ -74,6 +80,7 @@
     </message>
     <message>
         <source>they are not the notes the publisher signed</source>
+        <extracomment>Why release notes could not be loaded: &quot;they&quot; are the notes</extracomment>
         <translation>es sind nicht die Hinweise, die der Herausgeber signiert hat</translation>
     </message>
     <message>
@@ -82,6 +89,7 @@
     </message>
     <message>
         <source>nothing offered it</source>
+        <extracomment>Why a staged update was not installed: no feed offered it</extracomment>
         <translation>nichts hat sie angeboten</translation>
     </message>
     <message>
@@ -225,6 +233,7 @@
     </message>
     <message>
         <source>The update feed could not be verified: %1</source>
+        <extracomment>%1 says why, as a clause in lower case whose subject &quot;it&quot; is the feed</extracomment>
         <translation>Der Update-Feed konnte nicht überprüft werden: %1</translation>
     </message>
     <message>
@@ -290,10 +299,12 @@
     </message>
     <message>
         <source>%1 and %2 others</source>
+        <extracomment>%1 lists versions, %2 counts the versions not named</extracomment>
         <translation>%1 und %2 weitere</translation>
     </message>
     <message>
         <source>%1 and %2</source>
+        <extracomment>%1 lists versions separated by commas, %2 is the last version</extracomment>
         <translation>%1 und %2</translation>
     </message>
     <message>
@@ -326,6 +337,7 @@
     </message>
     <message>
         <source>its %1 has an empty part</source>
+        <extracomment>%1 names a part of a version, such as &apos;build after &quot;+&quot;&apos;</extracomment>
         <translation>%1 hat einen leeren Abschnitt</translation>
     </message>
     <message>
@@ -334,6 +346,7 @@
     </message>
     <message>
         <source>it is empty</source>
+        <extracomment>Why a version cannot be read: &quot;it&quot; is the version</extracomment>
         <translation>sie ist leer</translation>
     </message>
     <message>
@@ -354,6 +367,7 @@
     </message>
     <message>
         <source>build after &quot;+&quot;</source>
+        <extracomment>A part of a version, as it fills &quot;its %1 has an empty part&quot;</extracomment>
         <translation>der Build-Teil nach „+“</translation>
     </message>
     <message>
@@ -385,6 +399,7 @@
     <name>UpdateInstall</name>
     <message>
         <source>The update archive is unsafe and was not installed: %1 %2</source>
+        <extracomment>%1 is a file of the archive, %2 what is wrong with it, a clause that starts with a verb (&quot;has an absolute path&quot;)</extracomment>
         <translation>Das Update-Archiv ist unsicher und wurde nicht installiert: %1 %2</translation>
     </message>
     <message>
@@ -465,6 +480,7 @@
     </message>
     <message>
         <source>The delta update cannot be used: %1</source>
+        <extracomment>%1 says why, as a clause in lower case whose subject &quot;it&quot; is the delta</extracomment>
         <translation>Das Delta-Update kann nicht verwendet werden: %1</translation>
     </message>
     <message>
@@ -772,6 +788,7 @@
     </message>
     <message>
         <source>The update server answered %1 %2 for %3</source>
+        <extracomment>%1 is the HTTP status code, %2 its reason phrase, %3 the address asked for</extracomment>
         <translation>Der Update-Server hat für %3 mit %1 %2 geantwortet</translation>
     </message>
     <message>
