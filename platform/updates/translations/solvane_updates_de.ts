@@ -43,8 +43,8 @@
     <message numerus="yes">
         <source>A check interval of %1 seconds is refused: use 0 to turn scheduled checks off, or from %2 to %3 seconds (an hour to a year)</source>
         <translation>
-            <numerusform>Ein Prüfintervall von %1 Sekunde wird abgelehnt: verwenden Sie 0, um geplante Prüfungen auszuschalten, oder %2 bis %3 Sekunden (eine Stunde bis ein Jahr)</numerusform>
-            <numerusform>Ein Prüfintervall von %1 Sekunden wird abgelehnt: verwenden Sie 0, um geplante Prüfungen auszuschalten, oder %2 bis %3 Sekunden (eine Stunde bis ein Jahr)</numerusform>
+            <numerusform>Ein Prüfintervall von %L1 Sekunde wird abgelehnt: verwenden Sie 0, um geplante Prüfungen auszuschalten, oder %L2 bis %L3 Sekunden (eine Stunde bis ein Jahr)</numerusform>
+            <numerusform>Ein Prüfintervall von %L1 Sekunden wird abgelehnt: verwenden Sie 0, um geplante Prüfungen auszuschalten, oder %L2 bis %L3 Sekunden (eine Stunde bis ein Jahr)</numerusform>
         </translation>
     </message>
     <message>

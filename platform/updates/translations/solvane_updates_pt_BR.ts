@@ -43,8 +43,8 @@
     <message numerus="yes">
         <source>A check interval of %1 seconds is refused: use 0 to turn scheduled checks off, or from %2 to %3 seconds (an hour to a year)</source>
         <translation>
-            <numerusform>Um intervalo de verificação de %1 segundo foi recusado: use 0 para desativar as verificações programadas, ou de %2 a %3 segundos (de uma hora a um ano)</numerusform>
-            <numerusform>Um intervalo de verificação de %1 segundos foi recusado: use 0 para desativar as verificações programadas, ou de %2 a %3 segundos (de uma hora a um ano)</numerusform>
+            <numerusform>Um intervalo de verificação de %L1 segundo foi recusado: use 0 para desativar as verificações programadas, ou de %L2 a %L3 segundos (de uma hora a um ano)</numerusform>
+            <numerusform>Um intervalo de verificação de %L1 segundos foi recusado: use 0 para desativar as verificações programadas, ou de %L2 a %L3 segundos (de uma hora a um ano)</numerusform>
         </translation>
     </message>
     <message>
