@@ -209,7 +209,7 @@
     </message>
     <message>
         <source>an item nests elements more than %1 deep</source>
-        <translation>ein Eintrag verschachtelt Elemente mehr als %1 Ebenen tief</translation>
+        <translation>ein Eintrag verschachtelt Elemente mehr als %L1 Ebenen tief</translation>
     </message>
     <message>
         <source>it declares a document type, which an update feed must not do</source>
@@ -255,7 +255,7 @@
     </message>
     <message>
         <source>it carries %1 signatures, more than the %2 a feed may have</source>
-        <translation>er trägt %1 Signaturen, mehr als die %2, die ein Feed haben darf</translation>
+        <translation>er trägt %L1 Signaturen, mehr als die %L2, die ein Feed haben darf</translation>
     </message>
     <message>
         <source>its signature is malformed</source>
@@ -351,7 +351,7 @@
     </message>
     <message>
         <source>it is longer than %1 characters</source>
-        <translation>sie ist länger als %1 Zeichen</translation>
+        <translation>sie ist länger als %L1 Zeichen</translation>
     </message>
     <message>
         <source>it holds %1, where only letters, digits, &quot;.&quot;, &quot;-&quot; and &quot;+&quot; are read</source>
@@ -404,7 +404,7 @@
     </message>
     <message>
         <source>has a path longer than %1 bytes or deeper than %2 folders</source>
-        <translation>hat einen Pfad, der länger als %1 Bytes ist oder tiefer als %2 Ordner reicht</translation>
+        <translation>hat einen Pfad, der länger als %L1 Bytes ist oder tiefer als %L2 Ordner reicht</translation>
     </message>
     <message>
         <source>has an absolute path</source>
@@ -440,7 +440,7 @@
     </message>
     <message>
         <source>takes the number of files past %1</source>
-        <translation>bringt die Anzahl der Dateien über %1</translation>
+        <translation>bringt die Anzahl der Dateien über %L1</translation>
     </message>
     <message>
         <source>is a hard link, which updates do not use</source>
@@ -456,7 +456,7 @@
     </message>
     <message>
         <source>takes the unpacked size past %1 MiB</source>
-        <translation>bringt die entpackte Größe über %1 MiB</translation>
+        <translation>bringt die entpackte Größe über %L1 MiB</translation>
     </message>
     <message>
         <source>holds more than its header says</source>
@@ -505,7 +505,7 @@
     </message>
     <message>
         <source>it lists more than %1 files</source>
-        <translation>es führt mehr als %1 Dateien auf</translation>
+        <translation>es führt mehr als %L1 Dateien auf</translation>
     </message>
     <message>
         <source>it lists %1 twice</source>
@@ -525,7 +525,7 @@
     </message>
     <message>
         <source>it makes more than %1 MiB</source>
-        <translation>es ergibt mehr als %1 MiB</translation>
+        <translation>es ergibt mehr als %L1 MiB</translation>
     </message>
     <message>
         <source>the link %1 leads outside the application&apos;s folder</source>
@@ -545,7 +545,7 @@
     </message>
     <message>
         <source>%1 comes out larger than its listed %2 bytes</source>
-        <translation>%1 wird größer als die aufgeführten %2 Bytes</translation>
+        <translation>%1 wird größer als die aufgeführten %L2 Bytes</translation>
     </message>
     <message>
         <source>the data of %1 is cut short</source>
@@ -685,7 +685,7 @@
     </message>
     <message>
         <source>The update is %1 MiB, more than the %2 MiB an update may be; it was not downloaded</source>
-        <translation>Das Update ist %1 MiB groß, mehr als die %2 MiB, die ein Update haben darf; es wurde nicht heruntergeladen</translation>
+        <translation>Das Update ist %L1 MiB groß, mehr als die %L2 MiB, die ein Update haben darf; es wurde nicht heruntergeladen</translation>
     </message>
     <message>
         <source>Version %1 is not known to be newer than the installed version %2: %3 cannot be ordered (%4); nothing was installed</source>
@@ -768,7 +768,7 @@
     </message>
     <message>
         <source>The update server sent more than %1 MiB, more than was expected</source>
-        <translation>Der Update-Server hat mehr als %1 MiB gesendet, mehr als erwartet</translation>
+        <translation>Der Update-Server hat mehr als %L1 MiB gesendet, mehr als erwartet</translation>
     </message>
     <message>
         <source>Cancelled</source>
@@ -776,15 +776,15 @@
     </message>
     <message>
         <source>The update server took longer than %1 seconds to answer</source>
-        <translation>Der Update-Server hat länger als %1 Sekunden für die Antwort gebraucht</translation>
+        <translation>Der Update-Server hat länger als %L1 Sekunden für die Antwort gebraucht</translation>
     </message>
     <message>
         <source>The update server is sending too slowly: fewer than %1 bytes in %2 seconds</source>
-        <translation>Der Update-Server sendet zu langsam: weniger als %1 Bytes in %2 Sekunden</translation>
+        <translation>Der Update-Server sendet zu langsam: weniger als %L1 Bytes in %L2 Sekunden</translation>
     </message>
     <message>
         <source>The update server stopped sending for more than %1 seconds</source>
-        <translation>Der Update-Server hat länger als %1 Sekunden nichts gesendet</translation>
+        <translation>Der Update-Server hat länger als %L1 Sekunden nichts gesendet</translation>
     </message>
     <message>
         <source>The update server answered %1 %2 for %3</source>
@@ -793,7 +793,7 @@
     </message>
     <message>
         <source>The update server sent a compressed answer that could not be unpacked within the limit of %1 MiB (it expands too far, or is damaged); it was refused</source>
-        <translation>Der Update-Server hat eine komprimierte Antwort gesendet, die sich nicht innerhalb der Grenze von %1 MiB entpacken ließ (sie wird zu groß oder ist beschädigt); sie wurde abgelehnt</translation>
+        <translation>Der Update-Server hat eine komprimierte Antwort gesendet, die sich nicht innerhalb der Grenze von %L1 MiB entpacken ließ (sie wird zu groß oder ist beschädigt); sie wurde abgelehnt</translation>
     </message>
     <message>
         <source>The update address %1 is refused: %2</source>
@@ -825,11 +825,11 @@
     </message>
     <message>
         <source>The download is larger than the %1 bytes the feed announced; it was not installed</source>
-        <translation>Der Download ist größer als die vom Feed angekündigten %1 Bytes; er wurde nicht installiert</translation>
+        <translation>Der Download ist größer als die vom Feed angekündigten %L1 Bytes; er wurde nicht installiert</translation>
     </message>
     <message>
         <source>The download is %1 bytes, but the feed announced %2; it was not installed</source>
-        <translation>Der Download ist %1 Bytes groß, der Feed hat aber %2 angekündigt; er wurde nicht installiert</translation>
+        <translation>Der Download ist %L1 Bytes groß, der Feed hat aber %L2 angekündigt; er wurde nicht installiert</translation>
     </message>
 </context>
 <context>

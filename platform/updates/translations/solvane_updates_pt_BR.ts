@@ -209,7 +209,7 @@
     </message>
     <message>
         <source>an item nests elements more than %1 deep</source>
-        <translation>um item aninha elementos a mais de %1 níveis de profundidade</translation>
+        <translation>um item aninha elementos a mais de %L1 níveis de profundidade</translation>
     </message>
     <message>
         <source>it declares a document type, which an update feed must not do</source>
@@ -255,7 +255,7 @@
     </message>
     <message>
         <source>it carries %1 signatures, more than the %2 a feed may have</source>
-        <translation>ele tem %1 assinaturas, mais do que as %2 que um feed pode ter</translation>
+        <translation>ele tem %L1 assinaturas, mais do que as %L2 que um feed pode ter</translation>
     </message>
     <message>
         <source>its signature is malformed</source>
@@ -351,7 +351,7 @@
     </message>
     <message>
         <source>it is longer than %1 characters</source>
-        <translation>ela tem mais de %1 caracteres</translation>
+        <translation>ela tem mais de %L1 caracteres</translation>
     </message>
     <message>
         <source>it holds %1, where only letters, digits, &quot;.&quot;, &quot;-&quot; and &quot;+&quot; are read</source>
@@ -404,7 +404,7 @@
     </message>
     <message>
         <source>has a path longer than %1 bytes or deeper than %2 folders</source>
-        <translation>tem um caminho com mais de %1 bytes ou mais de %2 pastas de profundidade</translation>
+        <translation>tem um caminho com mais de %L1 bytes ou mais de %L2 pastas de profundidade</translation>
     </message>
     <message>
         <source>has an absolute path</source>
@@ -440,7 +440,7 @@
     </message>
     <message>
         <source>takes the number of files past %1</source>
-        <translation>faz o número de arquivos passar de %1</translation>
+        <translation>faz o número de arquivos passar de %L1</translation>
     </message>
     <message>
         <source>is a hard link, which updates do not use</source>
@@ -456,7 +456,7 @@
     </message>
     <message>
         <source>takes the unpacked size past %1 MiB</source>
-        <translation>faz o tamanho descompactado passar de %1 MiB</translation>
+        <translation>faz o tamanho descompactado passar de %L1 MiB</translation>
     </message>
     <message>
         <source>holds more than its header says</source>
@@ -505,7 +505,7 @@
     </message>
     <message>
         <source>it lists more than %1 files</source>
-        <translation>ela lista mais de %1 arquivos</translation>
+        <translation>ela lista mais de %L1 arquivos</translation>
     </message>
     <message>
         <source>it lists %1 twice</source>
@@ -525,7 +525,7 @@
     </message>
     <message>
         <source>it makes more than %1 MiB</source>
-        <translation>ela resulta em mais de %1 MiB</translation>
+        <translation>ela resulta em mais de %L1 MiB</translation>
     </message>
     <message>
         <source>the link %1 leads outside the application&apos;s folder</source>
@@ -545,7 +545,7 @@
     </message>
     <message>
         <source>%1 comes out larger than its listed %2 bytes</source>
-        <translation>%1 fica maior do que os %2 bytes listados</translation>
+        <translation>%1 fica maior do que os %L2 bytes listados</translation>
     </message>
     <message>
         <source>the data of %1 is cut short</source>
@@ -685,7 +685,7 @@
     </message>
     <message>
         <source>The update is %1 MiB, more than the %2 MiB an update may be; it was not downloaded</source>
-        <translation>A atualização tem %1 MiB, mais do que os %2 MiB que uma atualização pode ter; ela não foi baixada</translation>
+        <translation>A atualização tem %L1 MiB, mais do que os %L2 MiB que uma atualização pode ter; ela não foi baixada</translation>
     </message>
     <message>
         <source>Version %1 is not known to be newer than the installed version %2: %3 cannot be ordered (%4); nothing was installed</source>
@@ -768,7 +768,7 @@
     </message>
     <message>
         <source>The update server sent more than %1 MiB, more than was expected</source>
-        <translation>O servidor de atualizações enviou mais de %1 MiB, mais do que o esperado</translation>
+        <translation>O servidor de atualizações enviou mais de %L1 MiB, mais do que o esperado</translation>
     </message>
     <message>
         <source>Cancelled</source>
@@ -776,15 +776,15 @@
     </message>
     <message>
         <source>The update server took longer than %1 seconds to answer</source>
-        <translation>O servidor de atualizações levou mais de %1 segundos para responder</translation>
+        <translation>O servidor de atualizações levou mais de %L1 segundos para responder</translation>
     </message>
     <message>
         <source>The update server is sending too slowly: fewer than %1 bytes in %2 seconds</source>
-        <translation>O servidor de atualizações está enviando devagar demais: menos de %1 bytes em %2 segundos</translation>
+        <translation>O servidor de atualizações está enviando devagar demais: menos de %L1 bytes em %L2 segundos</translation>
     </message>
     <message>
         <source>The update server stopped sending for more than %1 seconds</source>
-        <translation>O servidor de atualizações parou de enviar por mais de %1 segundos</translation>
+        <translation>O servidor de atualizações parou de enviar por mais de %L1 segundos</translation>
     </message>
     <message>
         <source>The update server answered %1 %2 for %3</source>
@@ -793,7 +793,7 @@
     </message>
     <message>
         <source>The update server sent a compressed answer that could not be unpacked within the limit of %1 MiB (it expands too far, or is damaged); it was refused</source>
-        <translation>O servidor de atualizações enviou uma resposta compactada que não pôde ser descompactada dentro do limite de %1 MiB (ela cresce demais ou está danificada); ela foi recusada</translation>
+        <translation>O servidor de atualizações enviou uma resposta compactada que não pôde ser descompactada dentro do limite de %L1 MiB (ela cresce demais ou está danificada); ela foi recusada</translation>
     </message>
     <message>
         <source>The update address %1 is refused: %2</source>
@@ -825,11 +825,11 @@
     </message>
     <message>
         <source>The download is larger than the %1 bytes the feed announced; it was not installed</source>
-        <translation>O download é maior do que os %1 bytes anunciados pelo feed; ele não foi instalado</translation>
+        <translation>O download é maior do que os %L1 bytes anunciados pelo feed; ele não foi instalado</translation>
     </message>
     <message>
         <source>The download is %1 bytes, but the feed announced %2; it was not installed</source>
-        <translation>O download tem %1 bytes, mas o feed anunciou %2; ele não foi instalado</translation>
+        <translation>O download tem %L1 bytes, mas o feed anunciou %L2; ele não foi instalado</translation>
     </message>
 </context>
 <context>
