@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a shipped translation of the update library lacks a text of its sources, or keeps
 # one they no longer have: lupdate refreshes copies of the .ts files from the sources, and the
-# copies must then hold no unfinished, vanished or obsolete entry. scripts/update-translations
-# brings the real files up to date; translate what it marks unfinished.
+# copies must then hold no unfinished, vanished or obsolete entry (the template solvane_updates.ts,
+# untranslated by design, must come out as it was). scripts/update-translations brings the real
+# files up to date; translate what it marks unfinished.
 # Usage: translations_check.sh LUPDATE LIBRARY_SOURCE_FOLDER [MORE_SOURCE_FILES...]
 set -euo pipefail
 
@@ -15,6 +16,14 @@ cp "$sources"/translations/*.ts "$work"/
 
 cd "$sources"
 status=0
+template="$work/solvane_updates.ts"
+cp "$template" "$work/template-as-shipped.ts"
+"$lupdate" -locations none -no-obsolete -extensions cpp,h,qml -silent . "$@" -ts "$template"
+if ! cmp -s "$template" "$work/template-as-shipped.ts"; then
+  echo "solvane_updates.ts: the template does not hold exactly the texts of the sources"
+  status=1
+fi
+rm "$template" "$work/template-as-shipped.ts"
 for ts in "$work"/*.ts; do
   plurals_only=()
   [[ $ts == *_en.ts ]] && plurals_only=(-pluralonly)
