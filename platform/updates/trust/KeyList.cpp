@@ -165,7 +165,8 @@ bool KeyList::roleSigned(KeyRole role, const QByteArray &message, const QList<Ke
             }
         }
     }
-    return signers >= roleKeys.threshold;
+    // A list never read has no keys and a threshold of 0: it must satisfy nothing.
+    return roleKeys.threshold >= 1 && signers >= roleKeys.threshold;
 }
 
 QByteArray keyListSignedMessage(const QByteArray &signedBytes)
@@ -181,8 +182,10 @@ KeyListDocument readKeyListDocument(const QByteArray &document)
                         .arg(kLargestKeyListDocument));
     QJsonParseError error;
     const QJsonDocument json = QJsonDocument::fromJson(document, &error);
-    if (error.error != QJsonParseError::NoError || !json.isObject())
-        notReadable(QStringLiteral("it is not a JSON object (%1)").arg(error.errorString()));
+    if (error.error != QJsonParseError::NoError)
+        notReadable(QStringLiteral("it is not JSON (%1 at byte %2)").arg(error.errorString()).arg(error.offset));
+    if (!json.isObject())
+        notReadable(QStringLiteral("it is not a JSON object"));
     const QJsonObject object = json.object();
     refuseUnknownMembers(object, { QStringLiteral("signed"), QStringLiteral("signatures") }, QStringLiteral("it"));
 
@@ -190,7 +193,7 @@ KeyListDocument readKeyListDocument(const QByteArray &document)
     const auto decoded
         = QByteArray::fromBase64Encoding(signedText.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!signedText.isString() || !decoded || decoded.decoded.isEmpty())
-        notReadable(QStringLiteral("its signed list is not base64"));
+        notReadable(QStringLiteral("its signed list is missing or not base64"));
 
     const QJsonValue signatures = object.value(QLatin1String("signatures"));
     if (!signatures.isArray())
@@ -218,8 +221,8 @@ KeyList readTrustedKeyList(const QByteArray &document)
     const KeyListDocument read = readKeyListDocument(document);
     if (!read.list.roleSigned(KeyRole::Root, keyListSignedMessage(read.signedBytes), read.signatures))
         throw UpdateError(QStringLiteral("The publisher's key list kept by this installation (version %1) is not "
-                                         "signed by its own root keys; it may have been damaged. Reinstalling the "
-                                         "application restores the list it came with")
+                                         "signed by its own root keys; it may have been damaged or changed. "
+                                         "Reinstall the application")
                               .arg(read.list.version));
     return read.list;
 }

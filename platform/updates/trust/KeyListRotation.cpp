@@ -8,9 +8,8 @@ namespace {
 
 [[noreturn]] void notFollowed(qint64 version, const QString &why)
 {
-    throw UpdateError(QStringLiteral("The publisher's key list could not be updated to version %1: %2. Updates "
-                                     "stay with the keys this installation trusts; if this persists, tell the "
-                                     "publisher")
+    throw UpdateError(QStringLiteral("The publisher's key list could not be updated to version %1: %2. This "
+                                     "installation keeps the keys it trusts; if this persists, tell the publisher")
                           .arg(version)
                           .arg(why));
 }

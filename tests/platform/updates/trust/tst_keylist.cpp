@@ -320,20 +320,21 @@ void KeyListTest::anInstallationBehindCatchesUpInOneWalk()
 
 void KeyListTest::onlyTheNewestListMustNotHaveExpired_data()
 {
-    QTest::addColumn<QList<QDateTime>>("expiries"); // of versions 1, 2, 3
+    QTest::addColumn<QList<QDateTime>>("expiries"); // of the versions published, from 1 up
     QTest::addColumn<qint64>("newest"); // 0 when the walk is refused
     const QDateTime past = kNow.addDays(-30);
     const QDateTime future = kNow.addDays(30);
     QTest::newRow("all valid") << QList<QDateTime> { future, future, future } << qint64(3);
     QTest::newRow("expired on the way, the newest valid") << QList<QDateTime> { past, past, future } << qint64(3);
     QTest::newRow("the newest expired") << QList<QDateTime> { future, future, past } << qint64(0);
+    QTest::newRow("the trusted list expired, none newer") << QList<QDateTime> { past } << qint64(0);
 }
 
 void KeyListTest::onlyTheNewestListMustNotHaveExpired()
 {
     QFETCH(QList<QDateTime>, expiries);
     QFETCH(qint64, newest);
-    const QList<QByteArray> chain = rotatingChain(3, expiries);
+    const QList<QByteArray> chain = rotatingChain(int(expiries.size()), expiries);
     KeyList walked;
     const QString message
         = refusal([&] { walked = newestTrustedKeyList(readTrustedKeyList(chain[0]), sourceOf(chain), kNow); });
@@ -406,17 +407,17 @@ void KeyListTest::malformedDocumentsAreRefused_data()
     const QString thresholdRange = QStringLiteral("the threshold of its root role is not a whole number from 1");
     const QString unusable = QStringLiteral("lists a key that cannot check signatures");
 
-    QTest::newRow("not JSON") << QByteArray("{\"signed\": ") << QStringLiteral("it is not a JSON object");
+    QTest::newRow("not JSON") << QByteArray("{\"signed\": ") << QStringLiteral("it is not JSON");
     QTest::newRow("a JSON array") << QByteArray("[]") << QStringLiteral("it is not a JSON object");
     QTest::newRow("larger than a key list may be")
         << document + QByteArray(kLargestKeyListDocument, ' ') << QStringLiteral("a key list may be");
     QTest::newRow("signed list not base64")
         << withEnvelope([](QJsonObject &o) { o[QStringLiteral("signed")] = QStringLiteral("e30*"); })
-        << QStringLiteral("its signed list is not base64");
+        << QStringLiteral("its signed list is missing or not base64");
     QTest::newRow("signed list a number") << withEnvelope([](QJsonObject &o) { o[QStringLiteral("signed")] = 12; })
-                                          << QStringLiteral("its signed list is not base64");
+                                          << QStringLiteral("its signed list is missing or not base64");
     QTest::newRow("signed list missing") << withEnvelope([](QJsonObject &o) { o.remove(QStringLiteral("signed")); })
-                                         << QStringLiteral("its signed list is not base64");
+                                         << QStringLiteral("its signed list is missing or not base64");
     QTest::newRow("signatures not a list")
         << withEnvelope([](QJsonObject &o) { o[QStringLiteral("signatures")] = QStringLiteral("none"); })
         << QStringLiteral("it has no list of signatures");
@@ -585,6 +586,9 @@ void KeyListTest::eachRoleIsSatisfiedOnlyByItsOwnKeys()
     // The same signatures over another message satisfy nothing.
     QVERIFY(!list.releaseSigned(feedSignedMessage("<rss></rss>"), signatures));
     QVERIFY(!list.timestampSigned(feedSignedMessage("<rss></rss>"), signatures));
+    // A list never read satisfies nothing.
+    QVERIFY(!KeyList().releaseSigned(message, signatures));
+    QVERIFY(!KeyList().timestampSigned(message, signatures));
 }
 
 QTEST_APPLESS_MAIN(KeyListTest)
