@@ -778,7 +778,7 @@ void UpdateEngineTest::shownReleaseNotesMakeNoRequest()
         QVERIFY2(shown.contains(QLatin1String(kept)), kept);
 
     // The dialogs' engine fetches nothing, whatever asks it to.
-    QQmlEngine *engine = qmlEngine(qobject_cast<QQuickWindow *>(window)->contentItem()->childItems().constFirst());
+    QQmlEngine *engine = qmlEngine(window);
     QVERIFY(engine);
     std::unique_ptr<QNetworkReply> reply(
         engine->networkAccessManager()->get(QNetworkRequest(m_server->url(QStringLiteral("/direct.png")))));

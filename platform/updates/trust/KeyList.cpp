@@ -1,0 +1,228 @@
+#include "KeyList.h"
+
+#include "SignatureCheck.h"
+#include "UpdateError.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <sodium.h>
+
+namespace {
+
+[[noreturn]] void notReadable(const QString &why)
+{
+    throw UpdateError(QStringLiteral("The publisher's key list could not be read: %1").arg(why));
+}
+
+QString roleName(KeyRole role)
+{
+    switch (role) {
+    case KeyRole::Root:
+        return QStringLiteral("root");
+    case KeyRole::Release:
+        return QStringLiteral("release");
+    case KeyRole::Timestamp:
+        return QStringLiteral("timestamp");
+    }
+    Q_UNREACHABLE();
+    return {};
+}
+
+void refuseUnknownMembers(const QJsonObject &object, const QStringList &known, const QString &where)
+{
+    for (const QString &member : object.keys()) {
+        if (!known.contains(member))
+            notReadable(QStringLiteral("%1 has the member \"%2\", which this version does not know; an update of "
+                                       "this application may read it")
+                            .arg(where, member.left(40)));
+    }
+}
+
+RoleKeys readRole(const QJsonObject &list, KeyRole role)
+{
+    const QString name = roleName(role);
+    const QJsonValue value = list.value(name);
+    if (!value.isObject())
+        notReadable(QStringLiteral("it has no %1 role").arg(name));
+    const QJsonObject object = value.toObject();
+    refuseUnknownMembers(
+        object, { QStringLiteral("threshold"), QStringLiteral("keys") }, QStringLiteral("its %1 role").arg(name));
+
+    const QJsonValue keys = object.value(QLatin1String("keys"));
+    if (!keys.isArray() || keys.toArray().isEmpty())
+        notReadable(QStringLiteral("its %1 role lists no keys").arg(name));
+    const QJsonArray keyArray = keys.toArray();
+    if (keyArray.size() > kMostKeysPerRole)
+        notReadable(QStringLiteral("its %1 role lists %2 keys, more than the %3 a role may have")
+                        .arg(name)
+                        .arg(keyArray.size())
+                        .arg(kMostKeysPerRole));
+    RoleKeys result;
+    for (const QJsonValue &key : keyArray) {
+        if (!key.isString())
+            notReadable(QStringLiteral("its %1 role lists a key that is not a string").arg(name));
+        const QByteArray keyBase64 = key.toString().toLatin1();
+        if (const QString why = whyPublicKeyIsUnusable(keyBase64); !why.isEmpty())
+            notReadable(QStringLiteral("its %1 role lists a key that cannot check signatures: %2").arg(name, why));
+        const QByteArray publicKey = decodeBase64Exactly(keyBase64, crypto_sign_PUBLICKEYBYTES);
+        if (result.publicKeys.contains(publicKey))
+            notReadable(QStringLiteral("its %1 role lists the key %2 twice").arg(name, publicKey.toBase64()));
+        result.publicKeys.append(publicKey);
+    }
+
+    const QJsonValue threshold = object.value(QLatin1String("threshold"));
+    result.threshold = threshold.isDouble() ? threshold.toInteger(0) : 0;
+    if (result.threshold < 1 || result.threshold > result.publicKeys.size())
+        notReadable(QStringLiteral("the threshold of its %1 role is not a whole number from 1 to the number of its "
+                                   "keys (%2)")
+                        .arg(name)
+                        .arg(result.publicKeys.size()));
+    return result;
+}
+
+// ISO 8601 in UTC to the second, as "2027-12-16T00:00:00Z": one form, read one way everywhere.
+QDateTime readExpiry(const QJsonValue &value)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z$"));
+    const QString text = value.toString();
+    const QDateTime expires = form.match(text).hasMatch() ? QDateTime::fromString(text, Qt::ISODate) : QDateTime();
+    if (!value.isString() || !expires.isValid())
+        notReadable(QStringLiteral("its expiry is not a date and time in UTC written as 2027-12-16T00:00:00Z"));
+    return expires.toUTC();
+}
+
+KeyList readList(const QByteArray &signedBytes)
+{
+    QJsonParseError error;
+    const QJsonDocument json = QJsonDocument::fromJson(signedBytes, &error);
+    if (error.error != QJsonParseError::NoError || !json.isObject())
+        notReadable(QStringLiteral("the list it signs is not a JSON object"));
+    const QJsonObject object = json.object();
+    refuseUnknownMembers(object,
+        { QStringLiteral("type"), QStringLiteral("version"), QStringLiteral("expires"), QStringLiteral("root"),
+            QStringLiteral("release"), QStringLiteral("timestamp") },
+        QStringLiteral("the list"));
+    if (object.value(QLatin1String("type")).toString() != QLatin1String(kKeyListType))
+        notReadable(QStringLiteral("it is not of the type %1").arg(QLatin1String(kKeyListType)));
+
+    KeyList list;
+    const QJsonValue version = object.value(QLatin1String("version"));
+    list.version = version.isDouble() ? version.toInteger(0) : 0;
+    if (list.version < 1 || list.version > kLargestKeyListVersion)
+        notReadable(QStringLiteral("its version is not a whole number from 1 up"));
+    list.expires = readExpiry(object.value(QLatin1String("expires")));
+    list.root = readRole(object, KeyRole::Root);
+    list.release = readRole(object, KeyRole::Release);
+    list.timestamp = readRole(object, KeyRole::Timestamp);
+
+    QSet<QByteArray> seen;
+    for (const KeyRole role : { KeyRole::Root, KeyRole::Release, KeyRole::Timestamp }) {
+        for (const QByteArray &publicKey : list.keys(role).publicKeys) {
+            if (seen.contains(publicKey))
+                notReadable(QStringLiteral("the key %1 is listed in more than one role; each key has one role")
+                                .arg(publicKey.toBase64()));
+            seen.insert(publicKey);
+        }
+    }
+    return list;
+}
+
+} // namespace
+
+const RoleKeys &KeyList::keys(KeyRole role) const
+{
+    switch (role) {
+    case KeyRole::Root:
+        return root;
+    case KeyRole::Release:
+        return release;
+    case KeyRole::Timestamp:
+        return timestamp;
+    }
+    Q_UNREACHABLE();
+    return root;
+}
+
+bool KeyList::roleSigned(KeyRole role, const QByteArray &message, const QList<KeySignature> &signatures) const
+{
+    const RoleKeys &roleKeys = keys(role);
+    qsizetype signers = 0;
+    // Counted by key, not by entry: a key that signed counts once however often it is listed.
+    for (const QByteArray &publicKey : roleKeys.publicKeys) {
+        for (const KeySignature &entry : signatures) {
+            if (decodeBase64Exactly(entry.publicKeyBase64, crypto_sign_PUBLICKEYBYTES) != publicKey)
+                continue;
+            const QByteArray signature = decodeBase64Exactly(entry.signatureBase64, crypto_sign_BYTES);
+            if (!signature.isEmpty()
+                && ed25519SignatureHolds(reinterpret_cast<const unsigned char *>(signature.constData()),
+                    reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size()),
+                    reinterpret_cast<const unsigned char *>(publicKey.constData()), Ed25519Check::Libsodium)) {
+                ++signers;
+                break;
+            }
+        }
+    }
+    // A list never read has no keys and a threshold of 0: it must satisfy nothing.
+    return roleKeys.threshold >= 1 && signers >= roleKeys.threshold;
+}
+
+QByteArray keyListSignedMessage(const QByteArray &signedBytes)
+{
+    return QByteArray(kKeyListSignatureContext, sizeof kKeyListSignatureContext) + signedBytes;
+}
+
+KeyListDocument readKeyListDocument(const QByteArray &document)
+{
+    if (document.size() > kLargestKeyListDocument)
+        notReadable(QStringLiteral("it is %1 bytes long, more than the %2 a key list may be")
+                        .arg(document.size())
+                        .arg(kLargestKeyListDocument));
+    QJsonParseError error;
+    const QJsonDocument json = QJsonDocument::fromJson(document, &error);
+    if (error.error != QJsonParseError::NoError)
+        notReadable(QStringLiteral("it is not JSON (%1 at byte %2)").arg(error.errorString()).arg(error.offset));
+    if (!json.isObject())
+        notReadable(QStringLiteral("it is not a JSON object"));
+    const QJsonObject object = json.object();
+    refuseUnknownMembers(object, { QStringLiteral("signed"), QStringLiteral("signatures") }, QStringLiteral("it"));
+
+    const QJsonValue signedText = object.value(QLatin1String("signed"));
+    const auto decoded
+        = QByteArray::fromBase64Encoding(signedText.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!signedText.isString() || !decoded || decoded.decoded.isEmpty())
+        notReadable(QStringLiteral("its signed list is missing or not base64"));
+
+    const QJsonValue signatures = object.value(QLatin1String("signatures"));
+    if (!signatures.isArray())
+        notReadable(QStringLiteral("it has no list of signatures"));
+    const QJsonArray signatureArray = signatures.toArray();
+    if (signatureArray.size() > kMostKeyListSignatures)
+        notReadable(QStringLiteral("it carries %1 signatures, more than the %2 a key list may have")
+                        .arg(signatureArray.size())
+                        .arg(kMostKeyListSignatures));
+
+    KeyListDocument result { readList(decoded.decoded), decoded.decoded, {} };
+    result.list.document = document;
+    // Entries in another shape are dropped here: they could never count.
+    for (const QJsonValue &entry : signatureArray) {
+        const QJsonValue key = entry.toObject().value(QLatin1String("key"));
+        const QJsonValue signature = entry.toObject().value(QLatin1String("signature"));
+        if (key.isString() && signature.isString())
+            result.signatures.append({ key.toString().toLatin1(), signature.toString().toLatin1() });
+    }
+    return result;
+}
+
+KeyList readTrustedKeyList(const QByteArray &document)
+{
+    const KeyListDocument read = readKeyListDocument(document);
+    if (!read.list.roleSigned(KeyRole::Root, keyListSignedMessage(read.signedBytes), read.signatures))
+        throw UpdateError(QStringLiteral("The publisher's key list kept by this installation (version %1) is not "
+                                         "signed by its own root keys; it may have been damaged or changed. "
+                                         "Reinstall the application")
+                              .arg(read.list.version));
+    return read.list;
+}

@@ -1,0 +1,62 @@
+#include "KeyListRotation.h"
+
+#include "UpdateError.h"
+
+#include <QLocale>
+
+namespace {
+
+[[noreturn]] void notFollowed(qint64 version, const QString &why)
+{
+    throw UpdateError(QStringLiteral("The publisher's key list could not be updated to version %1: %2. This "
+                                     "installation keeps the keys it trusts; if this persists, tell the publisher")
+                          .arg(version)
+                          .arg(why));
+}
+
+QString day(const QDateTime &time)
+{
+    return QLocale::c().toString(time.toUTC(), QStringLiteral("d MMMM yyyy, HH:mm 'UTC'"));
+}
+
+} // namespace
+
+KeyList nextTrustedKeyList(const KeyList &trusted, const QByteArray &candidateDocument)
+{
+    const qint64 expected = trusted.version + 1;
+    const KeyListDocument candidate = readKeyListDocument(candidateDocument);
+    const QByteArray message = keyListSignedMessage(candidate.signedBytes);
+    if (!trusted.roleSigned(KeyRole::Root, message, candidate.signatures))
+        notFollowed(expected,
+            QStringLiteral("it is not signed by %1 of the root keys this installation trusts")
+                .arg(trusted.root.threshold));
+    if (!candidate.list.roleSigned(KeyRole::Root, message, candidate.signatures))
+        notFollowed(expected,
+            QStringLiteral("it is not signed by %1 of the root keys it names itself")
+                .arg(candidate.list.root.threshold));
+    // Only the very next version: an older one would take back keys since replaced, and a gap would
+    // pass over a list that might have revoked the keys signing this one.
+    if (candidate.list.version != expected)
+        notFollowed(expected,
+            QStringLiteral("the list offered says it is version %1; lists are followed one version at a time")
+                .arg(candidate.list.version));
+    return candidate.list;
+}
+
+KeyList newestTrustedKeyList(const KeyList &trusted, const KeyListSource &source, const QDateTime &now)
+{
+    KeyList newest = trusted;
+    for (qint64 step = 0; step < kMostKeyListSteps; ++step) {
+        const std::optional<QByteArray> document = source(newest.version + 1);
+        if (!document)
+            break;
+        newest = nextTrustedKeyList(newest, *document);
+    }
+    if (now > newest.expires)
+        throw UpdateError(QStringLiteral("The publisher's key list (version %1) has expired: the system clock says "
+                                         "%2; the key list is valid until %3. If the clock is wrong, set it right; "
+                                         "otherwise the publisher has to publish a new key list")
+                              .arg(newest.version)
+                              .arg(day(now), day(newest.expires)));
+    return newest;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "KeyList.h"
+
+#include <functional>
+#include <optional>
+
+// How an installation moves from the key list it trusts to the publisher's newest, one version at
+// a time, so that an installation many rotations behind still follows every one of them.
+//
+// The list after version N is accepted only when it is version N+1 and a threshold of N's root keys
+// and a threshold of its own root keys signed it: the old keys vouch for the new ones, and the new
+// ones show they are held. Throws UpdateError otherwise.
+KeyList nextTrustedKeyList(const KeyList &trusted, const QByteArray &candidateDocument);
+
+// The document of a version, or nothing when the publisher has none (yet).
+using KeyListSource = std::function<std::optional<QByteArray>(qint64 version)>;
+
+// The most lists one walk follows. A publisher who rotates keys every month stays within it for
+// twenty years; someone holding the root keys and serving lists without end is stopped after at
+// most 16 MiB. The next walk goes on from where this one stopped.
+constexpr qint64 kMostKeyListSteps = 256;
+
+// Follows the lists after `trusted` (asking for version N+1, N+2, ...) until the source has none or
+// kMostKeyListSteps were followed, and returns the newest, for the caller to store and use. Lists on
+// the way may have expired (an installation long offline catches up through them); the newest may
+// not have at `now`: its refusal names both times, so that a wrong clock shows. Throws UpdateError.
+KeyList newestTrustedKeyList(const KeyList &trusted, const KeyListSource &source, const QDateTime &now);
