@@ -877,5 +877,117 @@
         <source>The update could not be verified: its signature does not match the download, so it was not installed</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The publisher&apos;s key list could not be read: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 has the member &quot;%2&quot;, which this version does not know; an update of this application may read it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it has no %1 role</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its %1 role</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its %1 role lists no keys</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its %1 role lists %2 keys, more than the %3 a role may have</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its %1 role lists a key that is not a string</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its %1 role lists a key that cannot check signatures: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its %1 role lists the key %2 twice</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the threshold of its %1 role is not a whole number from 1 to the number of its keys (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its expiry is not a date and time in UTC written as 2027-12-16T00:00:00Z</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the list it signs is not a JSON object</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is not of the type %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its version is not a whole number from 1 up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key %1 is listed in more than one role; each key has one role</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is %1 bytes long, more than the %2 a key list may be</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is not JSON (%1 at byte %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is not a JSON object</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its signed list is missing or not base64</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it has no list of signatures</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it carries %1 signatures, more than the %2 a key list may have</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The publisher&apos;s key list kept by this installation (version %1) is not signed by its own root keys; it may have been damaged or changed. Reinstall the application</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The publisher&apos;s key list could not be updated to version %1: %2. This installation keeps the keys it trusts; if this persists, tell the publisher</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is not signed by %1 of the root keys this installation trusts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is not signed by %1 of the root keys it names itself</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the list offered says it is version %1; lists are followed one version at a time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The publisher&apos;s key list (version %1) has expired: the system clock says %2; the key list is valid until %3. If the clock is wrong, set it right; otherwise the publisher has to publish a new key list</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

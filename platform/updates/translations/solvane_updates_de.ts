@@ -878,5 +878,117 @@
         <source>The update could not be verified: its signature does not match the download, so it was not installed</source>
         <translation>Das Update konnte nicht überprüft werden: seine Signatur passt nicht zum Download, daher wurde es nicht installiert</translation>
     </message>
+    <message>
+        <source>The publisher&apos;s key list could not be read: %1</source>
+        <translation>Die Schlüsselliste des Herausgebers konnte nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>%1 has the member &quot;%2&quot;, which this version does not know; an update of this application may read it</source>
+        <translation>%1 hat das Element „%2“, das diese Version nicht kennt; ein Update dieser Anwendung kann es vielleicht lesen</translation>
+    </message>
+    <message>
+        <source>it has no %1 role</source>
+        <translation>sie hat keine Rolle %1</translation>
+    </message>
+    <message>
+        <source>its %1 role</source>
+        <translation>ihre Rolle %1</translation>
+    </message>
+    <message>
+        <source>its %1 role lists no keys</source>
+        <translation>ihre Rolle %1 führt keine Schlüssel auf</translation>
+    </message>
+    <message>
+        <source>its %1 role lists %2 keys, more than the %3 a role may have</source>
+        <translation>ihre Rolle %1 führt %L2 Schlüssel auf, mehr als die %L3, die eine Rolle haben darf</translation>
+    </message>
+    <message>
+        <source>its %1 role lists a key that is not a string</source>
+        <translation>ihre Rolle %1 führt einen Schlüssel auf, der keine Zeichenkette ist</translation>
+    </message>
+    <message>
+        <source>its %1 role lists a key that cannot check signatures: %2</source>
+        <translation>ihre Rolle %1 führt einen Schlüssel auf, der keine Signaturen prüfen kann: %2</translation>
+    </message>
+    <message>
+        <source>its %1 role lists the key %2 twice</source>
+        <translation>ihre Rolle %1 führt den Schlüssel %2 doppelt auf</translation>
+    </message>
+    <message>
+        <source>the threshold of its %1 role is not a whole number from 1 to the number of its keys (%2)</source>
+        <translation>der Schwellenwert ihrer Rolle %1 ist keine ganze Zahl von 1 bis zur Anzahl ihrer Schlüssel (%2)</translation>
+    </message>
+    <message>
+        <source>its expiry is not a date and time in UTC written as 2027-12-16T00:00:00Z</source>
+        <translation>ihr Ablaufdatum ist kein Datum mit Uhrzeit in UTC in der Form 2027-12-16T00:00:00Z</translation>
+    </message>
+    <message>
+        <source>the list it signs is not a JSON object</source>
+        <translation>die Liste, die sie signiert, ist kein JSON-Objekt</translation>
+    </message>
+    <message>
+        <source>the list</source>
+        <translation>die Liste</translation>
+    </message>
+    <message>
+        <source>it is not of the type %1</source>
+        <translation>sie ist nicht vom Typ %1</translation>
+    </message>
+    <message>
+        <source>its version is not a whole number from 1 up</source>
+        <translation>ihre Version ist keine ganze Zahl ab 1</translation>
+    </message>
+    <message>
+        <source>the key %1 is listed in more than one role; each key has one role</source>
+        <translation>der Schlüssel %1 ist in mehr als einer Rolle aufgeführt; jeder Schlüssel hat eine Rolle</translation>
+    </message>
+    <message>
+        <source>it is %1 bytes long, more than the %2 a key list may be</source>
+        <translation>sie ist %L1 Bytes lang, mehr als die %L2, die eine Schlüsselliste haben darf</translation>
+    </message>
+    <message>
+        <source>it is not JSON (%1 at byte %2)</source>
+        <translation>sie ist kein JSON (%1 bei Byte %2)</translation>
+    </message>
+    <message>
+        <source>it is not a JSON object</source>
+        <translation>sie ist kein JSON-Objekt</translation>
+    </message>
+    <message>
+        <source>its signed list is missing or not base64</source>
+        <translation>ihre signierte Liste fehlt oder ist kein Base64</translation>
+    </message>
+    <message>
+        <source>it has no list of signatures</source>
+        <translation>sie hat keine Liste von Signaturen</translation>
+    </message>
+    <message>
+        <source>it carries %1 signatures, more than the %2 a key list may have</source>
+        <translation>sie trägt %L1 Signaturen, mehr als die %L2, die eine Schlüsselliste haben darf</translation>
+    </message>
+    <message>
+        <source>The publisher&apos;s key list kept by this installation (version %1) is not signed by its own root keys; it may have been damaged or changed. Reinstall the application</source>
+        <translation>Die von dieser Installation aufbewahrte Schlüsselliste des Herausgebers (Version %1) ist nicht mit ihren eigenen Root-Schlüsseln signiert; sie wurde womöglich beschädigt oder verändert. Installieren Sie die Anwendung neu</translation>
+    </message>
+    <message>
+        <source>The publisher&apos;s key list could not be updated to version %1: %2. This installation keeps the keys it trusts; if this persists, tell the publisher</source>
+        <translation>Die Schlüsselliste des Herausgebers konnte nicht auf Version %1 aktualisiert werden: %2. Diese Installation behält die Schlüssel, denen sie vertraut; wenn das Problem bestehen bleibt, informieren Sie den Herausgeber</translation>
+    </message>
+    <message>
+        <source>it is not signed by %1 of the root keys this installation trusts</source>
+        <translation>sie ist nicht von %1 der Root-Schlüssel signiert, denen diese Installation vertraut</translation>
+    </message>
+    <message>
+        <source>it is not signed by %1 of the root keys it names itself</source>
+        <translation>sie ist nicht von %1 der Root-Schlüssel signiert, die sie selbst nennt</translation>
+    </message>
+    <message>
+        <source>the list offered says it is version %1; lists are followed one version at a time</source>
+        <translation>die angebotene Liste gibt an, Version %1 zu sein; Listen werden Version für Version übernommen</translation>
+    </message>
+    <message>
+        <source>The publisher&apos;s key list (version %1) has expired: the system clock says %2; the key list is valid until %3. If the clock is wrong, set it right; otherwise the publisher has to publish a new key list</source>
+        <translation>Die Schlüsselliste des Herausgebers (Version %1) ist abgelaufen: die Systemuhr zeigt %2; die Schlüsselliste ist gültig bis %3. Wenn die Uhr falsch geht, stellen Sie sie richtig; andernfalls muss der Herausgeber eine neue Schlüsselliste veröffentlichen</translation>
+    </message>
 </context>
 </TS>

@@ -878,5 +878,117 @@
         <source>The update could not be verified: its signature does not match the download, so it was not installed</source>
         <translation>A atualização não pôde ser verificada: a assinatura dela não corresponde ao download, por isso ela não foi instalada</translation>
     </message>
+    <message>
+        <source>The publisher&apos;s key list could not be read: %1</source>
+        <translation>A lista de chaves do editor não pôde ser lida: %1</translation>
+    </message>
+    <message>
+        <source>%1 has the member &quot;%2&quot;, which this version does not know; an update of this application may read it</source>
+        <translation>%1 tem o membro &quot;%2&quot;, que esta versão não conhece; uma atualização desta aplicação talvez consiga lê-lo</translation>
+    </message>
+    <message>
+        <source>it has no %1 role</source>
+        <translation>ela não tem a função %1</translation>
+    </message>
+    <message>
+        <source>its %1 role</source>
+        <translation>a função %1 dela</translation>
+    </message>
+    <message>
+        <source>its %1 role lists no keys</source>
+        <translation>a função %1 dela não lista nenhuma chave</translation>
+    </message>
+    <message>
+        <source>its %1 role lists %2 keys, more than the %3 a role may have</source>
+        <translation>a função %1 dela lista %L2 chaves, mais do que as %L3 que uma função pode ter</translation>
+    </message>
+    <message>
+        <source>its %1 role lists a key that is not a string</source>
+        <translation>a função %1 dela lista uma chave que não é uma string</translation>
+    </message>
+    <message>
+        <source>its %1 role lists a key that cannot check signatures: %2</source>
+        <translation>a função %1 dela lista uma chave que não consegue verificar assinaturas: %2</translation>
+    </message>
+    <message>
+        <source>its %1 role lists the key %2 twice</source>
+        <translation>a função %1 dela lista a chave %2 duas vezes</translation>
+    </message>
+    <message>
+        <source>the threshold of its %1 role is not a whole number from 1 to the number of its keys (%2)</source>
+        <translation>o limite da função %1 dela não é um número inteiro de 1 até o número de chaves dela (%2)</translation>
+    </message>
+    <message>
+        <source>its expiry is not a date and time in UTC written as 2027-12-16T00:00:00Z</source>
+        <translation>a validade dela não é uma data e hora em UTC escrita como 2027-12-16T00:00:00Z</translation>
+    </message>
+    <message>
+        <source>the list it signs is not a JSON object</source>
+        <translation>a lista que ela assina não é um objeto JSON</translation>
+    </message>
+    <message>
+        <source>the list</source>
+        <translation>a lista</translation>
+    </message>
+    <message>
+        <source>it is not of the type %1</source>
+        <translation>ela não é do tipo %1</translation>
+    </message>
+    <message>
+        <source>its version is not a whole number from 1 up</source>
+        <translation>a versão dela não é um número inteiro a partir de 1</translation>
+    </message>
+    <message>
+        <source>the key %1 is listed in more than one role; each key has one role</source>
+        <translation>a chave %1 aparece em mais de uma função; cada chave tem uma única função</translation>
+    </message>
+    <message>
+        <source>it is %1 bytes long, more than the %2 a key list may be</source>
+        <translation>ela tem %L1 bytes, mais do que os %L2 que uma lista de chaves pode ter</translation>
+    </message>
+    <message>
+        <source>it is not JSON (%1 at byte %2)</source>
+        <translation>ela não é JSON (%1 no byte %2)</translation>
+    </message>
+    <message>
+        <source>it is not a JSON object</source>
+        <translation>ela não é um objeto JSON</translation>
+    </message>
+    <message>
+        <source>its signed list is missing or not base64</source>
+        <translation>a lista assinada dela está ausente ou não está em base64</translation>
+    </message>
+    <message>
+        <source>it has no list of signatures</source>
+        <translation>ela não tem uma lista de assinaturas</translation>
+    </message>
+    <message>
+        <source>it carries %1 signatures, more than the %2 a key list may have</source>
+        <translation>ela tem %L1 assinaturas, mais do que as %L2 que uma lista de chaves pode ter</translation>
+    </message>
+    <message>
+        <source>The publisher&apos;s key list kept by this installation (version %1) is not signed by its own root keys; it may have been damaged or changed. Reinstall the application</source>
+        <translation>A lista de chaves do editor guardada por esta instalação (versão %1) não está assinada pelas próprias chaves raiz; ela pode ter sido danificada ou alterada. Reinstale a aplicação</translation>
+    </message>
+    <message>
+        <source>The publisher&apos;s key list could not be updated to version %1: %2. This installation keeps the keys it trusts; if this persists, tell the publisher</source>
+        <translation>A lista de chaves do editor não pôde ser atualizada para a versão %1: %2. Esta instalação mantém as chaves em que confia; se o problema persistir, avise o editor</translation>
+    </message>
+    <message>
+        <source>it is not signed by %1 of the root keys this installation trusts</source>
+        <translation>ela não está assinada por %1 das chaves raiz em que esta instalação confia</translation>
+    </message>
+    <message>
+        <source>it is not signed by %1 of the root keys it names itself</source>
+        <translation>ela não está assinada por %1 das chaves raiz que ela mesma indica</translation>
+    </message>
+    <message>
+        <source>the list offered says it is version %1; lists are followed one version at a time</source>
+        <translation>a lista oferecida diz ser a versão %1; as listas são seguidas uma versão por vez</translation>
+    </message>
+    <message>
+        <source>The publisher&apos;s key list (version %1) has expired: the system clock says %2; the key list is valid until %3. If the clock is wrong, set it right; otherwise the publisher has to publish a new key list</source>
+        <translation>A lista de chaves do editor (versão %1) expirou: o relógio do sistema indica %2; a lista de chaves é válida até %3. Se o relógio estiver errado, acerte-o; caso contrário, o editor precisa publicar uma nova lista de chaves</translation>
+    </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 #include "SignatureCheck.h"
 #include "UpdateError.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,7 +15,8 @@ namespace {
 
 [[noreturn]] void notReadable(const QString &why)
 {
-    throw UpdateError(QStringLiteral("The publisher's key list could not be read: %1").arg(why));
+    throw UpdateError(
+        QCoreApplication::translate("UpdateVerification", "The publisher's key list could not be read: %1").arg(why));
 }
 
 QString roleName(KeyRole role)
@@ -35,8 +37,9 @@ void refuseUnknownMembers(const QJsonObject &object, const QStringList &known, c
 {
     for (const QString &member : object.keys()) {
         if (!known.contains(member))
-            notReadable(QStringLiteral("%1 has the member \"%2\", which this version does not know; an update of "
-                                       "this application may read it")
+            notReadable(QCoreApplication::translate("UpdateVerification",
+                "%1 has the member \"%2\", which this version does not know; an update of "
+                "this application may read it")
                             .arg(where, member.left(40)));
     }
 }
@@ -46,38 +49,45 @@ RoleKeys readRole(const QJsonObject &list, KeyRole role)
     const QString name = roleName(role);
     const QJsonValue value = list.value(name);
     if (!value.isObject())
-        notReadable(QStringLiteral("it has no %1 role").arg(name));
+        notReadable(QCoreApplication::translate("UpdateVerification", "it has no %1 role").arg(name));
     const QJsonObject object = value.toObject();
-    refuseUnknownMembers(
-        object, { QStringLiteral("threshold"), QStringLiteral("keys") }, QStringLiteral("its %1 role").arg(name));
+    refuseUnknownMembers(object, { QStringLiteral("threshold"), QStringLiteral("keys") },
+        QCoreApplication::translate("UpdateVerification", "its %1 role").arg(name));
 
     const QJsonValue keys = object.value(QLatin1String("keys"));
     if (!keys.isArray() || keys.toArray().isEmpty())
-        notReadable(QStringLiteral("its %1 role lists no keys").arg(name));
+        notReadable(QCoreApplication::translate("UpdateVerification", "its %1 role lists no keys").arg(name));
     const QJsonArray keyArray = keys.toArray();
     if (keyArray.size() > kMostKeysPerRole)
-        notReadable(QStringLiteral("its %1 role lists %2 keys, more than the %3 a role may have")
+        notReadable(QCoreApplication::translate(
+            "UpdateVerification", "its %1 role lists %2 keys, more than the %3 a role may have")
                         .arg(name)
                         .arg(keyArray.size())
                         .arg(kMostKeysPerRole));
     RoleKeys result;
     for (const QJsonValue &key : keyArray) {
         if (!key.isString())
-            notReadable(QStringLiteral("its %1 role lists a key that is not a string").arg(name));
+            notReadable(
+                QCoreApplication::translate("UpdateVerification", "its %1 role lists a key that is not a string")
+                    .arg(name));
         const QByteArray keyBase64 = key.toString().toLatin1();
         if (const QString why = whyPublicKeyIsUnusable(keyBase64); !why.isEmpty())
-            notReadable(QStringLiteral("its %1 role lists a key that cannot check signatures: %2").arg(name, why));
+            notReadable(QCoreApplication::translate(
+                "UpdateVerification", "its %1 role lists a key that cannot check signatures: %2")
+                            .arg(name, why));
         const QByteArray publicKey = decodeBase64Exactly(keyBase64, crypto_sign_PUBLICKEYBYTES);
         if (result.publicKeys.contains(publicKey))
-            notReadable(QStringLiteral("its %1 role lists the key %2 twice").arg(name, publicKey.toBase64()));
+            notReadable(QCoreApplication::translate("UpdateVerification", "its %1 role lists the key %2 twice")
+                            .arg(name, publicKey.toBase64()));
         result.publicKeys.append(publicKey);
     }
 
     const QJsonValue threshold = object.value(QLatin1String("threshold"));
     result.threshold = threshold.isDouble() ? threshold.toInteger(0) : 0;
     if (result.threshold < 1 || result.threshold > result.publicKeys.size())
-        notReadable(QStringLiteral("the threshold of its %1 role is not a whole number from 1 to the number of its "
-                                   "keys (%2)")
+        notReadable(QCoreApplication::translate("UpdateVerification",
+            "the threshold of its %1 role is not a whole number from 1 to the number of its "
+            "keys (%2)")
                         .arg(name)
                         .arg(result.publicKeys.size()));
     return result;
@@ -90,7 +100,8 @@ QDateTime readExpiry(const QJsonValue &value)
     const QString text = value.toString();
     const QDateTime expires = form.match(text).hasMatch() ? QDateTime::fromString(text, Qt::ISODate) : QDateTime();
     if (!value.isString() || !expires.isValid())
-        notReadable(QStringLiteral("its expiry is not a date and time in UTC written as 2027-12-16T00:00:00Z"));
+        notReadable(QCoreApplication::translate(
+            "UpdateVerification", "its expiry is not a date and time in UTC written as 2027-12-16T00:00:00Z"));
     return expires.toUTC();
 }
 
@@ -99,20 +110,21 @@ KeyList readList(const QByteArray &signedBytes)
     QJsonParseError error;
     const QJsonDocument json = QJsonDocument::fromJson(signedBytes, &error);
     if (error.error != QJsonParseError::NoError || !json.isObject())
-        notReadable(QStringLiteral("the list it signs is not a JSON object"));
+        notReadable(QCoreApplication::translate("UpdateVerification", "the list it signs is not a JSON object"));
     const QJsonObject object = json.object();
     refuseUnknownMembers(object,
         { QStringLiteral("type"), QStringLiteral("version"), QStringLiteral("expires"), QStringLiteral("root"),
             QStringLiteral("release"), QStringLiteral("timestamp") },
-        QStringLiteral("the list"));
+        QCoreApplication::translate("UpdateVerification", "the list"));
     if (object.value(QLatin1String("type")).toString() != QLatin1String(kKeyListType))
-        notReadable(QStringLiteral("it is not of the type %1").arg(QLatin1String(kKeyListType)));
+        notReadable(QCoreApplication::translate("UpdateVerification", "it is not of the type %1")
+                        .arg(QLatin1String(kKeyListType)));
 
     KeyList list;
     const QJsonValue version = object.value(QLatin1String("version"));
     list.version = version.isDouble() ? version.toInteger(0) : 0;
     if (list.version < 1 || list.version > kLargestKeyListVersion)
-        notReadable(QStringLiteral("its version is not a whole number from 1 up"));
+        notReadable(QCoreApplication::translate("UpdateVerification", "its version is not a whole number from 1 up"));
     list.expires = readExpiry(object.value(QLatin1String("expires")));
     list.root = readRole(object, KeyRole::Root);
     list.release = readRole(object, KeyRole::Release);
@@ -122,7 +134,8 @@ KeyList readList(const QByteArray &signedBytes)
     for (const KeyRole role : { KeyRole::Root, KeyRole::Release, KeyRole::Timestamp }) {
         for (const QByteArray &publicKey : list.keys(role).publicKeys) {
             if (seen.contains(publicKey))
-                notReadable(QStringLiteral("the key %1 is listed in more than one role; each key has one role")
+                notReadable(QCoreApplication::translate(
+                    "UpdateVerification", "the key %1 is listed in more than one role; each key has one role")
                                 .arg(publicKey.toBase64()));
             seen.insert(publicKey);
         }
@@ -177,15 +190,18 @@ QByteArray keyListSignedMessage(const QByteArray &signedBytes)
 KeyListDocument readKeyListDocument(const QByteArray &document)
 {
     if (document.size() > kLargestKeyListDocument)
-        notReadable(QStringLiteral("it is %1 bytes long, more than the %2 a key list may be")
-                        .arg(document.size())
-                        .arg(kLargestKeyListDocument));
+        notReadable(
+            QCoreApplication::translate("UpdateVerification", "it is %1 bytes long, more than the %2 a key list may be")
+                .arg(document.size())
+                .arg(kLargestKeyListDocument));
     QJsonParseError error;
     const QJsonDocument json = QJsonDocument::fromJson(document, &error);
     if (error.error != QJsonParseError::NoError)
-        notReadable(QStringLiteral("it is not JSON (%1 at byte %2)").arg(error.errorString()).arg(error.offset));
+        notReadable(QCoreApplication::translate("UpdateVerification", "it is not JSON (%1 at byte %2)")
+                        .arg(error.errorString())
+                        .arg(error.offset));
     if (!json.isObject())
-        notReadable(QStringLiteral("it is not a JSON object"));
+        notReadable(QCoreApplication::translate("UpdateVerification", "it is not a JSON object"));
     const QJsonObject object = json.object();
     refuseUnknownMembers(object, { QStringLiteral("signed"), QStringLiteral("signatures") }, QStringLiteral("it"));
 
@@ -193,14 +209,15 @@ KeyListDocument readKeyListDocument(const QByteArray &document)
     const auto decoded
         = QByteArray::fromBase64Encoding(signedText.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!signedText.isString() || !decoded || decoded.decoded.isEmpty())
-        notReadable(QStringLiteral("its signed list is missing or not base64"));
+        notReadable(QCoreApplication::translate("UpdateVerification", "its signed list is missing or not base64"));
 
     const QJsonValue signatures = object.value(QLatin1String("signatures"));
     if (!signatures.isArray())
-        notReadable(QStringLiteral("it has no list of signatures"));
+        notReadable(QCoreApplication::translate("UpdateVerification", "it has no list of signatures"));
     const QJsonArray signatureArray = signatures.toArray();
     if (signatureArray.size() > kMostKeyListSignatures)
-        notReadable(QStringLiteral("it carries %1 signatures, more than the %2 a key list may have")
+        notReadable(QCoreApplication::translate(
+            "UpdateVerification", "it carries %1 signatures, more than the %2 a key list may have")
                         .arg(signatureArray.size())
                         .arg(kMostKeyListSignatures));
 
@@ -220,9 +237,10 @@ KeyList readTrustedKeyList(const QByteArray &document)
 {
     const KeyListDocument read = readKeyListDocument(document);
     if (!read.list.roleSigned(KeyRole::Root, keyListSignedMessage(read.signedBytes), read.signatures))
-        throw UpdateError(QStringLiteral("The publisher's key list kept by this installation (version %1) is not "
-                                         "signed by its own root keys; it may have been damaged or changed. "
-                                         "Reinstall the application")
+        throw UpdateError(QCoreApplication::translate("UpdateVerification",
+            "The publisher's key list kept by this installation (version %1) is not "
+            "signed by its own root keys; it may have been damaged or changed. "
+            "Reinstall the application")
                               .arg(read.list.version));
     return read.list;
 }

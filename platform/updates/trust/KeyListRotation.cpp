@@ -2,21 +2,24 @@
 
 #include "UpdateError.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 namespace {
 
 [[noreturn]] void notFollowed(qint64 version, const QString &why)
 {
-    throw UpdateError(QStringLiteral("The publisher's key list could not be updated to version %1: %2. This "
-                                     "installation keeps the keys it trusts; if this persists, tell the publisher")
+    throw UpdateError(QCoreApplication::translate("UpdateVerification",
+        "The publisher's key list could not be updated to version %1: %2. This "
+        "installation keeps the keys it trusts; if this persists, tell the publisher")
                           .arg(version)
                           .arg(why));
 }
 
 QString day(const QDateTime &time)
 {
-    return QLocale::c().toString(time.toUTC(), QStringLiteral("d MMMM yyyy, HH:mm 'UTC'"));
+    //: The day and time a feed was signed or expires, as QLocale::toString formats it.
+    return QLocale().toString(time.toUTC(), QCoreApplication::translate("UpdateFeed", "d MMMM yyyy, HH:mm 'UTC'"));
 }
 
 } // namespace
@@ -28,17 +31,19 @@ KeyList nextTrustedKeyList(const KeyList &trusted, const QByteArray &candidateDo
     const QByteArray message = keyListSignedMessage(candidate.signedBytes);
     if (!trusted.roleSigned(KeyRole::Root, message, candidate.signatures))
         notFollowed(expected,
-            QStringLiteral("it is not signed by %1 of the root keys this installation trusts")
+            QCoreApplication::translate(
+                "UpdateVerification", "it is not signed by %1 of the root keys this installation trusts")
                 .arg(trusted.root.threshold));
     if (!candidate.list.roleSigned(KeyRole::Root, message, candidate.signatures))
         notFollowed(expected,
-            QStringLiteral("it is not signed by %1 of the root keys it names itself")
+            QCoreApplication::translate("UpdateVerification", "it is not signed by %1 of the root keys it names itself")
                 .arg(candidate.list.root.threshold));
     // Only the very next version: an older one would take back keys since replaced, and a gap would
     // pass over a list that might have revoked the keys signing this one.
     if (candidate.list.version != expected)
         notFollowed(expected,
-            QStringLiteral("the list offered says it is version %1; lists are followed one version at a time")
+            QCoreApplication::translate("UpdateVerification",
+                "the list offered says it is version %1; lists are followed one version at a time")
                 .arg(candidate.list.version));
     return candidate.list;
 }
@@ -53,9 +58,10 @@ KeyList newestTrustedKeyList(const KeyList &trusted, const KeyListSource &source
         newest = nextTrustedKeyList(newest, *document);
     }
     if (now > newest.expires)
-        throw UpdateError(QStringLiteral("The publisher's key list (version %1) has expired: the system clock says "
-                                         "%2; the key list is valid until %3. If the clock is wrong, set it right; "
-                                         "otherwise the publisher has to publish a new key list")
+        throw UpdateError(QCoreApplication::translate("UpdateVerification",
+            "The publisher's key list (version %1) has expired: the system clock says "
+            "%2; the key list is valid until %3. If the clock is wrong, set it right; "
+            "otherwise the publisher has to publish a new key list")
                               .arg(newest.version)
                               .arg(day(now), day(newest.expires)));
     return newest;
