@@ -98,7 +98,7 @@ QDateTime expiryOf(const QCommandLineParser &options)
 }
 
 // The previous list, changed by --add-ROLE-key and --remove-ROLE-key; its version plus one.
-KeyList changedList(const QCommandLineParser &options)
+KeyList changedList(const QCommandLineParser &options, const QString &fromPath, KeyList list)
 {
     for (const QString &name : { QStringLiteral("version"), QStringLiteral("root-key"), QStringLiteral("release-key"),
              QStringLiteral("timestamp-key") }) {
@@ -107,8 +107,6 @@ KeyList changedList(const QCommandLineParser &options)
                                              "change keys with --add-ROLE-key and --remove-ROLE-key")
                                   .arg(name));
     }
-    const QString fromPath = options.value(QStringLiteral("from"));
-    KeyList list = readKeyListFile(fromPath).list;
     list.document.clear();
     ++list.version;
     for (const KeyRole role : kRoles) {
@@ -176,7 +174,11 @@ QString stateOfSigning(
 void runKeyListNew(const QCommandLineParser &options, const QStringList &)
 {
     const QString output = options.value(QStringLiteral("output"));
-    KeyList list = options.isSet(QStringLiteral("from")) ? changedList(options) : namedList(options);
+    const QString fromPath = options.value(QStringLiteral("from"));
+    std::optional<KeyList> previous;
+    if (options.isSet(QStringLiteral("from")))
+        previous = readKeyListFile(fromPath).list;
+    KeyList list = previous ? changedList(options, fromPath, *previous) : namedList(options);
     for (const KeyRole role : kRoles) {
         const QString option = QStringLiteral("%1-threshold").arg(roleName(role));
         if (options.isSet(option))
@@ -192,12 +194,11 @@ void runKeyListNew(const QCommandLineParser &options, const QStringList &)
             QStringLiteral("%1 was not written, as installations would refuse it: %2").arg(output, error.message()));
     }
     writeKeyListFile(output, document, FileReplacement::Existing::Refuse);
-    const QString signers = options.isSet(QStringLiteral("from"))
-        ? QStringLiteral("%1 of the root keys of version %2 and %3 of its own")
-              .arg(readKeyListFile(options.value(QStringLiteral("from"))).list.root.threshold)
-              .arg(list.version - 1)
-              .arg(list.root.threshold)
-        : QStringLiteral("%1 of its root keys").arg(list.root.threshold);
+    const QString signers = previous ? QStringLiteral("%1 of the root keys of version %2 and %3 of its own")
+                                           .arg(previous->root.threshold)
+                                           .arg(previous->version)
+                                           .arg(list.root.threshold)
+                                     : QStringLiteral("%1 of its root keys").arg(list.root.threshold);
     print(QStringLiteral("wrote key list version %1 to %2, valid until %3, unsigned; it needs the signatures of %4 "
                          "(key-list sign)")
               .arg(list.version)
