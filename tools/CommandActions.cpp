@@ -17,6 +17,7 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <sys/stat.h>
 
 namespace {
@@ -105,7 +106,25 @@ ReleaseItem::Delta publishedDelta(const QString &path, const ReleaseItem &item, 
 
 void runKeygen(const QCommandLineParser &options, const QStringList &)
 {
+    // Where each role's key lives: a key kept on a host that never uses it is one more to steal.
+    static const QMap<QString, const char *> advice {
+        { QStringLiteral("root"),
+            "a root key signs the publisher's key lists only: keep it offline, on a machine or medium that is "
+            "never connected, each root key with its own holder, and a copy apart from it; name its public key "
+            "to key-list new --root-key" },
+        { QStringLiteral("release"),
+            "a release key signs releases: keep it where releases are signed, off the web server, and keep a copy; "
+            "build the application with its public key (-DSOLVANE_UPDATE_PUBLIC_KEY=KEY), or name it to key-list "
+            "new --release-key" },
+        { QStringLiteral("timestamp"),
+            "a timestamp key vouches for the feed's freshness only: keep it on the host of the scheduled job that "
+            "signs the feed again, and nowhere else; name its public key to key-list new --timestamp-key" },
+    };
+    const QString role = options.value(QStringLiteral("role"));
+    if (!advice.contains(role))
+        throw UpdateError(QStringLiteral("--role must be root, release or timestamp, not %1").arg(role));
     print(ReleaseKeys::generate(options.value(QStringLiteral("private-key"))));
+    std::fprintf(stderr, "solvane-release: %s\n", advice.value(role));
 }
 
 void runPublicKey(const QCommandLineParser &options, const QStringList &)

@@ -6,7 +6,7 @@ namespace {
 
 constexpr qsizetype kWidth = 80;
 constexpr qsizetype kDescriptionColumn = 30;
-constexpr qsizetype kCommandColumn = 14;
+constexpr qsizetype kCommandColumn = 20; // "  key-list combine" and a space
 
 // `text` in lines of at most kWidth characters: the first goes on after `firstColumn` characters
 // already written, the others start with `indent` spaces.
@@ -122,6 +122,17 @@ QString commandList()
     for (const Command &command : releaseCommands())
         text += entry(command.name, command.summary, kCommandColumn);
     return text;
+}
+
+QString commandGroupHelp(const QString &group)
+{
+    QString text = QStringLiteral("Usage: solvane-release %1 COMMAND [OPTION]... [ARGUMENT]...\n\n").arg(group)
+        + QStringLiteral("Commands:\n");
+    for (const Command *command : commandsOfGroup(group))
+        text += entry(command->name, command->summary, kCommandColumn);
+    return text
+        + QStringLiteral("\nRun 'solvane-release %1 COMMAND --help' for a command's options and an example.\n")
+              .arg(group);
 }
 
 QString toolHelp()

@@ -13,6 +13,9 @@ QString toolHelp();
 // The list of commands, one a line, as usage errors show it.
 QString commandList();
 
+// The commands of a group (key-list), one a line, with how to call them.
+QString commandGroupHelp(const QString &group);
+
 // A command's own help: its synopsis, what it does, its options and arguments, an example.
 QString commandHelp(const Command &command);
 

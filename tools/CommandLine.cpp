@@ -100,17 +100,17 @@ ExitStatus runCommand(const Command &command, const QStringList &rest)
     }
     if (!parsed)
         return usageErrorOf(command, QStringLiteral("%1: %2").arg(command.name, parser.errorText()));
-    // Given twice, an option would silently mean its last value; only these may be repeated.
-    static const QStringList repeatable { QStringLiteral("delta"), QStringLiteral("also-sign-feed-with") };
+    // Given twice, an option would silently mean its last value; only the command's repeatable ones may be.
     for (const QCommandLineOption &option : command.options) {
         const QString name = option.names().constFirst();
-        if (!repeatable.contains(name) && parser.values(name).size() > 1)
+        if (!command.repeatableOptions.contains(name) && parser.values(name).size() > 1)
             return usageErrorOf(command, QStringLiteral("%1 takes --%2 once").arg(command.name, name));
     }
 
     const QStringList arguments = parser.positionalArguments();
     const qsizetype expected = command.arguments.size();
-    if (arguments.size() > expected) {
+    const bool lastRepeats = expected > 0 && command.arguments.constLast().repeatable;
+    if (arguments.size() > expected && !lastRepeats) {
         QStringList names;
         for (const CommandArgument &argument : command.arguments)
             names.append(argument.name);
@@ -149,6 +149,30 @@ ExitStatus runCommand(const Command &command, const QStringList &rest)
     return ExitStatus::Done;
 }
 
+// The command named at the start of `words`: one word ("keygen"), or a group's name and one of its
+// commands ("key-list new"). `named` is how many words name it.
+const Command *commandNamedBy(const QStringList &words, qsizetype &named)
+{
+    named = 1;
+    if (words.isEmpty())
+        return nullptr;
+    if (commandsOfGroup(words.constFirst()).isEmpty() || words.size() < 2)
+        return findCommand(words.constFirst());
+    named = 2;
+    return findCommand(words[0] + QLatin1Char(' ') + words[1]);
+}
+
+// A group's name without one of its commands, or with one it does not have.
+ExitStatus groupUsageError(const QString &group, const QString &message)
+{
+    return usageError(message, commandGroupHelp(group));
+}
+
+bool asksForHelp(const QString &word)
+{
+    return word == u"--help" || word == u"-h";
+}
+
 } // namespace
 
 ExitStatus runReleaseTool(const QStringList &commandLine)
@@ -162,12 +186,20 @@ ExitStatus runReleaseTool(const QStringList &commandLine)
             printOut(toolHelp());
             return ExitStatus::Done;
         }
-        const Command *command = findCommand(given[1]);
+        qsizetype named = 0;
+        const Command *command = commandNamedBy(given.mid(1), named);
+        const bool isGroup = !commandsOfGroup(given[1]).isEmpty();
+        if (isGroup && given.size() == 2) {
+            printOut(commandGroupHelp(given[1]));
+            return ExitStatus::Done;
+        }
+        if (!command && isGroup)
+            return groupUsageError(given[1], QStringLiteral("%1 has no command '%2'").arg(given[1], given[2]));
         if (!command)
             return usageErrorListingCommands(QStringLiteral("unknown command '%1'").arg(given[1]));
-        if (given.size() > 2)
+        if (given.size() > 1 + named)
             return usageErrorListingCommands(
-                QStringLiteral("help takes one command; refusing %1").arg(quotedList(given.mid(2))));
+                QStringLiteral("help takes one command; refusing %1").arg(quotedList(given.mid(1 + named))));
         printOut(commandHelp(*command));
         return ExitStatus::Done;
     }
@@ -185,8 +217,19 @@ ExitStatus runReleaseTool(const QStringList &commandLine)
             QStringLiteral("give the command first, then its options: solvane-release COMMAND [OPTION]... (%1 came "
                            "first)")
                 .arg(first));
-    const Command *command = findCommand(first);
+    if (!commandsOfGroup(first).isEmpty()) {
+        if (given.size() > 1 && asksForHelp(given[1])) {
+            printOut(commandGroupHelp(first));
+            return ExitStatus::Done;
+        }
+        if (given.size() == 1 || given[1].startsWith(u'-'))
+            return groupUsageError(first, QStringLiteral("%1 needs one of its commands first").arg(first));
+    }
+    qsizetype named = 0;
+    const Command *command = commandNamedBy(given, named);
+    if (!command && named == 2)
+        return groupUsageError(first, QStringLiteral("%1 has no command '%2'").arg(first, given[1]));
     if (!command)
         return usageErrorListingCommands(QStringLiteral("unknown command '%1'").arg(first));
-    return runCommand(*command, given.mid(1));
+    return runCommand(*command, given.mid(named));
 }

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "CommandActions.h"
+#include "KeyListCommands.h"
 
 namespace {
 
@@ -85,16 +86,23 @@ QList<QCommandLineOption> publisherControls()
 
 QList<Command> makeCommands()
 {
-    return {
+    const QList<Command> releaseWork {
         { QStringLiteral("keygen"), QStringLiteral("make a new key pair; prints the public key"),
             QStringLiteral("Makes a new Ed25519 key pair. The private key is written to FILE, which must not exist "
-                           "yet, with mode 0600, and is never printed. The public key is printed in base64: build the "
-                           "application with it (-DSOLVANE_UPDATE_PUBLIC_KEY=KEY), and it installs only updates "
-                           "signed with this private key. Keep the private key off the web server, and keep a "
-                           "copy of it: without it no further update can be published to those installations."),
+                           "yet, with mode 0600, and is never printed. The public key is printed in base64. A release "
+                           "key (the default role): build the application with it (-DSOLVANE_UPDATE_PUBLIC_KEY=KEY), "
+                           "and it installs only updates signed with this private key. Keep the private key off the "
+                           "web server, and keep a copy of it: without it no further update can be published to "
+                           "those installations. A key for the publisher's key list is made with --role, which says "
+                           "where that key lives: a root key offline, a release key where releases are signed, a "
+                           "timestamp key on the host of the scheduled job that signs the feed again."),
             { QCommandLineOption(QStringLiteral("private-key"),
-                QStringLiteral("Where to write the new private key; the file must not exist yet."),
-                QStringLiteral("FILE")) },
+                  QStringLiteral("Where to write the new private key; the file must not exist yet."),
+                  QStringLiteral("FILE")),
+                QCommandLineOption(QStringLiteral("role"),
+                    QStringLiteral("What the key is for in the publisher's key list: root, release or timestamp. "
+                                   "It changes only the advice printed on where the key lives."),
+                    QStringLiteral("ROLE"), QStringLiteral("release")) },
             { QStringLiteral("private-key") }, {}, QStringLiteral("solvane-release keygen --private-key release.key"),
             runKeygen },
         { QStringLiteral("public-key"), QStringLiteral("print the public key of a private key"),
@@ -166,7 +174,7 @@ QList<Command> makeCommands()
             QStringLiteral("solvane-release appcast --private-key release.key --appcast dist/appcast.xml "
                            "--release-version 1.1.0 --url https://updates.example.org/dist/myapp-1.1.0-linux.tar.xz "
                            "--notes notes.html dist/myapp-1.1.0-linux.tar.xz"),
-            runAppcast },
+            runAppcast, { QStringLiteral("delta"), QStringLiteral("also-sign-feed-with") } },
         { QStringLiteral("announce"), QStringLiteral("announce a release that is installed by hand, with its page"),
             QStringLiteral("Adds an item to FEED that announces a release without an archive: installations are told "
                            "of it and offered its page (--link), and install it by hand. Otherwise as appcast: it "
@@ -188,7 +196,7 @@ QList<Command> makeCommands()
             {},
             QStringLiteral("solvane-release announce --private-key release.key --appcast dist/appcast.xml "
                            "--release-version 2.0.0 --link https://example.org/download/2.0"),
-            runAnnounce },
+            runAnnounce, { QStringLiteral("also-sign-feed-with") } },
         { QStringLiteral("refresh"), QStringLiteral("sign the unchanged feed again before it expires"),
             QStringLiteral(
                 "Signs FEED again, unchanged, valid for --valid-for days from now. Installations refuse an "
@@ -200,7 +208,7 @@ QList<Command> makeCommands()
             { QStringLiteral("private-key"), QStringLiteral("appcast") }, {},
             QStringLiteral(
                 "solvane-release refresh --private-key release.key --appcast dist/appcast.xml --valid-for 14"),
-            runRefresh },
+            runRefresh, { QStringLiteral("also-sign-feed-with") } },
         { QStringLiteral("delta"), QStringLiteral("make a delta update from one release archive to the next"),
             QStringLiteral("Writes a delta that rebuilds the release of --to from an installed copy of the release "
                            "of --from: each file is reused, patched (a zstd patch against the installed file) or "
@@ -223,6 +231,7 @@ QList<Command> makeCommands()
                            "--output myapp-1.0.0-to-1.1.0.delta"),
             runDelta },
     };
+    return releaseWork + keyListCommands();
 }
 
 } // namespace
@@ -240,6 +249,17 @@ const Command *findCommand(QStringView name)
             return &command;
     }
     return nullptr;
+}
+
+QList<const Command *> commandsOfGroup(QStringView group)
+{
+    QList<const Command *> commands;
+    for (const Command &command : releaseCommands()) {
+        if (command.name.startsWith(group) && command.name.size() > group.size()
+            && command.name[group.size()] == QLatin1Char(' '))
+            commands.append(&command);
+    }
+    return commands;
 }
 
 QStringList commandsTakingOption(const QString &name)

@@ -1,6 +1,8 @@
 #include "Appcast.h"
 #include "DeltaArchive.h"
 #include "FeedSignature.h"
+#include "KeyList.h"
+#include "KeyListRotation.h"
 #include "ReleaseFixture.h"
 #include "SignatureCheck.h"
 #include "UpdateError.h"
@@ -73,6 +75,13 @@ private slots:
     void makesDeltasOnlyToALaterReleaseOfTheApplication_data();
     void makesDeltasOnlyToALaterReleaseOfTheApplication();
     void helpSpeaksOfTheApplication();
+    void keygenSaysWhereEachRolesKeyLives_data();
+    void keygenSaysWhereEachRolesKeyLives();
+    void rootHoldersSignAKeyListOnSeparateMachines();
+    void aRotationRevokesAStolenReleaseKey();
+    void refusesWhatWouldBreakTheKeyLists_data();
+    void refusesWhatWouldBreakTheKeyLists();
+    void keyListCommandsAreAGroup();
 
 private:
     struct Run
@@ -92,6 +101,21 @@ private:
     QByteArray feed() const;
     QByteArray publicKey(const QString &privateKey) const;
     Appcast verifiedFeed(const QString &privateKey) const;
+    // A key made with keygen in a folder of its own, the machine of the key's holder.
+    struct HeldKey
+    {
+        QString machine;
+        QString privateKey;
+        QString publicKey;
+    };
+    void holdKey(const QString &name, const QString &role);
+    Run runKeyList(const QStringList &arguments);
+    Run signOnItsMachine(const QString &holder, const QString &keyList, QStringList extra = {});
+    void signFirstKeyList();
+    QString keyListPath(const QString &name) const;
+    QString expandedKeys(QString text) const;
+    QString m_said; // everything the tool printed in a key list test, for the keys never to be in it
+    QMap<QString, HeldKey> m_heldKeys;
 
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_key;
@@ -105,6 +129,8 @@ void ReleaseToolTest::init()
     m_key = m_folder->filePath(QStringLiteral("release.key"));
     m_archive = m_folder->filePath(QStringLiteral("app.tar.gz"));
     m_feed = m_folder->filePath(QStringLiteral("appcast.xml"));
+    m_said.clear();
+    m_heldKeys.clear();
     QFile archive(m_archive);
     QVERIFY(archive.open(QIODevice::WriteOnly));
     archive.write("an archive");
@@ -992,7 +1018,14 @@ QString ReleaseToolTest::writeReleaseArchive(const QString &folder, const QStrin
 namespace {
 
 const QStringList kCommands { QStringLiteral("keygen"), QStringLiteral("public-key"), QStringLiteral("sign"),
-    QStringLiteral("appcast"), QStringLiteral("refresh"), QStringLiteral("delta") };
+    QStringLiteral("appcast"), QStringLiteral("refresh"), QStringLiteral("delta"), QStringLiteral("key-list new"),
+    QStringLiteral("key-list sign"), QStringLiteral("key-list combine"), QStringLiteral("key-list check") };
+
+// A command's words as typed: "key-list new" is two.
+QStringList typed(const QString &command, const QStringList &then)
+{
+    return command.split(QLatin1Char(' ')) + then;
+}
 
 // The options a command's help lists, without dashes.
 QStringList listedOptions(const QString &help)
@@ -1054,13 +1087,14 @@ void ReleaseToolTest::refusesCommandLinesItDoesNotUnderstand_data()
     // Options of other commands, and where they belong.
     QTest::newRow("appcast given --from")
         << publishing + QStringList { "--from", "{archive}", "{archive}" }
-        << QStringList { "appcast does not take --from (an option of delta)" } << false;
+        << QStringList { "appcast does not take --from (an option of delta, key-list new)" } << false;
     QTest::newRow("keygen given --appcast")
         << QStringList { "keygen", "--private-key", "{folder}/new.key", "--appcast", "{feed}" }
         << QStringList { "keygen does not take --appcast (an option of appcast, announce, refresh)" } << false;
     QTest::newRow("sign given --valid-for")
         << QStringList { "sign", "--private-key", "{key}", "--valid-for=3", "{archive}" }
-        << QStringList { "sign does not take --valid-for (an option of appcast, announce, refresh)" } << false;
+        << QStringList { "sign does not take --valid-for (an option of appcast, announce, refresh, key-list new)" }
+        << false;
     QTest::newRow("refresh given --sign-unsigned-feed")
         << QStringList { "refresh", "--private-key", "{key}", "--appcast", "{feed}", "--sign-unsigned-feed" }
         << QStringList { "refresh does not take --sign-unsigned-feed (an option of appcast, announce)" } << false;
@@ -1075,7 +1109,7 @@ void ReleaseToolTest::refusesCommandLinesItDoesNotUnderstand_data()
         << QStringList { "delta", "--private-key", "{key}", "--from", "{archive}", "--to", "{archive}", "--output",
                "{folder}/x.delta" }
         << QStringList { "delta does not take --private-key (an option of keygen, public-key, sign, appcast, announce, "
-                         "refresh)" }
+                         "refresh, key-list sign)" }
         << false;
     QTest::newRow("appcast given --version, the old name of --release-version")
         << QStringList { "appcast", "--private-key", "{key}", "--appcast", "{feed}", "--version", "1.2.0", "--url",
@@ -1123,7 +1157,7 @@ void ReleaseToolTest::eachCommandHasItsOwnHelp_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("arguments");
-    QTest::newRow("keygen") << "keygen" << QStringList { "private-key" } << "";
+    QTest::newRow("keygen") << "keygen" << QStringList { "private-key", "role" } << "";
     QTest::newRow("public-key") << "public-key" << QStringList { "private-key" } << "";
     QTest::newRow("sign") << "sign" << QStringList { "private-key" } << "ARCHIVE";
     QTest::newRow("appcast") << "appcast"
@@ -1144,6 +1178,14 @@ void ReleaseToolTest::eachCommandHasItsOwnHelp_data()
                                     "feed-moved" }
                              << "";
     QTest::newRow("delta") << "delta" << QStringList { "from", "to", "output" } << "";
+    QStringList newOptions { "version", "expires", "valid-for", "from", "output" };
+    for (const QString &role : QStringList { "root", "release", "timestamp" })
+        newOptions
+            += QStringList { role + "-key", role + "-threshold", "add-" + role + "-key", "remove-" + role + "-key" };
+    QTest::newRow("key-list new") << "key-list new" << newOptions << "";
+    QTest::newRow("key-list sign") << "key-list sign" << QStringList { "private-key", "key-list", "previous" } << "";
+    QTest::newRow("key-list combine") << "key-list combine" << QStringList { "output" } << "COPY...";
+    QTest::newRow("key-list check") << "key-list check" << QStringList { "trusted", "key-list" } << "";
 }
 
 void ReleaseToolTest::eachCommandHasItsOwnHelp()
@@ -1151,7 +1193,7 @@ void ReleaseToolTest::eachCommandHasItsOwnHelp()
     QFETCH(QString, command);
     QFETCH(QStringList, options);
     QFETCH(QString, arguments);
-    const Run help = run({ command, QStringLiteral("--help") });
+    const Run help = run(typed(command, { QStringLiteral("--help") }));
     QCOMPARE(help.exitCode, 0);
     QVERIFY2(help.errors.isEmpty(), qPrintable(help.errors));
     QVERIFY2(
@@ -1168,9 +1210,10 @@ void ReleaseToolTest::eachCommandHasItsOwnHelp()
             QVERIFY2(!help.output.contains(QStringLiteral("\n  ") + other), qPrintable(help.output));
     }
     // The same help however it is asked for.
-    QCOMPARE(run({ command, QStringLiteral("-h") }).output, help.output);
-    QCOMPARE(run({ QStringLiteral("help"), command }).output, help.output);
-    QCOMPARE(run({ command, QStringLiteral("--private-key"), m_key, QStringLiteral("--help") }).output, help.output);
+    QCOMPARE(run(typed(command, { QStringLiteral("-h") })).output, help.output);
+    QCOMPARE(run(QStringList { QStringLiteral("help") } + typed(command, {})).output, help.output);
+    QCOMPARE(
+        run(typed(command, { QStringLiteral("--private-key"), m_key, QStringLiteral("--help") })).output, help.output);
 }
 
 void ReleaseToolTest::helpListsTheCommands()
@@ -1304,7 +1347,7 @@ void ReleaseToolTest::manPageDescribesEveryCommandAndOption()
         QVERIFY2(page.contains(QStringLiteral("\n.SS ") + roff(command) + QLatin1Char('\n')), qPrintable(command));
         const QString section = page.section(QStringLiteral("\n.SS ") + roff(command) + QLatin1Char('\n'), 1)
                                     .section(QStringLiteral("\n.S"), 0, 0);
-        const Run help = run({ command, QStringLiteral("--help") });
+        const Run help = run(typed(command, { QStringLiteral("--help") }));
         for (const QString &option : listedOptions(help.output)) {
             // Its own entry: ".TP", then the option in bold.
             const QRegularExpression entry(QStringLiteral("\\n\\.TP\\n\\.BI? (\\\\%)?")
@@ -1607,7 +1650,7 @@ void ReleaseToolTest::helpSpeaksOfTheApplication()
 {
     QStringList texts { run({ QStringLiteral("--help") }).output };
     for (const QString &command : kCommands + QStringList { QStringLiteral("announce") })
-        texts.append(run({ command, QStringLiteral("--help") }).output);
+        texts.append(run(typed(command, { QStringLiteral("--help") })).output);
     QFile manPage(QStringLiteral(MAN_PAGE));
     QVERIFY(manPage.open(QIODevice::ReadOnly));
     texts.append(QString::fromUtf8(manPage.readAll()).remove(QLatin1Char('\\')));
@@ -1616,6 +1659,386 @@ void ReleaseToolTest::helpSpeaksOfTheApplication()
         for (const QString &name : { QStringLiteral("Solvane Demo"), QStringLiteral("solvane-demo") })
             QVERIFY2(!text.contains(name, Qt::CaseInsensitive), qPrintable(text.left(200)));
     }
+}
+
+// Runs a key list command, keeping what it printed.
+ReleaseToolTest::Run ReleaseToolTest::runKeyList(const QStringList &arguments)
+{
+    const Run result = run(arguments);
+    m_said += result.output + result.errors;
+    return result;
+}
+
+void ReleaseToolTest::holdKey(const QString &name, const QString &role)
+{
+    const QString machine = m_folder->filePath(name);
+    QVERIFY(QDir().mkpath(machine));
+    const QString privateKey = QDir(machine).filePath(name + QStringLiteral(".key"));
+    const Run made = runKeyList(
+        { QStringLiteral("keygen"), QStringLiteral("--private-key"), privateKey, QStringLiteral("--role"), role });
+    QVERIFY2(made.exitCode == 0, qPrintable(made.errors));
+    m_heldKeys.insert(name, { machine, privateKey, made.output.trimmed() });
+}
+
+QString ReleaseToolTest::keyListPath(const QString &name) const
+{
+    return m_folder->filePath(QStringLiteral("keys/") + name);
+}
+
+// The list travels to the holder's machine, is signed there with the one key held there, and
+// travels back.
+ReleaseToolTest::Run ReleaseToolTest::signOnItsMachine(const QString &holder, const QString &keyList, QStringList extra)
+{
+    const HeldKey &key = m_heldKeys[holder];
+    const QString copy = QDir(key.machine).filePath(QFileInfo(keyList).fileName());
+    QFile::remove(copy);
+    if (!QFile::copy(keyList, copy))
+        qFatal("%s cannot be copied", qPrintable(keyList));
+    for (QString &argument : extra) {
+        if (QFileInfo(argument).isFile()) {
+            const QString previous
+                = QDir(key.machine).filePath(QStringLiteral("previous-") + QFileInfo(argument).fileName());
+            QFile::remove(previous);
+            QFile::copy(argument, previous);
+            argument = previous;
+        }
+    }
+    return runKeyList(QStringList { QStringLiteral("key-list"), QStringLiteral("sign"), QStringLiteral("--private-key"),
+                          key.privateKey, QStringLiteral("--key-list"), copy }
+        + extra);
+}
+
+// Version 1 of a publisher's key list: root keys r1, r2 and r3, two of which must sign; release key
+// rel, timestamp key ts. r1 and r3 sign it apart, and their copies are combined into keys/1.json.
+void ReleaseToolTest::signFirstKeyList()
+{
+    for (const QString &root : { QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3") })
+        holdKey(root, QStringLiteral("root"));
+    holdKey(QStringLiteral("rel"), QStringLiteral("release"));
+    holdKey(QStringLiteral("ts"), QStringLiteral("timestamp"));
+    QVERIFY(QDir().mkpath(keyListPath({})));
+    const Run made = runKeyList({ QStringLiteral("key-list"), QStringLiteral("new"), QStringLiteral("--version"),
+        QStringLiteral("1"), QStringLiteral("--valid-for"), QStringLiteral("365"), QStringLiteral("--root-key"),
+        m_heldKeys[QStringLiteral("r1")].publicKey, QStringLiteral("--root-key"),
+        m_heldKeys[QStringLiteral("r2")].publicKey, QStringLiteral("--root-key"),
+        m_heldKeys[QStringLiteral("r3")].publicKey, QStringLiteral("--root-threshold"), QStringLiteral("2"),
+        QStringLiteral("--release-key"), m_heldKeys[QStringLiteral("rel")].publicKey, QStringLiteral("--timestamp-key"),
+        m_heldKeys[QStringLiteral("ts")].publicKey, QStringLiteral("--output"),
+        keyListPath(QStringLiteral("1.json")) });
+    QVERIFY2(made.exitCode == 0, qPrintable(made.errors));
+    for (const QString &holder : { QStringLiteral("r1"), QStringLiteral("r3") }) {
+        const Run signedCopy = signOnItsMachine(holder, keyListPath(QStringLiteral("1.json")));
+        QVERIFY2(signedCopy.exitCode == 0, qPrintable(signedCopy.errors));
+        QVERIFY2(signedCopy.output.contains(QStringLiteral("1 of the 3 root keys")), qPrintable(signedCopy.output));
+    }
+    const Run combined = runKeyList({ QStringLiteral("key-list"), QStringLiteral("combine"), QStringLiteral("--output"),
+        keyListPath(QStringLiteral("1.json")), m_heldKeys[QStringLiteral("r1")].machine + QStringLiteral("/1.json"),
+        m_heldKeys[QStringLiteral("r3")].machine + QStringLiteral("/1.json") });
+    QVERIFY2(combined.exitCode == 0, qPrintable(combined.errors));
+}
+
+// {r1.key}: a held key's private key file, {r1.pub} its public key, {r1} its machine's folder.
+QString ReleaseToolTest::expandedKeys(QString text) const
+{
+    for (auto held = m_heldKeys.cbegin(); held != m_heldKeys.cend(); ++held) {
+        text.replace(QStringLiteral("{%1.key}").arg(held.key()), held->privateKey)
+            .replace(QStringLiteral("{%1.pub}").arg(held.key()), held->publicKey)
+            .replace(QStringLiteral("{%1}").arg(held.key()), held->machine);
+    }
+    return expanded(text);
+}
+
+void ReleaseToolTest::keygenSaysWhereEachRolesKeyLives_data()
+{
+    QTest::addColumn<QStringList>("role");
+    QTest::addColumn<QString>("advice");
+    QTest::newRow("release, by default") << QStringList() << "keep it where releases are signed";
+    QTest::newRow("release") << QStringList { "--role", "release" } << "keep it where releases are signed";
+    QTest::newRow("root") << QStringList { "--role", "root" } << "keep it offline";
+    QTest::newRow("timestamp") << QStringList { "--role", "timestamp" }
+                               << "keep it on the host of the scheduled job that signs the feed again";
+}
+
+// Whatever the role, the key is made as before: its public key alone on standard output (for
+// scripts), its private key in a file of mode 0600 and never printed; only the advice differs.
+void ReleaseToolTest::keygenSaysWhereEachRolesKeyLives()
+{
+    QFETCH(QStringList, role);
+    QFETCH(QString, advice);
+    const QString privateKey = m_folder->filePath(QStringLiteral("new.key"));
+    const Run made = run(QStringList { QStringLiteral("keygen"), QStringLiteral("--private-key"), privateKey } + role);
+    QCOMPARE(made.exitCode, 0);
+    QCOMPARE(made.output, QString::fromLatin1(publicKey(privateKey)) + QLatin1Char('\n'));
+    QVERIFY2(made.errors.contains(advice), qPrintable(made.errors));
+    QCOMPARE(QFileInfo(privateKey).permissions()
+            & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+        QFileDevice::Permissions());
+    QFile keyFile(privateKey);
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    QVERIFY(!(made.output + made.errors).contains(QString::fromLatin1(keyFile.readAll().trimmed())));
+
+    // A role it does not know makes no key.
+    const QString other = m_folder->filePath(QStringLiteral("other.key"));
+    const Run unknown = run({ QStringLiteral("keygen"), QStringLiteral("--private-key"), other,
+        QStringLiteral("--role"), QStringLiteral("owner") });
+    QCOMPARE(unknown.exitCode, 1);
+    QVERIFY2(unknown.errors.contains(QStringLiteral("--role must be root, release or timestamp")),
+        qPrintable(unknown.errors));
+    QVERIFY(!QFileInfo::exists(other));
+}
+
+// Three root holders, each with one key on a machine of their own, two of them needed: two sign
+// copies apart, the copies are combined, and the list reads as installations will trust it.
+void ReleaseToolTest::rootHoldersSignAKeyListOnSeparateMachines()
+{
+    signFirstKeyList();
+    if (QTest::currentTestFailed())
+        return;
+    const QString list = keyListPath(QStringLiteral("1.json"));
+    QFile file(list);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray document = file.readAll();
+    const KeyList trusted = readTrustedKeyList(document);
+    QCOMPARE(trusted.version, 1);
+    QCOMPARE(trusted.root.threshold, 2);
+    QCOMPARE(trusted.root.publicKeys.size(), 3);
+    QCOMPARE(QString::fromLatin1(trusted.release.publicKeys.constFirst().toBase64()),
+        m_heldKeys[QStringLiteral("rel")].publicKey);
+    QVERIFY(qAbs(QDateTime::currentDateTimeUtc().addDays(365).secsTo(trusted.expires)) < 3600);
+
+    // One holder's copy alone is not enough.
+    const Run once = runKeyList({ QStringLiteral("key-list"), QStringLiteral("check"), QStringLiteral("--trusted"),
+        m_heldKeys[QStringLiteral("r1")].machine + QStringLiteral("/1.json") });
+    QCOMPARE(once.exitCode, 1);
+    QVERIFY2(once.errors.contains(QStringLiteral("1 of the 3 root keys")), qPrintable(once.errors));
+
+    // Signing again with a key that signed adds nothing.
+    const Run again = signOnItsMachine(QStringLiteral("r3"), list);
+    QCOMPARE(again.exitCode, 0);
+    QVERIFY2(again.errors.contains(QStringLiteral("signed by this key already")), qPrintable(again.errors));
+    QFile copy(m_heldKeys[QStringLiteral("r3")].machine + QStringLiteral("/1.json"));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), document);
+
+    const Run checked
+        = runKeyList({ QStringLiteral("key-list"), QStringLiteral("check"), QStringLiteral("--trusted"), list });
+    QVERIFY2(checked.exitCode == 0, qPrintable(checked.errors));
+    QVERIFY2(checked.output.contains(
+                 QStringLiteral("version 1 (%1), valid until %2").arg(list, trusted.expires.toString(Qt::ISODate))),
+        qPrintable(checked.output));
+    QVERIFY2(checked.output.contains(QStringLiteral("root keys, 2 of 3 must sign")), qPrintable(checked.output));
+    for (const HeldKey &held : std::as_const(m_heldKeys))
+        QVERIFY2(checked.output.contains(QStringLiteral("\n  ") + held.publicKey), qPrintable(checked.output));
+
+    // No private key was ever printed, and each stayed readable by its owner alone.
+    for (const HeldKey &held : std::as_const(m_heldKeys)) {
+        QFile keyFile(held.privateKey);
+        QVERIFY(keyFile.open(QIODevice::ReadOnly));
+        QVERIFY(!m_said.contains(QString::fromLatin1(keyFile.readAll().trimmed())));
+        struct stat status;
+        QCOMPARE(::stat(QFile::encodeName(held.privateKey).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, 0600u);
+    }
+}
+
+// A release key is stolen: the next list leaves it out and names a new one, and a root key is
+// replaced too. The old root keys vouch for the new list, the new ones show they are held, and an
+// installation that trusts version 1 follows to version 2.
+void ReleaseToolTest::aRotationRevokesAStolenReleaseKey()
+{
+    signFirstKeyList();
+    holdKey(QStringLiteral("r4"), QStringLiteral("root"));
+    holdKey(QStringLiteral("rel2"), QStringLiteral("release"));
+    if (QTest::currentTestFailed())
+        return;
+    const QString first = keyListPath(QStringLiteral("1.json"));
+    const QString next = keyListPath(QStringLiteral("2.json"));
+    const Run made = runKeyList({ QStringLiteral("key-list"), QStringLiteral("new"), QStringLiteral("--from"), first,
+        QStringLiteral("--remove-release-key"), m_heldKeys[QStringLiteral("rel")].publicKey,
+        QStringLiteral("--add-release-key"), m_heldKeys[QStringLiteral("rel2")].publicKey,
+        QStringLiteral("--remove-root-key"), m_heldKeys[QStringLiteral("r1")].publicKey,
+        QStringLiteral("--add-root-key"), m_heldKeys[QStringLiteral("r4")].publicKey, QStringLiteral("--valid-for"),
+        QStringLiteral("365"), QStringLiteral("--output"), next });
+    QVERIFY2(made.exitCode == 0, qPrintable(made.errors));
+    QVERIFY2(made.output.contains(QStringLiteral("version 2")), qPrintable(made.output));
+
+    // r1, a root key of version 1 only, signs with the list before; r2 is a root key of both.
+    const Run byOldRoot = signOnItsMachine(QStringLiteral("r1"), next, { QStringLiteral("--previous"), first });
+    QVERIFY2(byOldRoot.exitCode == 0, qPrintable(byOldRoot.errors));
+    const Run byBoth = signOnItsMachine(QStringLiteral("r2"), next);
+    QVERIFY2(byBoth.exitCode == 0, qPrintable(byBoth.errors));
+    const QStringList check { QStringLiteral("key-list"), QStringLiteral("check"), QStringLiteral("--trusted"), first,
+        QStringLiteral("--key-list"), next };
+    QStringList combine { QStringLiteral("key-list"), QStringLiteral("combine"), QStringLiteral("--output"), next,
+        m_heldKeys[QStringLiteral("r1")].machine + QStringLiteral("/2.json"),
+        m_heldKeys[QStringLiteral("r2")].machine + QStringLiteral("/2.json") };
+    QCOMPARE(runKeyList(combine).exitCode, 0);
+    // Two of the old root keys, but one of its own: not yet followed.
+    const Run halfSigned = runKeyList(check);
+    QCOMPARE(halfSigned.exitCode, 1);
+    QVERIFY2(halfSigned.errors.contains(next
+                 + QStringLiteral(": The publisher's key list could not be updated to "
+                                  "version 2: it is not signed by 2 of the root keys it "
+                                  "names itself")),
+        qPrintable(halfSigned.errors));
+
+    const Run byNewRoot = signOnItsMachine(QStringLiteral("r4"), next);
+    QVERIFY2(byNewRoot.exitCode == 0, qPrintable(byNewRoot.errors));
+    combine.append(m_heldKeys[QStringLiteral("r4")].machine + QStringLiteral("/2.json"));
+    QCOMPARE(runKeyList(combine).exitCode, 0);
+    const Run checked = runKeyList(check);
+    QVERIFY2(checked.exitCode == 0, qPrintable(checked.errors));
+    QVERIFY2(checked.output.contains(QStringLiteral("version 2 (%1)").arg(next)), qPrintable(checked.output));
+    QVERIFY2(checked.output.contains(m_heldKeys[QStringLiteral("rel2")].publicKey), qPrintable(checked.output));
+    QVERIFY2(!checked.output.contains(m_heldKeys[QStringLiteral("rel")].publicKey), qPrintable(checked.output));
+    QVERIFY2(!checked.output.contains(m_heldKeys[QStringLiteral("r1")].publicKey), qPrintable(checked.output));
+
+    // As an installation trusting version 1 reads it.
+    QFile firstFile(first);
+    QFile nextFile(next);
+    QVERIFY(firstFile.open(QIODevice::ReadOnly) && nextFile.open(QIODevice::ReadOnly));
+    const KeyList followed = nextTrustedKeyList(readTrustedKeyList(firstFile.readAll()), nextFile.readAll());
+    QCOMPARE(followed.version, 2);
+    QCOMPARE(followed.release.publicKeys,
+        QList<QByteArray> { QByteArray::fromBase64(m_heldKeys[QStringLiteral("rel2")].publicKey.toLatin1()) });
+    QVERIFY(!followed.root.publicKeys.contains(
+        QByteArray::fromBase64(m_heldKeys[QStringLiteral("r1")].publicKey.toLatin1())));
+}
+
+void ReleaseToolTest::refusesWhatWouldBreakTheKeyLists_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("expected"); // each in what it says
+    const QStringList newList { "key-list", "new", "--version", "1", "--valid-for", "30", "--root-key", "{r1.pub}",
+        "--root-key", "{r2.pub}", "--output", "{folder}/keys/new.json" };
+    const QString refused = "{folder}/keys/new.json was not written, as installations would refuse it";
+
+    QTest::newRow("a release key signing")
+        << QStringList { "key-list", "sign", "--private-key", "{rel.key}", "--key-list", "{folder}/keys/1.json" }
+        << QStringList { "The private key {rel.key} is not a root key of {folder}/keys/1.json (version 1) (it is a "
+                         "release key there, which signs no key list)" };
+    QTest::newRow("a key of neither list")
+        << QStringList { "key-list", "sign", "--private-key", "{stranger.key}", "--key-list", "{folder}/keys/2.json",
+               "--previous", "{folder}/keys/1.json" }
+        << QStringList { "The private key {stranger.key} is not a root key of {folder}/keys/2.json (version 2) nor "
+                         "of {folder}/keys/1.json (version 1)" };
+    QTest::newRow("a root key of the previous list, that list not given")
+        << QStringList { "key-list", "sign", "--private-key", "{r1.key}", "--key-list", "{folder}/keys/2.json" }
+        << QStringList { "is not a root key of {folder}/keys/2.json (version 2); only root keys sign key lists" };
+    QTest::newRow("a previous list that is not the one before")
+        << QStringList { "key-list", "sign", "--private-key", "{r2.key}", "--key-list", "{folder}/keys/1.json",
+               "--previous", "{folder}/keys/2.json" }
+        << QStringList { "{folder}/keys/1.json is version 1, not the version after {folder}/keys/2.json (version 2)" };
+    QTest::newRow("combining different lists") << QStringList {
+        "key-list", "combine", "--output", "{folder}/keys/combined.json", "{r1}/1.json", "{folder}/keys/2.json"
+    } << QStringList { "{folder}/keys/2.json signs another list than {r1}/1.json (version 1 there, 2 here)" };
+    QTest::newRow("combining one list with another of its version") << QStringList {
+        "key-list", "combine", "--output", "{folder}/keys/combined.json", "{r1}/1.json", "{folder}/keys/other-1.json"
+    } << QStringList { "{folder}/keys/other-1.json signs another list than {r1}/1.json" };
+    QTest::newRow("a threshold above the number of keys")
+        << newList
+            + QStringList { "--root-threshold", "3", "--release-key", "{rel.pub}", "--timestamp-key", "{ts.pub}" }
+        << QStringList { refused,
+               "the threshold of its root role is not a whole number from 1 to the number of its "
+               "keys (2)" };
+    QTest::newRow("a key in two roles") << newList
+            + QStringList { "--root-threshold", "2", "--release-key", "{rel.pub}", "--timestamp-key", "{rel.pub}" }
+                                        << QStringList { refused, "the key {rel.pub} is listed in more than one role" };
+    QTest::newRow("an expiry passed") << QStringList { "key-list", "new", "--from", "{folder}/keys/1.json", "--expires",
+        "2020-01-01", "--output", "{folder}/keys/new.json" }
+                                      << QStringList { "--expires 2020-01-01 has passed" };
+    QTest::newRow("removing a key the list does not have") << QStringList { "key-list", "new", "--from",
+        "{folder}/keys/1.json", "--remove-release-key", "{ts.pub}", "--valid-for", "30", "--output",
+        "{folder}/keys/new.json" } << QStringList { "{folder}/keys/1.json lists no release key {ts.pub} to remove" };
+    QTest::newRow("a rotation leaving fewer root keys than must sign") << QStringList { "key-list", "new", "--from",
+        "{folder}/keys/1.json", "--remove-root-key", "{r1.pub}", "--remove-root-key", "{r2.pub}", "--valid-for", "30",
+        "--output", "{folder}/keys/new.json" } << QStringList { refused, "the threshold of its root role" };
+    QTest::newRow("overwriting a list") << QStringList { "key-list", "new", "--from", "{folder}/keys/1.json",
+        "--valid-for", "30", "--output", "{folder}/keys/1.json" }
+                                        << QStringList { "{folder}/keys/1.json" };
+    QTest::newRow("checking a list signed by too few")
+        << QStringList { "key-list", "check", "--trusted", "{r1}/1.json" }
+        << QStringList { "{r1}/1.json cannot be trusted: 1 of the 3 root keys of {r1}/1.json (version 1) signed it; "
+                         "2 must" };
+    QTest::newRow("checking a next list signed by too few of the trusted root keys")
+        << QStringList { "key-list", "check", "--trusted", "{folder}/keys/1.json", "--key-list", "{r4}/2.json" }
+        << QStringList { "{r4}/2.json: The publisher's key list could not be updated to version 2: it is not signed "
+                         "by 2 of the root keys this installation trusts" };
+    QTest::newRow("checking lists out of order")
+        << QStringList { "key-list", "check", "--trusted", "{folder}/keys/1.json", "--key-list",
+               "{folder}/keys/1.json" }
+        << QStringList { "{folder}/keys/1.json: The publisher's key list could not be updated to version 2: the list "
+                         "offered says it is version 1" };
+}
+
+// Each refusal says why, names the file, and changes no file.
+void ReleaseToolTest::refusesWhatWouldBreakTheKeyLists()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, expected);
+    signFirstKeyList();
+    holdKey(QStringLiteral("r4"), QStringLiteral("root"));
+    holdKey(QStringLiteral("stranger"), QStringLiteral("root"));
+    if (QTest::currentTestFailed())
+        return;
+    // Version 2 replaces r1 with r4; r4 alone signs a copy. Another version 1 expires at another time.
+    QCOMPARE(runKeyList({ QStringLiteral("key-list"), QStringLiteral("new"), QStringLiteral("--from"),
+                            keyListPath(QStringLiteral("1.json")), QStringLiteral("--remove-root-key"),
+                            m_heldKeys[QStringLiteral("r1")].publicKey, QStringLiteral("--add-root-key"),
+                            m_heldKeys[QStringLiteral("r4")].publicKey, QStringLiteral("--valid-for"),
+                            QStringLiteral("30"), QStringLiteral("--output"), keyListPath(QStringLiteral("2.json")) })
+                 .exitCode,
+        0);
+    QCOMPARE(signOnItsMachine(QStringLiteral("r4"), keyListPath(QStringLiteral("2.json"))).exitCode, 0);
+    QCOMPARE(runKeyList({ QStringLiteral("key-list"), QStringLiteral("new"), QStringLiteral("--from"),
+                            keyListPath(QStringLiteral("2.json")), QStringLiteral("--valid-for"), QStringLiteral("20"),
+                            QStringLiteral("--output"), keyListPath(QStringLiteral("3.json")) })
+                 .exitCode,
+        0);
+    QVERIFY(QFile::remove(keyListPath(QStringLiteral("3.json"))));
+    QCOMPARE(runKeyList(
+                 { QStringLiteral("key-list"), QStringLiteral("new"), QStringLiteral("--version"), QStringLiteral("1"),
+                     QStringLiteral("--valid-for"), QStringLiteral("20"), QStringLiteral("--root-key"),
+                     m_heldKeys[QStringLiteral("r1")].publicKey, QStringLiteral("--root-threshold"),
+                     QStringLiteral("1"), QStringLiteral("--release-key"), m_heldKeys[QStringLiteral("rel")].publicKey,
+                     QStringLiteral("--timestamp-key"), m_heldKeys[QStringLiteral("ts")].publicKey,
+                     QStringLiteral("--output"), keyListPath(QStringLiteral("other-1.json")) })
+                 .exitCode,
+        0);
+    const QMap<QString, QByteArray> before = folderContents();
+    for (QString &argument : arguments)
+        argument = expandedKeys(argument);
+
+    const Run result = runKeyList(arguments);
+    QCOMPARE(result.exitCode, 1);
+    for (const QString &words : expected)
+        QVERIFY2(result.errors.contains(expandedKeys(words)), qPrintable(result.errors));
+    QVERIFY2(result.output.isEmpty(), qPrintable(result.output));
+    QCOMPARE(folderContents(), before);
+}
+
+// key-list names a group: alone it lists its commands; a command it does not have is named.
+void ReleaseToolTest::keyListCommandsAreAGroup()
+{
+    const Run help = run({ QStringLiteral("key-list"), QStringLiteral("--help") });
+    QCOMPARE(help.exitCode, 0);
+    for (const char *command : { "new", "sign", "combine", "check" })
+        QVERIFY2(help.output.contains(QStringLiteral("\n  key-list %1 ").arg(command)), qPrintable(help.output));
+    QCOMPARE(run({ QStringLiteral("help"), QStringLiteral("key-list") }).output, help.output);
+
+    const Run alone = run({ QStringLiteral("key-list") });
+    QCOMPARE(alone.exitCode, 2);
+    QVERIFY2(
+        alone.errors.contains(QStringLiteral("key-list needs one of its commands first")), qPrintable(alone.errors));
+    QVERIFY2(alone.errors.contains(QStringLiteral("\n  key-list sign ")), qPrintable(alone.errors));
+    const Run unknown = run({ QStringLiteral("key-list"), QStringLiteral("rotate") });
+    QCOMPARE(unknown.exitCode, 2);
+    QVERIFY2(unknown.errors.contains(QStringLiteral("key-list has no command 'rotate'")), qPrintable(unknown.errors));
+    const Run twice = run({ QStringLiteral("key-list"), QStringLiteral("sign"), QStringLiteral("--private-key"), m_key,
+        QStringLiteral("--key-list"), QStringLiteral("a.json"), QStringLiteral("--key-list"),
+        QStringLiteral("b.json") });
+    QCOMPARE(twice.exitCode, 2);
+    QVERIFY2(twice.errors.contains(QStringLiteral("key-list sign takes --key-list once")), qPrintable(twice.errors));
 }
 
 QTEST_GUILESS_MAIN(ReleaseToolTest)

@@ -1,0 +1,330 @@
+#include "KeyListActions.h"
+
+#include "KeyListDocuments.h"
+#include "KeyListRotation.h"
+#include "ReleaseKeys.h"
+#include "SignatureCheck.h"
+#include "UpdateError.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <QCommandLineParser>
+#include <QRegularExpression>
+#include <QTimeZone>
+#include <sodium.h>
+
+namespace {
+
+constexpr KeyRole kRoles[] = { KeyRole::Root, KeyRole::Release, KeyRole::Timestamp };
+
+QString roleName(KeyRole role)
+{
+    switch (role) {
+    case KeyRole::Root:
+        return QStringLiteral("root");
+    case KeyRole::Release:
+        return QStringLiteral("release");
+    case KeyRole::Timestamp:
+        return QStringLiteral("timestamp");
+    }
+    Q_UNREACHABLE();
+    return {};
+}
+
+RoleKeys &keysOf(KeyList &list, KeyRole role)
+{
+    switch (role) {
+    case KeyRole::Root:
+        return list.root;
+    case KeyRole::Release:
+        return list.release;
+    case KeyRole::Timestamp:
+        return list.timestamp;
+    }
+    Q_UNREACHABLE();
+    return list.root;
+}
+
+void print(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+}
+
+// A raw public key given on the command line in base64, as keygen prints it.
+QByteArray publicKeyOption(const QString &option, const QString &value)
+{
+    const QByteArray base64 = value.toLatin1();
+    if (const QString why = whyPublicKeyIsUnusable(base64); !why.isEmpty())
+        throw UpdateError(
+            QStringLiteral("--%1 %2 is not a public key as keygen prints it: %3").arg(option, value, why));
+    return decodeBase64Exactly(base64, crypto_sign_PUBLICKEYBYTES);
+}
+
+qint64 wholeNumberOption(const QCommandLineParser &options, const QString &name)
+{
+    bool valid = false;
+    const qint64 number = options.value(name).toLongLong(&valid);
+    if (!valid || number < 1)
+        throw UpdateError(QStringLiteral("--%1 must be a whole number from 1 up").arg(name));
+    return number;
+}
+
+QDateTime expiryOf(const QCommandLineParser &options)
+{
+    const bool hasDate = options.isSet(QStringLiteral("expires"));
+    if (hasDate == options.isSet(QStringLiteral("valid-for")))
+        throw UpdateError(QStringLiteral("give one of --expires DATE and --valid-for DAYS: until when the list holds"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QDateTime expires;
+    if (hasDate) {
+        static const QRegularExpression form(
+            QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}(T[0-9]{2}:[0-9]{2}:[0-9]{2}Z)?$"));
+        const QString text = options.value(QStringLiteral("expires"));
+        if (form.match(text).hasMatch())
+            expires = text.size() == 10 ? QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0), QTimeZone::utc())
+                                        : QDateTime::fromString(text, Qt::ISODate);
+        if (!expires.isValid())
+            throw UpdateError(QStringLiteral("--expires must be a date in UTC, 2027-12-16 or 2027-12-16T12:00:00Z"));
+        if (expires <= now)
+            throw UpdateError(QStringLiteral("--expires %1 has passed; installations would refuse the list").arg(text));
+    } else {
+        expires = now.addDays(wholeNumberOption(options, QStringLiteral("valid-for")));
+    }
+    // The list holds whole seconds.
+    return QDateTime::fromSecsSinceEpoch(expires.toSecsSinceEpoch()).toUTC();
+}
+
+// The previous list, changed by --add-ROLE-key and --remove-ROLE-key; its version plus one.
+KeyList changedList(const QCommandLineParser &options, const QString &fromPath, KeyList list)
+{
+    for (const QString &name : { QStringLiteral("version"), QStringLiteral("root-key"), QStringLiteral("release-key"),
+             QStringLiteral("timestamp-key") }) {
+        if (options.isSet(name))
+            throw UpdateError(QStringLiteral("--%1 does not go with --from, which gives the keys and the version; "
+                                             "change keys with --add-ROLE-key and --remove-ROLE-key")
+                                  .arg(name));
+    }
+    list.document.clear();
+    ++list.version;
+    for (const KeyRole role : kRoles) {
+        RoleKeys &keys = keysOf(list, role);
+        const QString removeOption = QStringLiteral("remove-%1-key").arg(roleName(role));
+        for (const QString &value : options.values(removeOption)) {
+            if (!keys.publicKeys.removeOne(publicKeyOption(removeOption, value)))
+                throw UpdateError(
+                    QStringLiteral("%1 lists no %2 key %3 to remove").arg(fromPath, roleName(role), value));
+        }
+        const QString addOption = QStringLiteral("add-%1-key").arg(roleName(role));
+        for (const QString &value : options.values(addOption))
+            keys.publicKeys.append(publicKeyOption(addOption, value));
+    }
+    return list;
+}
+
+// A first list, every key named.
+KeyList namedList(const QCommandLineParser &options)
+{
+    for (const KeyRole role : kRoles) {
+        for (const QString &change : { QStringLiteral("add"), QStringLiteral("remove") }) {
+            const QString name = QStringLiteral("%1-%2-key").arg(change, roleName(role));
+            if (options.isSet(name))
+                throw UpdateError(QStringLiteral("--%1 changes the list given with --from; without it, name every "
+                                                 "key with --%2-key")
+                                      .arg(name, roleName(role)));
+        }
+    }
+    QStringList missing;
+    for (const QString &name : { QStringLiteral("version"), QStringLiteral("root-key"),
+             QStringLiteral("root-threshold"), QStringLiteral("release-key"), QStringLiteral("timestamp-key") }) {
+        if (!options.isSet(name))
+            missing.append(QStringLiteral("--") + name);
+    }
+    if (!missing.isEmpty())
+        throw UpdateError(QStringLiteral("a new key list needs %1, or --from the list before it")
+                              .arg(missing.join(QStringLiteral(", "))));
+    KeyList list;
+    list.version = wholeNumberOption(options, QStringLiteral("version"));
+    for (const KeyRole role : kRoles) {
+        const QString option = QStringLiteral("%1-key").arg(roleName(role));
+        RoleKeys &keys = keysOf(list, role);
+        for (const QString &value : options.values(option))
+            keys.publicKeys.append(publicKeyOption(option, value));
+        keys.threshold = 1;
+    }
+    return list;
+}
+
+QString stateOfSigning(
+    const KeyList &list, const QString &name, const QByteArray &message, const QList<KeySignature> &signatures)
+{
+    const qsizetype signers = signersAmong(list.root, message, signatures);
+    return QStringLiteral("%1 of the %2 root keys of %3 (version %4) signed it; %5 must")
+        .arg(signers)
+        .arg(list.root.publicKeys.size())
+        .arg(name)
+        .arg(list.version)
+        .arg(list.root.threshold);
+}
+
+} // namespace
+
+void runKeyListNew(const QCommandLineParser &options, const QStringList &)
+{
+    const QString output = options.value(QStringLiteral("output"));
+    const QString fromPath = options.value(QStringLiteral("from"));
+    std::optional<KeyList> previous;
+    if (options.isSet(QStringLiteral("from")))
+        previous = readKeyListFile(fromPath).list;
+    KeyList list = previous ? changedList(options, fromPath, *previous) : namedList(options);
+    for (const KeyRole role : kRoles) {
+        const QString option = QStringLiteral("%1-threshold").arg(roleName(role));
+        if (options.isSet(option))
+            keysOf(list, role).threshold = wholeNumberOption(options, option);
+    }
+    list.expires = expiryOf(options);
+
+    QByteArray document;
+    try {
+        document = composeKeyListDocument(keyListSignedBytes(list), {});
+    } catch (const UpdateError &error) {
+        throw UpdateError(
+            QStringLiteral("%1 was not written, as installations would refuse it: %2").arg(output, error.message()));
+    }
+    writeKeyListFile(output, document, FileReplacement::Existing::Refuse);
+    const QString signers = previous ? QStringLiteral("%1 of the root keys of version %2 and %3 of its own")
+                                           .arg(previous->root.threshold)
+                                           .arg(previous->version)
+                                           .arg(list.root.threshold)
+                                     : QStringLiteral("%1 of its root keys").arg(list.root.threshold);
+    print(QStringLiteral("wrote key list version %1 to %2, valid until %3, unsigned; it needs the signatures of %4 "
+                         "(key-list sign)")
+              .arg(list.version)
+              .arg(output, list.expires.toString(Qt::ISODate), signers));
+}
+
+void runKeyListSign(const QCommandLineParser &options, const QStringList &)
+{
+    const QString keyPath = options.value(QStringLiteral("private-key"));
+    const QString listPath = options.value(QStringLiteral("key-list"));
+    const KeyListDocument document = readKeyListFile(listPath);
+    std::optional<KeyListDocument> previous;
+    const QString previousPath = options.value(QStringLiteral("previous"));
+    if (options.isSet(QStringLiteral("previous"))) {
+        previous = readKeyListFile(previousPath);
+        if (previous->list.version + 1 != document.list.version)
+            throw UpdateError(QStringLiteral("%1 is version %2, not the version after %3 (version %4); installations "
+                                             "follow lists one version at a time")
+                                  .arg(listPath)
+                                  .arg(document.list.version)
+                                  .arg(previousPath)
+                                  .arg(previous->list.version));
+    }
+
+    const QByteArray publicKeyBase64 = ReleaseKeys::publicKeyOf(keyPath);
+    const QByteArray publicKey = decodeBase64Exactly(publicKeyBase64, crypto_sign_PUBLICKEYBYTES);
+    const bool rootOfList = document.list.root.publicKeys.contains(publicKey);
+    const bool rootOfPrevious = previous && previous->list.root.publicKeys.contains(publicKey);
+    if (!rootOfList && !rootOfPrevious) {
+        QString where = QStringLiteral("%1 (version %2)").arg(listPath).arg(document.list.version);
+        if (previous)
+            where = QStringLiteral("%1 nor of %2 (version %3)").arg(where, previousPath).arg(previous->list.version);
+        QString role;
+        for (const KeyRole other : { KeyRole::Release, KeyRole::Timestamp }) {
+            if (document.list.keys(other).publicKeys.contains(publicKey))
+                role = QStringLiteral(" (it is a %1 key there, which signs no key list)").arg(roleName(other));
+        }
+        throw UpdateError(QStringLiteral("The private key %1 is not a root key of %2%3; only root keys sign key lists")
+                              .arg(keyPath, where, role));
+    }
+
+    const QByteArray message = keyListSignedMessage(document.signedBytes);
+    QList<KeySignature> signatures = document.signatures;
+    const bool alreadySigned = std::any_of(signatures.cbegin(), signatures.cend(),
+        [&](const KeySignature &entry) { return signerOf(entry) == publicKey && signatureHolds(message, entry); });
+    if (alreadySigned) {
+        std::fprintf(
+            stderr, "solvane-release: %s is signed by this key already; it is left as it is\n", qPrintable(listPath));
+    } else {
+        // An entry of this key that does not hold (damaged on the way) is replaced, not kept beside.
+        signatures.removeIf([&](const KeySignature &entry) { return signerOf(entry) == publicKey; });
+        signatures.append({ publicKeyBase64, ReleaseKeys::signBytes(keyPath, message) });
+        writeKeyListFile(
+            listPath, composeKeyListDocument(document.signedBytes, signatures), FileReplacement::Existing::Replace);
+    }
+    print(stateOfSigning(document.list, listPath, message, signatures));
+    if (previous)
+        print(stateOfSigning(previous->list, previousPath, message, signatures));
+}
+
+void runKeyListCombine(const QCommandLineParser &options, const QStringList &copies)
+{
+    const KeyListDocument first = readKeyListFile(copies.constFirst());
+    const QByteArray message = keyListSignedMessage(first.signedBytes);
+    QList<KeySignature> combined;
+    for (const QString &copy : copies) {
+        const KeyListDocument document = readKeyListFile(copy);
+        if (document.signedBytes != first.signedBytes)
+            throw UpdateError(QStringLiteral("%1 signs another list than %2 (version %3 there, %4 here); combine "
+                                             "copies of one list only")
+                                  .arg(copy, copies.constFirst())
+                                  .arg(first.list.version)
+                                  .arg(document.list.version));
+        for (const KeySignature &entry : document.signatures) {
+            const QByteArray signer = signerOf(entry);
+            const bool known = std::any_of(
+                combined.cbegin(), combined.cend(), [&](const KeySignature &kept) { return signerOf(kept) == signer; });
+            if (!known && signatureHolds(message, entry))
+                combined.append(entry);
+        }
+    }
+    const QString output = options.value(QStringLiteral("output"));
+    writeKeyListFile(output, composeKeyListDocument(first.signedBytes, combined), FileReplacement::Existing::Replace);
+    print(QStringLiteral("wrote %1 with %2 signatures; %3")
+              .arg(output)
+              .arg(combined.size())
+              .arg(stateOfSigning(first.list, output, message, combined)));
+}
+
+void runKeyListCheck(const QCommandLineParser &options, const QStringList &)
+{
+    const QString firstPath = options.value(QStringLiteral("trusted"));
+    const KeyListDocument first = readKeyListFile(firstPath);
+    const QByteArray message = keyListSignedMessage(first.signedBytes);
+    if (!first.list.roleSigned(KeyRole::Root, message, first.signatures))
+        throw UpdateError(QStringLiteral("%1 cannot be trusted: %2")
+                              .arg(firstPath, stateOfSigning(first.list, firstPath, message, first.signatures)));
+
+    KeyList newest = first.list;
+    QString newestPath = firstPath;
+    for (const QString &path : options.values(QStringLiteral("key-list"))) {
+        const KeyListDocument next = readKeyListFile(path);
+        try {
+            newest = nextTrustedKeyList(newest, next.list.document);
+        } catch (const UpdateError &error) {
+            throw UpdateError(QStringLiteral("%1: %2").arg(path, error.message()));
+        }
+        newestPath = path;
+    }
+    try {
+        newestTrustedKeyList(
+            newest, [](qint64) { return std::optional<QByteArray>(); }, QDateTime::currentDateTimeUtc());
+    } catch (const UpdateError &error) {
+        throw UpdateError(QStringLiteral("%1: %2").arg(newestPath, error.message()));
+    }
+
+    print(QStringLiteral("newest key list: version %1 (%2), valid until %3")
+              .arg(newest.version)
+              .arg(newestPath, newest.expires.toString(Qt::ISODate)));
+    for (const KeyRole role : kRoles) {
+        const RoleKeys &keys = newest.keys(role);
+        print(QStringLiteral("%1 keys, %2 of %3 must sign:")
+                  .arg(roleName(role))
+                  .arg(keys.threshold)
+                  .arg(keys.publicKeys.size()));
+        for (const QByteArray &publicKey : keys.publicKeys)
+            print(QStringLiteral("  ") + QString::fromLatin1(publicKey.toBase64()));
+    }
+}

@@ -1,0 +1,99 @@
+#include "KeyListDocuments.h"
+
+#include "PathWalk.h"
+#include "SignatureCheck.h"
+#include "UpdateError.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <sodium.h>
+
+namespace {
+
+QJsonObject roleObject(const RoleKeys &role)
+{
+    QJsonArray keys;
+    for (const QByteArray &publicKey : role.publicKeys)
+        keys.append(QString::fromLatin1(publicKey.toBase64()));
+    return { { QStringLiteral("threshold"), qint64(role.threshold) }, { QStringLiteral("keys"), keys } };
+}
+
+} // namespace
+
+KeyListDocument readKeyListFile(const QString &path)
+{
+    const FileDescriptor descriptor = openFileToRead(path);
+    QFile file;
+    if (!file.open(descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+    // One byte more than a list may have, so that the reader sees one too long as such.
+    const QByteArray bytes = file.read(kLargestKeyListDocument + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+    try {
+        return readKeyListDocument(bytes);
+    } catch (const UpdateError &error) {
+        throw UpdateError(QStringLiteral("%1: %2").arg(path, error.message()));
+    }
+}
+
+QByteArray keyListSignedBytes(const KeyList &list)
+{
+    const QJsonObject object { { QStringLiteral("type"), QLatin1String(kKeyListType) },
+        { QStringLiteral("version"), list.version },
+        { QStringLiteral("expires"), list.expires.toUTC().toString(Qt::ISODate) },
+        { QStringLiteral("root"), roleObject(list.root) }, { QStringLiteral("release"), roleObject(list.release) },
+        { QStringLiteral("timestamp"), roleObject(list.timestamp) } };
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QByteArray composeKeyListDocument(const QByteArray &signedBytes, const QList<KeySignature> &signatures)
+{
+    QJsonArray entries;
+    for (const KeySignature &entry : signatures)
+        entries.append(QJsonObject { { QStringLiteral("key"), QString::fromLatin1(entry.publicKeyBase64) },
+            { QStringLiteral("signature"), QString::fromLatin1(entry.signatureBase64) } });
+    const QJsonObject object { { QStringLiteral("signed"), QString::fromLatin1(signedBytes.toBase64()) },
+        { QStringLiteral("signatures"), entries } };
+    const QByteArray document = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    readKeyListDocument(document);
+    return document;
+}
+
+void writeKeyListFile(const QString &path, const QByteArray &document, FileReplacement::Existing existing)
+{
+    FileReplacement file(path, 0644, existing);
+    file.write(document);
+    file.commit();
+}
+
+QByteArray signerOf(const KeySignature &entry)
+{
+    return decodeBase64Exactly(entry.publicKeyBase64, crypto_sign_PUBLICKEYBYTES);
+}
+
+bool signatureHolds(const QByteArray &message, const KeySignature &entry)
+{
+    const QByteArray publicKey = signerOf(entry);
+    const QByteArray signature = decodeBase64Exactly(entry.signatureBase64, crypto_sign_BYTES);
+    return !publicKey.isEmpty() && !signature.isEmpty()
+        && ed25519SignatureHolds(reinterpret_cast<const unsigned char *>(signature.constData()),
+            reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size()),
+            reinterpret_cast<const unsigned char *>(publicKey.constData()), Ed25519Check::Libsodium);
+}
+
+qsizetype signersAmong(const RoleKeys &role, const QByteArray &message, const QList<KeySignature> &signatures)
+{
+    qsizetype signers = 0;
+    for (const QByteArray &publicKey : role.publicKeys) {
+        for (const KeySignature &entry : signatures) {
+            if (signerOf(entry) == publicKey && signatureHolds(message, entry)) {
+                ++signers;
+                break;
+            }
+        }
+    }
+    return signers;
+}
