@@ -6,6 +6,8 @@
 #include <memory>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
+#include <QTranslator>
 #include <QtTest>
 
 // When the facility's window appears, measured against the application's own window.
@@ -22,6 +24,8 @@ private slots:
     void drawsTheSchemeOfTheSeedColour();
     void isModalOnlyWhileItAsks();
     void mirrorsForARightToLeftLanguage();
+    void speaksTheApplicationsLanguage_data();
+    void speaksTheApplicationsLanguage();
 };
 
 // A check answered before the application has drawn anything (a fast server at start-up) must
@@ -192,6 +196,76 @@ void UpdateDialogsTest::mirrorsForARightToLeftLanguage()
         const auto [mirroredRightOfSkip, mirroredOnTheLeft] = buttonOrder(Qt::RightToLeft, seed);
         QVERIFY2(!mirroredRightOfSkip && mirroredOnTheLeft, qPrintable(seed.name()));
     }
+}
+
+void UpdateDialogsTest::speaksTheApplicationsLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QColor>("seed");
+    // title, headline, message, install, later, the offer's size, the download's progress
+    QTest::addColumn<QStringList>("expected");
+    const QStringList german { QStringLiteral("Softwareaktualisierung"),
+        QStringLiteral("Eine neue Version von Solvane Demo ist verfügbar"),
+        QStringLiteral("Solvane Demo 2.0.0 ist verfügbar; Sie haben 1.0.0."), QStringLiteral("Update installieren"),
+        QStringLiteral("Später erinnern"), QStringLiteral("Download: 22 MiB."),
+        QStringLiteral("1,5 MiB von 4,0 MiB (37 %)") };
+    const QStringList portuguese { QStringLiteral("Atualização de software"),
+        QStringLiteral("Uma nova versão do Solvane Demo está disponível"),
+        QStringLiteral("Solvane Demo 2.0.0 está disponível; você tem a versão 1.0.0."),
+        QStringLiteral("Instalar atualização"), QStringLiteral("Lembrar mais tarde"),
+        QStringLiteral("Download: 22 MiB."), QStringLiteral("1,5 MiB de 4,0 MiB (37%)") };
+    QTest::newRow("German, the application's Controls style") << QStringLiteral("de") << QColor() << german;
+    QTest::newRow("German, Material 3") << QStringLiteral("de") << QColor(0xFF673AB7) << german;
+    QTest::newRow("Brazilian Portuguese, the application's Controls style")
+        << QStringLiteral("pt_BR") << QColor() << portuguese;
+    QTest::newRow("Brazilian Portuguese, Material 3") << QStringLiteral("pt_BR") << QColor(0xFF673AB7) << portuguese;
+}
+
+// The dialog in the library's shipped German and Portuguese: its title, texts and buttons, and the
+// download's size written as the language writes numbers.
+void UpdateDialogsTest::speaksTheApplicationsLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QColor, seed);
+    QFETCH(QStringList, expected);
+    QTranslator translation;
+    QVERIFY(
+        translation.load(QStringLiteral("solvane_updates_%1.qm").arg(language), QStringLiteral(TRANSLATIONS_FOLDER)));
+    QVERIFY(QCoreApplication::installTranslator(&translation));
+    const QLocale defaultLocale;
+    QLocale::setDefault(QLocale(language));
+    const auto restore = qScopeGuard([&] {
+        QCoreApplication::removeTranslator(&translation);
+        QLocale::setDefault(defaultLocale);
+    });
+
+    const std::unique_ptr<UpdatePrompt> owned(
+        UpdatePromptDriver::make(QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0")));
+    UpdateDialogs dialogs(owned.get(), seed);
+    UpdatePromptDriver driver(owned.get());
+    driver.setDownloadSize(23'400'000);
+    driver.showUpdateAvailable(QStringLiteral("2.0.0"), QString(), false);
+    QQuickWindow *window = dialogs.window();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const auto text = [window](const char *objectName) {
+        QQuickItem *item = findItem(window, objectName);
+        return item ? item->property("text").toString() : QString();
+    };
+    QCOMPARE(window->title(), expected.at(0));
+    QCOMPARE(text("updateHeadline"), expected.at(1));
+    QVERIFY2(text("updateMessage").startsWith(expected.at(2)), qPrintable(text("updateMessage")));
+    QVERIFY2(text("updateMessage").contains(expected.at(5)), qPrintable(text("updateMessage")));
+    QCOMPARE(text("installButton"), expected.at(3));
+    QCOMPARE(text("laterButton"), expected.at(4));
+    // Drawn whole: the longer words still fit the window.
+    const QImage picture = window->grabWindow();
+    QVERIFY(!picture.isNull());
+    QQuickItem *install = findItem(window, "installButton");
+    QVERIFY(install->mapToScene({ install->width(), 0 }).x() <= window->width());
+
+    driver.showDownloading(3 * 512 * 1024, 4 * 1024 * 1024);
+    QCOMPARE(text("updateMessage"), expected.at(6));
 }
 
 QTEST_MAIN(UpdateDialogsTest)
