@@ -46,10 +46,22 @@ public:
                 QStringLiteral("The private key %1 belongs to another user; use a key file of your own").arg(path));
         if (status.st_mode & (S_IRGRP | S_IROTH | S_IWGRP | S_IWOTH))
             throw UpdateError(QStringLiteral("The private key %1 can be read by others; make it mode 0600").arg(path));
-        const QByteArray decoded = decodeBase64Exactly(file.read(256), crypto_sign_SECRETKEYBYTES);
+        QByteArray encoded = file.read(256);
+        QByteArray decoded = decodeBase64Exactly(encoded, crypto_sign_SECRETKEYBYTES);
+        sodium_memzero(encoded.data(), size_t(encoded.size()));
         if (decoded.isEmpty())
             throw UpdateError(QStringLiteral("%1 is not a private key made by solvane-release keygen").arg(path));
         std::copy(decoded.cbegin(), decoded.cend(), key.data());
+        sodium_memzero(decoded.data(), size_t(decoded.size()));
+        // The file holds the seed and the public key made from it. Signing with a public half that
+        // is not the seed's would give away the private key to whoever sees two such signatures.
+        unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
+        SecretKey remade;
+        crypto_sign_seed_keypair(publicKey, remade.data(), key.data());
+        if (sodium_memcmp(publicKey, key.data() + crypto_sign_SEEDBYTES, crypto_sign_PUBLICKEYBYTES) != 0)
+            throw UpdateError(QStringLiteral("The private key %1 is damaged: its public half is not its own; restore "
+                                             "the key from your copy")
+                                  .arg(path));
     }
 
 private:

@@ -37,6 +37,7 @@ private slots:
     void refusesWhatClientsWouldMisread();
     void saysWhenItReplacesAnItem();
     void refusesAKeyOwnedByAnotherUser();
+    void refusesAKeyWhosePublicHalfIsNotItsOwn();
     void signsTheFeedItWrites();
     void refreshSignsAnUnchangedFeedAgain();
     void refreshRevivesAnExpiredFeedOnlyWithTheRecord();
@@ -291,6 +292,35 @@ void ReleaseToolTest::saysWhenItReplacesAnItem()
     const Appcast appcast = parseAppcast(feed());
     QCOMPARE(appcast.items.size(), 2);
     QCOMPARE(appcast.items[1].title, QStringLiteral("Fixed build"));
+}
+
+// A key file is the seed and the public key made from it; signing with another public half would
+// give the private key away to whoever sees a signature made with each.
+void ReleaseToolTest::refusesAKeyWhosePublicHalfIsNotItsOwn()
+{
+    const QString other = m_folder->filePath(QStringLiteral("other.key"));
+    QCOMPARE(run({ QStringLiteral("keygen"), QStringLiteral("--private-key"), other }).exitCode, 0);
+    const auto keyBytes = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QByteArray::fromBase64(file.readAll().trimmed()) : QByteArray();
+    };
+    const QByteArray seedAndPublic = keyBytes(m_key);
+    QCOMPARE(seedAndPublic.size(), 64);
+    const QByteArray mixed = seedAndPublic.left(32) + keyBytes(other).mid(32);
+    const QString damaged = m_folder->filePath(QStringLiteral("damaged.key"));
+    {
+        QFile file(damaged);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(mixed.toBase64() + '\n');
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    const QString archive = writeReleaseArchive(m_folder->path(), QStringLiteral("1.1.0"));
+    const Run signing = run({ QStringLiteral("sign"), QStringLiteral("--private-key"), damaged, archive });
+    QCOMPARE(signing.exitCode, 1);
+    QVERIFY2(signing.errors.contains(QStringLiteral("is damaged: its public half is not its own")),
+        qPrintable(signing.errors));
+    QVERIFY(signing.output.isEmpty());
+    QCOMPARE(run({ QStringLiteral("sign"), QStringLiteral("--private-key"), m_key, archive }).exitCode, 0);
 }
 
 void ReleaseToolTest::refusesAKeyOwnedByAnotherUser()
