@@ -91,7 +91,8 @@ struct KeyListDocument
 // Checks no signature. Throws UpdateError ("The publisher's key list could not be read: ...").
 KeyListDocument readKeyListDocument(const QByteArray &document);
 
-// A list this installation already trusts (built in, or stored after a walk): read, and refused
-// unless a threshold of its own root keys signed it, as a list damaged in storage would not be.
-// Throws UpdateError.
+// A list this installation already trusts (built into the program): read, and refused unless a
+// threshold of its own root keys signed it, as a damaged copy would not be. Its own signatures are
+// no reason to trust it: anyone can sign a list with keys of their own. A list kept where others
+// could write is trusted only by walking to it again from the built-in one. Throws UpdateError.
 KeyList readTrustedKeyList(const QByteArray &document);

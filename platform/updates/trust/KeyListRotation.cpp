@@ -48,7 +48,8 @@ KeyList nextTrustedKeyList(const KeyList &trusted, const QByteArray &candidateDo
     return candidate.list;
 }
 
-KeyList newestTrustedKeyList(const KeyList &trusted, const KeyListSource &source, const QDateTime &now)
+KeyList newestTrustedKeyList(
+    const KeyList &trusted, const KeyListSource &source, const QDateTime &now, const KeyListAccepted &accepted)
 {
     KeyList newest = trusted;
     for (qint64 step = 0; step < kMostKeyListSteps; ++step) {
@@ -56,6 +57,8 @@ KeyList newestTrustedKeyList(const KeyList &trusted, const KeyListSource &source
         if (!document)
             break;
         newest = nextTrustedKeyList(newest, *document);
+        if (accepted)
+            accepted(newest);
     }
     if (now > newest.expires)
         throw UpdateError(QCoreApplication::translate("UpdateVerification",

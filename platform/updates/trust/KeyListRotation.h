@@ -21,8 +21,15 @@ using KeyListSource = std::function<std::optional<QByteArray>(qint64 version)>;
 // most 16 MiB. The next walk goes on from where this one stopped.
 constexpr qint64 kMostKeyListSteps = 256;
 
+// Each list a walk accepted, in order, for the caller to keep as it goes: a later list that is
+// refused, or a newest one that has expired, then leaves the installation where it got to, and the
+// next walk starts there instead of repeating the same steps.
+using KeyListAccepted = std::function<void(const KeyList &list)>;
+
 // Follows the lists after `trusted` (asking for version N+1, N+2, ...) until the source has none or
 // kMostKeyListSteps were followed, and returns the newest, for the caller to store and use. Lists on
 // the way may have expired (an installation long offline catches up through them); the newest may
-// not have at `now`: its refusal names both times, so that a wrong clock shows. Throws UpdateError.
-KeyList newestTrustedKeyList(const KeyList &trusted, const KeyListSource &source, const QDateTime &now);
+// not have at `now`: its refusal names both times, so that a wrong clock shows. Throws UpdateError,
+// after `accepted` has been told of every list accepted before the refusal.
+KeyList newestTrustedKeyList(
+    const KeyList &trusted, const KeyListSource &source, const QDateTime &now, const KeyListAccepted &accepted = {});

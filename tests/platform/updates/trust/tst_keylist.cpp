@@ -336,8 +336,14 @@ void KeyListTest::onlyTheNewestListMustNotHaveExpired()
     QFETCH(qint64, newest);
     const QList<QByteArray> chain = rotatingChain(int(expiries.size()), expiries);
     KeyList walked;
-    const QString message
-        = refusal([&] { walked = newestTrustedKeyList(readTrustedKeyList(chain[0]), sourceOf(chain), kNow); });
+    QList<qint64> kept;
+    const QString message = refusal([&] {
+        walked = newestTrustedKeyList(readTrustedKeyList(chain[0]), sourceOf(chain), kNow,
+            [&](const KeyList &list) { kept.append(list.version); });
+    });
+    // Every list followed is handed over as it is, an expired newest one too: the next walk goes on
+    // from it rather than walking the same lists again.
+    QCOMPARE(kept.size(), expiries.size() - 1);
     if (newest) {
         QCOMPARE(message, QString());
         QCOMPARE(walked.version, newest);
@@ -367,9 +373,15 @@ void KeyListTest::theWalkRefusesAListOutOfOrder()
             return std::nullopt;
         return documents[(version == 3 ? servedForThree : version) - 1];
     };
-    const QString message = refusal([&] { newestTrustedKeyList(readTrustedKeyList(documents[0]), source, kNow); });
+    QList<qint64> kept;
+    const QString message = refusal([&] {
+        newestTrustedKeyList(
+            readTrustedKeyList(documents[0]), source, kNow, [&](const KeyList &list) { kept.append(list.version); });
+    });
     QVERIFY2(message.contains(QLatin1String("could not be updated to version 3")), qPrintable(message));
     QVERIFY2(message.contains(QLatin1String("one version at a time")), qPrintable(message));
+    // Version 2 was followed before the refusal: the caller keeps it, and starts from it next time.
+    QCOMPARE(kept, QList<qint64> { 2 });
 }
 
 void KeyListTest::theWalkStopsAtItsBound()
