@@ -91,7 +91,14 @@ QDateTime expiryOf(const QCommandLineParser &options)
         if (expires <= now)
             throw UpdateError(QStringLiteral("--expires %1 has passed; installations would refuse the list").arg(text));
     } else {
-        expires = now.addDays(wholeNumberOption(options, QStringLiteral("valid-for")));
+        // Far enough for any root list; a count beyond it would wrap to a date long past.
+        constexpr qint64 kLongestValidityDays = 3660;
+        bool valid = false;
+        const qint64 days = options.value(QStringLiteral("valid-for")).toLongLong(&valid);
+        if (!valid || days < 1 || days > kLongestValidityDays)
+            throw UpdateError(QStringLiteral("--valid-for must be a whole number of days from 1 to %1 (ten years)")
+                                  .arg(kLongestValidityDays));
+        expires = now.addDays(days);
     }
     // The list holds whole seconds.
     return QDateTime::fromSecsSinceEpoch(expires.toSecsSinceEpoch()).toUTC();

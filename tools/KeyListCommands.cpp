@@ -46,7 +46,7 @@ QList<Command> keyListCommands()
                            "Publish the next list before then."),
             QStringLiteral("DATE")),
         QCommandLineOption(QStringLiteral("valid-for"),
-            QStringLiteral("How many days from now the list stays valid, in place of --expires."),
+            QStringLiteral("How many days (1 to 3660) from now the list stays valid, in place of --expires."),
             QStringLiteral("DAYS")),
         roleKeys(QStringLiteral("root"), QStringLiteral("Root keys sign key lists only, and are kept offline.")),
         roleThreshold(QStringLiteral("root"), QStringLiteral("this list, and the list after it")),

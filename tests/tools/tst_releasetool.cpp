@@ -1977,6 +1977,10 @@ void ReleaseToolTest::refusesWhatWouldBreakTheKeyLists_data()
     QTest::newRow("an expiry passed") << QStringList { "key-list", "new", "--from", "{folder}/keys/1.json", "--expires",
         "2020-01-01", "--output", "{folder}/keys/new.json" }
                                       << QStringList { "--expires 2020-01-01 has passed" };
+    QTest::newRow("a validity beyond any date") << QStringList { "key-list", "new", "--from", "{folder}/keys/1.json",
+        "--valid-for", "9999999999", "--output", "{folder}/keys/new.json" }
+                                                << QStringList { "--valid-for must be a whole number of days from 1 "
+                                                                 "to 3660" };
     QTest::newRow("removing a key the list does not have") << QStringList { "key-list", "new", "--from",
         "{folder}/keys/1.json", "--remove-release-key", "{ts.pub}", "--valid-for", "30", "--output",
         "{folder}/keys/new.json" } << QStringList { "{folder}/keys/1.json lists no release key {ts.pub} to remove" };
