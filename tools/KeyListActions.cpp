@@ -116,6 +116,18 @@ KeyList changedList(const QCommandLineParser &options, const QString &fromPath, 
     }
     list.document.clear();
     ++list.version;
+    // A release or timestamp key has lived on a machine that is online; it never becomes a root key,
+    // which must never have been.
+    const KeyList previous = list;
+    for (const QString &value : options.values(QStringLiteral("add-root-key"))) {
+        const QByteArray key = publicKeyOption(QStringLiteral("add-root-key"), value);
+        for (const KeyRole online : { KeyRole::Release, KeyRole::Timestamp }) {
+            if (previous.keys(online).publicKeys.contains(key))
+                throw UpdateError(QStringLiteral("%1 is a %2 key in %3; a root key must be one that was never kept "
+                                                 "online: make a new one with keygen --role root")
+                                      .arg(value, roleName(online), fromPath));
+        }
+    }
     for (const KeyRole role : kRoles) {
         RoleKeys &keys = keysOf(list, role);
         const QString removeOption = QStringLiteral("remove-%1-key").arg(roleName(role));

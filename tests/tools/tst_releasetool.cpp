@@ -1981,6 +1981,11 @@ void ReleaseToolTest::refusesWhatWouldBreakTheKeyLists_data()
         "--valid-for", "9999999999", "--output", "{folder}/keys/new.json" }
                                                 << QStringList { "--valid-for must be a whole number of days from 1 "
                                                                  "to 3660" };
+    QTest::newRow("a release key made a root key")
+        << QStringList { "key-list", "new", "--from", "{folder}/keys/1.json", "--add-root-key", "{rel.pub}",
+               "--valid-for", "30", "--output", "{folder}/keys/new.json" }
+        << QStringList { "{rel.pub} is a release key in {folder}/keys/1.json; a root key "
+                         "must be one that was never kept online" };
     QTest::newRow("removing a key the list does not have") << QStringList { "key-list", "new", "--from",
         "{folder}/keys/1.json", "--remove-release-key", "{ts.pub}", "--valid-for", "30", "--output",
         "{folder}/keys/new.json" } << QStringList { "{folder}/keys/1.json lists no release key {ts.pub} to remove" };
