@@ -188,6 +188,50 @@ QString stateOfSigning(
         .arg(list.root.threshold);
 }
 
+// Each role's keys and threshold, a line each, as a holder checks them before signing.
+QStringList rolesOf(const KeyList &list)
+{
+    QStringList lines;
+    for (const KeyRole role : kRoles) {
+        const RoleKeys &keys = list.keys(role);
+        lines.append(QStringLiteral("%1 keys, %2 of %3 must sign:")
+                         .arg(roleName(role))
+                         .arg(keys.threshold)
+                         .arg(keys.publicKeys.size()));
+        for (const QByteArray &publicKey : keys.publicKeys)
+            lines.append(QStringLiteral("  ") + QString::fromLatin1(publicKey.toBase64()));
+    }
+    return lines;
+}
+
+// What a list changes from the one before it: the keys each role gains and loses, and its threshold.
+QStringList changesFrom(const KeyList &previous, const KeyList &list)
+{
+    QStringList lines;
+    for (const KeyRole role : kRoles) {
+        const RoleKeys &before = previous.keys(role);
+        const RoleKeys &after = list.keys(role);
+        for (const QByteArray &key : after.publicKeys) {
+            if (!before.publicKeys.contains(key))
+                lines.append(
+                    QStringLiteral("  adds the %1 key %2").arg(roleName(role), QString::fromLatin1(key.toBase64())));
+        }
+        for (const QByteArray &key : before.publicKeys) {
+            if (!after.publicKeys.contains(key))
+                lines.append(
+                    QStringLiteral("  removes the %1 key %2").arg(roleName(role), QString::fromLatin1(key.toBase64())));
+        }
+        if (before.threshold != after.threshold)
+            lines.append(QStringLiteral("  changes the %1 threshold from %2 to %3")
+                             .arg(roleName(role))
+                             .arg(before.threshold)
+                             .arg(after.threshold));
+    }
+    if (lines.isEmpty())
+        lines.append(QStringLiteral("  changes no key"));
+    return lines;
+}
+
 } // namespace
 
 void runKeyListNew(const QCommandLineParser &options, const QStringList &)
@@ -240,6 +284,14 @@ void runKeyListSign(const QCommandLineParser &options, const QStringList &)
                                   .arg(document.list.version)
                                   .arg(previousPath)
                                   .arg(previous->list.version));
+        // The list before is one already published: whole, signed by its own root keys. A copy that
+        // is not could make a changed list look like a small step from it.
+        const QByteArray previousMessage = keyListSignedMessage(previous->signedBytes);
+        if (!previous->list.roleSigned(KeyRole::Root, previousMessage, previous->signatures))
+            throw UpdateError(
+                QStringLiteral("%1 is not a published key list: %2")
+                    .arg(previousPath,
+                        stateOfSigning(previous->list, previousPath, previousMessage, previous->signatures)));
     }
 
     const QByteArray publicKeyBase64 = ReleaseKeys::publicKeyOf(keyPath);
@@ -257,6 +309,19 @@ void runKeyListSign(const QCommandLineParser &options, const QStringList &)
         }
         throw UpdateError(QStringLiteral("The private key %1 is not a root key of %2%3; only root keys sign key lists")
                               .arg(keyPath, where, role));
+    }
+
+    // What this key vouches for, shown before it signs: the file travels between holders, and each
+    // checks what it says rather than trusting whoever handed it on.
+    print(QStringLiteral("signing key list version %1 (%2), valid until %3:")
+              .arg(document.list.version)
+              .arg(listPath, document.list.expires.toString(Qt::ISODate)));
+    for (const QString &line : rolesOf(document.list))
+        print(line);
+    if (previous) {
+        print(QStringLiteral("against version %1 (%2), it:").arg(previous->list.version).arg(previousPath));
+        for (const QString &line : changesFrom(previous->list, document.list))
+            print(line);
     }
 
     const QByteArray message = keyListSignedMessage(document.signedBytes);
@@ -337,13 +402,6 @@ void runKeyListCheck(const QCommandLineParser &options, const QStringList &)
     print(QStringLiteral("newest key list: version %1 (%2), valid until %3")
               .arg(newest.version)
               .arg(newestPath, newest.expires.toString(Qt::ISODate)));
-    for (const KeyRole role : kRoles) {
-        const RoleKeys &keys = newest.keys(role);
-        print(QStringLiteral("%1 keys, %2 of %3 must sign:")
-                  .arg(roleName(role))
-                  .arg(keys.threshold)
-                  .arg(keys.publicKeys.size()));
-        for (const QByteArray &publicKey : keys.publicKeys)
-            print(QStringLiteral("  ") + QString::fromLatin1(publicKey.toBase64()));
-    }
+    for (const QString &line : rolesOf(newest))
+        print(line);
 }

@@ -88,7 +88,10 @@ QList<Command> keyListCommands()
                 "and needs. Run it on the offline machine that holds the key, one holder after another, the file "
                 "travelling between them (or each signing a copy, for key-list combine). The key must be a root key "
                 "of FILE, or, with --previous, of the list before it: a new list is signed by a threshold of the "
-                "previous list's root keys and of its own. Signing again with one key adds nothing."),
+                "previous list's root keys and of its own. Before it signs it prints the list's keys and thresholds "
+                "and, with --previous, what the list changes: check them, since the file came from someone else. "
+                "--previous must be the published list, signed by its own root keys. Signing again with one key "
+                "adds nothing."),
             { QCommandLineOption(QStringLiteral("private-key"),
                   QStringLiteral("The root key's private key file (made with keygen --role root; mode 0600, owned "
                                  "by you)."),

@@ -1895,6 +1895,13 @@ void ReleaseToolTest::aRotationRevokesAStolenReleaseKey()
     // r1, a root key of version 1 only, signs with the list before; r2 is a root key of both.
     const Run byOldRoot = signOnItsMachine(QStringLiteral("r1"), next, { QStringLiteral("--previous"), first });
     QVERIFY2(byOldRoot.exitCode == 0, qPrintable(byOldRoot.errors));
+    // The holder sees what the list changes before the key signs it.
+    for (const QString &change :
+        { QStringLiteral("removes the release key ") + m_heldKeys[QStringLiteral("rel")].publicKey,
+            QStringLiteral("adds the release key ") + m_heldKeys[QStringLiteral("rel2")].publicKey,
+            QStringLiteral("removes the root key ") + m_heldKeys[QStringLiteral("r1")].publicKey,
+            QStringLiteral("adds the root key ") + m_heldKeys[QStringLiteral("r4")].publicKey })
+        QVERIFY2(byOldRoot.output.contains(change), qPrintable(byOldRoot.output));
     const Run byBoth = signOnItsMachine(QStringLiteral("r2"), next);
     QVERIFY2(byBoth.exitCode == 0, qPrintable(byBoth.errors));
     const QStringList check { QStringLiteral("key-list"), QStringLiteral("check"), QStringLiteral("--trusted"), first,
@@ -1955,6 +1962,10 @@ void ReleaseToolTest::refusesWhatWouldBreakTheKeyLists_data()
     QTest::newRow("a root key of the previous list, that list not given")
         << QStringList { "key-list", "sign", "--private-key", "{r1.key}", "--key-list", "{folder}/keys/2.json" }
         << QStringList { "is not a root key of {folder}/keys/2.json (version 2); only root keys sign key lists" };
+    QTest::newRow("a previous list not signed by its own root keys")
+        << QStringList { "key-list", "sign", "--private-key", "{r2.key}", "--key-list", "{folder}/keys/2.json",
+               "--previous", "{folder}/keys/other-1.json" }
+        << QStringList { "{folder}/keys/other-1.json is not a published key list: 0 of the 1 root keys" };
     QTest::newRow("a previous list that is not the one before")
         << QStringList { "key-list", "sign", "--private-key", "{r2.key}", "--key-list", "{folder}/keys/1.json",
                "--previous", "{folder}/keys/2.json" }
