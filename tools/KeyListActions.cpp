@@ -18,20 +18,6 @@ namespace {
 
 constexpr KeyRole kRoles[] = { KeyRole::Root, KeyRole::Release, KeyRole::Timestamp };
 
-QString roleName(KeyRole role)
-{
-    switch (role) {
-    case KeyRole::Root:
-        return QStringLiteral("root");
-    case KeyRole::Release:
-        return QStringLiteral("release");
-    case KeyRole::Timestamp:
-        return QStringLiteral("timestamp");
-    }
-    Q_UNREACHABLE();
-    return {};
-}
-
 RoleKeys &keysOf(KeyList &list, KeyRole role)
 {
     switch (role) {
@@ -125,18 +111,18 @@ KeyList changedList(const QCommandLineParser &options, const QString &fromPath, 
             if (previous.keys(online).publicKeys.contains(key))
                 throw UpdateError(QStringLiteral("%1 is a %2 key in %3; a root key must be one that was never kept "
                                                  "online: make a new one with keygen --role root")
-                                      .arg(value, roleName(online), fromPath));
+                                      .arg(value, keyRoleName(online), fromPath));
         }
     }
     for (const KeyRole role : kRoles) {
         RoleKeys &keys = keysOf(list, role);
-        const QString removeOption = QStringLiteral("remove-%1-key").arg(roleName(role));
+        const QString removeOption = QStringLiteral("remove-%1-key").arg(keyRoleName(role));
         for (const QString &value : options.values(removeOption)) {
             if (!keys.publicKeys.removeOne(publicKeyOption(removeOption, value)))
                 throw UpdateError(
-                    QStringLiteral("%1 lists no %2 key %3 to remove").arg(fromPath, roleName(role), value));
+                    QStringLiteral("%1 lists no %2 key %3 to remove").arg(fromPath, keyRoleName(role), value));
         }
-        const QString addOption = QStringLiteral("add-%1-key").arg(roleName(role));
+        const QString addOption = QStringLiteral("add-%1-key").arg(keyRoleName(role));
         for (const QString &value : options.values(addOption))
             keys.publicKeys.append(publicKeyOption(addOption, value));
     }
@@ -148,11 +134,11 @@ KeyList namedList(const QCommandLineParser &options)
 {
     for (const KeyRole role : kRoles) {
         for (const QString &change : { QStringLiteral("add"), QStringLiteral("remove") }) {
-            const QString name = QStringLiteral("%1-%2-key").arg(change, roleName(role));
+            const QString name = QStringLiteral("%1-%2-key").arg(change, keyRoleName(role));
             if (options.isSet(name))
                 throw UpdateError(QStringLiteral("--%1 changes the list given with --from; without it, name every "
                                                  "key with --%2-key")
-                                      .arg(name, roleName(role)));
+                                      .arg(name, keyRoleName(role)));
         }
     }
     QStringList missing;
@@ -167,7 +153,7 @@ KeyList namedList(const QCommandLineParser &options)
     KeyList list;
     list.version = wholeNumberOption(options, QStringLiteral("version"));
     for (const KeyRole role : kRoles) {
-        const QString option = QStringLiteral("%1-key").arg(roleName(role));
+        const QString option = QStringLiteral("%1-key").arg(keyRoleName(role));
         RoleKeys &keys = keysOf(list, role);
         for (const QString &value : options.values(option))
             keys.publicKeys.append(publicKeyOption(option, value));
@@ -195,7 +181,7 @@ QStringList rolesOf(const KeyList &list)
     for (const KeyRole role : kRoles) {
         const RoleKeys &keys = list.keys(role);
         lines.append(QStringLiteral("%1 keys, %2 of %3 must sign:")
-                         .arg(roleName(role))
+                         .arg(keyRoleName(role))
                          .arg(keys.threshold)
                          .arg(keys.publicKeys.size()));
         for (const QByteArray &publicKey : keys.publicKeys)
@@ -214,16 +200,16 @@ QStringList changesFrom(const KeyList &previous, const KeyList &list)
         for (const QByteArray &key : after.publicKeys) {
             if (!before.publicKeys.contains(key))
                 lines.append(
-                    QStringLiteral("  adds the %1 key %2").arg(roleName(role), QString::fromLatin1(key.toBase64())));
+                    QStringLiteral("  adds the %1 key %2").arg(keyRoleName(role), QString::fromLatin1(key.toBase64())));
         }
         for (const QByteArray &key : before.publicKeys) {
             if (!after.publicKeys.contains(key))
-                lines.append(
-                    QStringLiteral("  removes the %1 key %2").arg(roleName(role), QString::fromLatin1(key.toBase64())));
+                lines.append(QStringLiteral("  removes the %1 key %2")
+                                 .arg(keyRoleName(role), QString::fromLatin1(key.toBase64())));
         }
         if (before.threshold != after.threshold)
             lines.append(QStringLiteral("  changes the %1 threshold from %2 to %3")
-                             .arg(roleName(role))
+                             .arg(keyRoleName(role))
                              .arg(before.threshold)
                              .arg(after.threshold));
     }
@@ -243,7 +229,7 @@ void runKeyListNew(const QCommandLineParser &options, const QStringList &)
         previous = readKeyListFile(fromPath).list;
     KeyList list = previous ? changedList(options, fromPath, *previous) : namedList(options);
     for (const KeyRole role : kRoles) {
-        const QString option = QStringLiteral("%1-threshold").arg(roleName(role));
+        const QString option = QStringLiteral("%1-threshold").arg(keyRoleName(role));
         if (options.isSet(option))
             keysOf(list, role).threshold = wholeNumberOption(options, option);
     }
@@ -305,7 +291,7 @@ void runKeyListSign(const QCommandLineParser &options, const QStringList &)
         QString role;
         for (const KeyRole other : { KeyRole::Release, KeyRole::Timestamp }) {
             if (document.list.keys(other).publicKeys.contains(publicKey))
-                role = QStringLiteral(" (it is a %1 key there, which signs no key list)").arg(roleName(other));
+                role = QStringLiteral(" (it is a %1 key there, which signs no key list)").arg(keyRoleName(other));
         }
         throw UpdateError(QStringLiteral("The private key %1 is not a root key of %2%3; only root keys sign key lists")
                               .arg(keyPath, where, role));

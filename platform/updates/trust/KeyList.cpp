@@ -19,20 +19,6 @@ namespace {
         QCoreApplication::translate("UpdateVerification", "The publisher's key list could not be read: %1").arg(why));
 }
 
-QString roleName(KeyRole role)
-{
-    switch (role) {
-    case KeyRole::Root:
-        return QStringLiteral("root");
-    case KeyRole::Release:
-        return QStringLiteral("release");
-    case KeyRole::Timestamp:
-        return QStringLiteral("timestamp");
-    }
-    Q_UNREACHABLE();
-    return {};
-}
-
 void refuseUnknownMembers(const QJsonObject &object, const QStringList &known, const QString &where)
 {
     for (const QString &member : object.keys()) {
@@ -46,7 +32,7 @@ void refuseUnknownMembers(const QJsonObject &object, const QStringList &known, c
 
 RoleKeys readRole(const QJsonObject &list, KeyRole role)
 {
-    const QString name = roleName(role);
+    const QString name = keyRoleName(role);
     const QJsonValue value = list.value(name);
     if (!value.isObject())
         notReadable(QCoreApplication::translate("UpdateVerification", "it has no %1 role").arg(name));
@@ -144,6 +130,20 @@ KeyList readList(const QByteArray &signedBytes)
 }
 
 } // namespace
+
+QString keyRoleName(KeyRole role)
+{
+    switch (role) {
+    case KeyRole::Root:
+        return QStringLiteral("root");
+    case KeyRole::Release:
+        return QStringLiteral("release");
+    case KeyRole::Timestamp:
+        return QStringLiteral("timestamp");
+    }
+    Q_UNREACHABLE();
+    return {};
+}
 
 const RoleKeys &KeyList::keys(KeyRole role) const
 {

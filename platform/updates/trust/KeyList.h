@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QString>
 
 // The publisher's key list: which Ed25519 keys may sign what, and how many of them must.
 //   root       signs key lists, the next one included; kept offline
@@ -24,6 +25,9 @@
 // they do know.
 
 enum class KeyRole { Root, Release, Timestamp };
+
+// The role's name, as key lists write it: "root", "release" or "timestamp".
+QString keyRoleName(KeyRole role);
 
 struct RoleKeys
 {
