@@ -1,5 +1,7 @@
 #include "FeedDate.h"
 
+#include <QCoreApplication>
+#include <QLocale>
 #include <QRegularExpression>
 
 namespace {
@@ -106,4 +108,10 @@ QDateTime parseFeedDate(const QString &text)
 {
     const QDateTime rfc2822 = parseRfc2822(text);
     return rfc2822.isValid() ? rfc2822 : parseIso8601(text);
+}
+
+QString feedTimeForPeople(const QDateTime &time)
+{
+    //: The day and time a feed was signed or expires, as QLocale::toString formats it.
+    return QLocale().toString(time.toUTC(), QCoreApplication::translate("UpdateFeed", "d MMMM yyyy, HH:mm 'UTC'"));
 }

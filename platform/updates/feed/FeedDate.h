@@ -9,3 +9,6 @@
 // with a zone ("Z" or an offset). Returns an invalid QDateTime for anything else, a date that does
 // not exist included, so that a caller can hold back what it cannot place in time.
 QDateTime parseFeedDate(const QString &text);
+
+// A signing or expiry time as people read it, in UTC, in the application's language.
+QString feedTimeForPeople(const QDateTime &time);

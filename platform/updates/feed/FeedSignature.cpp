@@ -1,5 +1,6 @@
 #include "FeedSignature.h"
 
+#include "FeedDate.h"
 #include "SignatureCheck.h"
 #include "UpdateError.h"
 
@@ -12,19 +13,13 @@ namespace {
 constexpr char kTrailerStart[] = "<!-- solvane-feed-signature ";
 constexpr char kTrailerEnd[] = " -->";
 
-[[noreturn]] void notVerified(const QString &why)
+} // namespace
+
+void refuseUnverifiedFeed(const QString &why)
 {
     //: %1 says why, as a clause in lower case whose subject "it" is the feed
     throw UpdateError(QCoreApplication::translate("UpdateFeed", "The update feed could not be verified: %1").arg(why));
 }
-
-QString day(const QDateTime &time)
-{
-    //: The day and time a feed was signed or expires, as QLocale::toString formats it.
-    return QLocale().toString(time.toUTC(), QCoreApplication::translate("UpdateFeed", "d MMMM yyyy, HH:mm 'UTC'"));
-}
-
-} // namespace
 
 SignedFeed splitSignedFeed(const QByteArray &document)
 {
@@ -71,16 +66,16 @@ QByteArray feedSignatureTrailer(const QByteArray &signatureBase64)
 QByteArray verifiedFeedBytes(const QByteArray &document, const QByteArray &publicKeyBase64)
 {
     if (sodium_init() < 0)
-        notVerified(QCoreApplication::translate("UpdateFeed", "the signature library did not start"));
+        refuseUnverifiedFeed(QCoreApplication::translate("UpdateFeed", "the signature library did not start"));
     const QByteArray publicKey = decodeBase64Exactly(publicKeyBase64, crypto_sign_PUBLICKEYBYTES);
     if (publicKey.isEmpty())
-        notVerified(QCoreApplication::translate("UpdateFeed", "this build has no usable update key"));
+        refuseUnverifiedFeed(QCoreApplication::translate("UpdateFeed", "this build has no usable update key"));
     const SignedFeed feed = splitSignedFeed(document);
     if (feed.signaturesBase64.isEmpty())
-        notVerified(QCoreApplication::translate("UpdateFeed", "it carries no signature"));
+        refuseUnverifiedFeed(QCoreApplication::translate("UpdateFeed", "it carries no signature"));
     // Each signature costs a pass over the feed; no feed needs more than a few.
     if (feed.signaturesBase64.size() > kMostFeedSignatures)
-        notVerified(
+        refuseUnverifiedFeed(
             QCoreApplication::translate("UpdateFeed", "it carries %1 signatures, more than the %2 a feed may have")
                 .arg(feed.signaturesBase64.size())
                 .arg(kMostFeedSignatures));
@@ -97,31 +92,39 @@ QByteArray verifiedFeedBytes(const QByteArray &document, const QByteArray &publi
             return feed.signedBytes;
     }
     if (!anyWellFormed)
-        notVerified(QCoreApplication::translate("UpdateFeed", "its signature is malformed"));
-    notVerified(QCoreApplication::translate(
+        refuseUnverifiedFeed(QCoreApplication::translate("UpdateFeed", "its signature is malformed"));
+    refuseUnverifiedFeed(QCoreApplication::translate(
         "UpdateFeed", "it is not signed by this application's publisher, or it was changed after signing"));
+}
+
+void checkSignedPeriod(const QDateTime &signedAt, const QDateTime &validUntil, qint64 longestSeconds,
+    const QDateTime &now, const QDateTime &newestAccepted)
+{
+    if (!signedAt.isValid() || !validUntil.isValid())
+        refuseUnverifiedFeed(
+            QCoreApplication::translate("UpdateFeed", "it does not say when it was signed and until when it is valid"));
+    if (signedAt.secsTo(validUntil) > longestSeconds)
+        refuseUnverifiedFeed(QCoreApplication::translate("UpdateFeed",
+            "it says it is valid until %1, more than %n day(s) after it was signed", nullptr,
+            int(longestSeconds / (24 * 3600)))
+                                 .arg(feedTimeForPeople(validUntil)));
+    // Both ends name the clock: a computer days ahead sees every feed expired, one days behind sees
+    // every feed signed in its future, and either way it is the clock a person has to set right.
+    if (signedAt > now.addSecs(kLargestClockSkewSeconds) || now > validUntil)
+        throw UpdateError(QCoreApplication::translate("UpdateFeed",
+            "The update feed is not valid at this computer's time: the system clock says %1; "
+            "the update feed is valid from %2 to %3. If the clock is wrong, set it right and "
+            "updates resume by themselves; if it is right, the publisher has not renewed the feed, "
+            "and updates are held back until it does")
+                              .arg(feedTimeForPeople(now), feedTimeForPeople(signedAt), feedTimeForPeople(validUntil)));
+    if (newestAccepted.isValid() && signedAt < newestAccepted)
+        refuseUnverifiedFeed(QCoreApplication::translate("UpdateFeed",
+            "it was signed on %1, before the feed already seen here (signed on %2), so it may "
+            "be an old feed served again to hold updates back")
+                                 .arg(feedTimeForPeople(signedAt), feedTimeForPeople(newestAccepted)));
 }
 
 void checkFeedFreshness(const Appcast &appcast, const QDateTime &now, const QDateTime &newestAccepted)
 {
-    if (!appcast.signedAt.isValid() || !appcast.validUntil.isValid())
-        notVerified(
-            QCoreApplication::translate("UpdateFeed", "it does not say when it was signed and until when it is valid"));
-    if (appcast.signedAt.secsTo(appcast.validUntil) > kLongestValiditySeconds)
-        notVerified(QCoreApplication::translate(
-            "UpdateFeed", "it says it is valid until %1, more than a year after it was signed")
-                        .arg(day(appcast.validUntil)));
-    if (appcast.signedAt > now.addSecs(kLargestClockSkewSeconds))
-        notVerified(QCoreApplication::translate(
-            "UpdateFeed", "it says it was signed on %1, which is still to come; check this computer's clock")
-                        .arg(day(appcast.signedAt)));
-    if (now > appcast.validUntil)
-        throw UpdateError(QCoreApplication::translate(
-            "UpdateFeed", "The feed expired on %1: updates may be held back; check this computer's clock")
-                              .arg(day(appcast.validUntil)));
-    if (newestAccepted.isValid() && appcast.signedAt < newestAccepted)
-        notVerified(QCoreApplication::translate("UpdateFeed",
-            "it was signed on %1, before the feed already seen here (signed on %2), so it may "
-            "be an old feed served again to hold updates back")
-                        .arg(day(appcast.signedAt), day(newestAccepted)));
+    checkSignedPeriod(appcast.signedAt, appcast.validUntil, kLongestValiditySeconds, now, newestAccepted);
 }

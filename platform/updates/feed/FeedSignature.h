@@ -30,6 +30,10 @@ constexpr int kMostFeedSignatures = 4;
 // What a feed's signature signs: the context, a zero byte, and the feed's bytes.
 QByteArray feedSignedMessage(const QByteArray &signedBytes);
 
+// Throws UpdateError("The update feed could not be verified: `why`"), `why` a clause whose subject
+// "it" is the feed.
+[[noreturn]] void refuseUnverifiedFeed(const QString &why);
+
 // The bytes a signature by `publicKeyBase64` covers, and only those. Throws UpdateError ("The
 // update feed could not be verified: ...") when there is no signature, a malformed one, or none
 // by this key over these bytes.
@@ -42,8 +46,13 @@ constexpr qint64 kLargestClockSkewSeconds = 24 * 3600;
 // The longest a signed feed may say it is valid: a feed valid for ever could be served for ever.
 constexpr qint64 kLongestValiditySeconds = 366 * 24 * 3600;
 
-// Refuses a signed feed that does not say when it was signed or until when it is valid, one valid
-// for longer than a year, one signed ahead of `now` by more than the clock skew allowed, one that
-// has expired, and one signed before `newestAccepted` (a replay of an older feed). Throws
-// UpdateError.
+// Refuses a signed period (a feed's, or its timestamp's) that does not say when it was signed and
+// until when it is valid, one valid for longer than `longestSeconds`, one that is not valid at `now`
+// (signed ahead of it by more than the clock skew allowed, or expired: the message names the system
+// clock, so that a wrong clock is recognisable and is all a person has to mend), and one signed
+// before `newestAccepted` (a replay of an older feed). Throws UpdateError.
+void checkSignedPeriod(const QDateTime &signedAt, const QDateTime &validUntil, qint64 longestSeconds,
+    const QDateTime &now, const QDateTime &newestAccepted);
+
+// The feed's own period, as its channel says, valid for at most kLongestValiditySeconds.
 void checkFeedFreshness(const Appcast &appcast, const QDateTime &now, const QDateTime &newestAccepted);

@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSet>
 #include <sodium.h>
 
@@ -19,17 +18,6 @@ namespace {
         QCoreApplication::translate("UpdateVerification", "The publisher's key list could not be read: %1").arg(why));
 }
 
-void refuseUnknownMembers(const QJsonObject &object, const QStringList &known, const QString &where)
-{
-    for (const QString &member : object.keys()) {
-        if (!known.contains(member))
-            notReadable(QCoreApplication::translate("UpdateVerification",
-                "%1 has the member \"%2\", which this version does not know; an update of "
-                "this application may read it")
-                            .arg(where, member.left(40)));
-    }
-}
-
 RoleKeys readRole(const QJsonObject &list, KeyRole role)
 {
     const QString name = keyRoleName(role);
@@ -38,7 +26,7 @@ RoleKeys readRole(const QJsonObject &list, KeyRole role)
         notReadable(QCoreApplication::translate("UpdateVerification", "it has no %1 role").arg(name));
     const QJsonObject object = value.toObject();
     refuseUnknownMembers(object, { QStringLiteral("threshold"), QStringLiteral("keys") },
-        QCoreApplication::translate("UpdateVerification", "its %1 role").arg(name));
+        QCoreApplication::translate("UpdateVerification", "its %1 role").arg(name), notReadable);
 
     const QJsonValue keys = object.value(QLatin1String("keys"));
     if (!keys.isArray() || keys.toArray().isEmpty())
@@ -79,16 +67,13 @@ RoleKeys readRole(const QJsonObject &list, KeyRole role)
     return result;
 }
 
-// ISO 8601 in UTC to the second, as "2027-12-16T00:00:00Z": one form, read one way everywhere.
 QDateTime readExpiry(const QJsonValue &value)
 {
-    static const QRegularExpression form(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z$"));
-    const QString text = value.toString();
-    const QDateTime expires = form.match(text).hasMatch() ? QDateTime::fromString(text, Qt::ISODate) : QDateTime();
-    if (!value.isString() || !expires.isValid())
+    const QDateTime expires = readUtcSecond(value);
+    if (!expires.isValid())
         notReadable(QCoreApplication::translate(
             "UpdateVerification", "its expiry is not a date and time in UTC written as 2027-12-16T00:00:00Z"));
-    return expires.toUTC();
+    return expires;
 }
 
 KeyList readList(const QByteArray &signedBytes)
@@ -101,7 +86,7 @@ KeyList readList(const QByteArray &signedBytes)
     refuseUnknownMembers(object,
         { QStringLiteral("type"), QStringLiteral("version"), QStringLiteral("expires"), QStringLiteral("root"),
             QStringLiteral("release"), QStringLiteral("timestamp") },
-        QCoreApplication::translate("UpdateVerification", "the list"));
+        QCoreApplication::translate("UpdateVerification", "the list"), notReadable);
     if (object.value(QLatin1String("type")).toString() != QLatin1String(kKeyListType))
         notReadable(QCoreApplication::translate("UpdateVerification", "it is not of the type %1")
                         .arg(QLatin1String(kKeyListType)));
@@ -189,47 +174,11 @@ QByteArray keyListSignedMessage(const QByteArray &signedBytes)
 
 KeyListDocument readKeyListDocument(const QByteArray &document)
 {
-    if (document.size() > kLargestKeyListDocument)
-        notReadable(
-            QCoreApplication::translate("UpdateVerification", "it is %1 bytes long, more than the %2 a key list may be")
-                .arg(document.size())
-                .arg(kLargestKeyListDocument));
-    QJsonParseError error;
-    const QJsonDocument json = QJsonDocument::fromJson(document, &error);
-    if (error.error != QJsonParseError::NoError)
-        notReadable(QCoreApplication::translate("UpdateVerification", "it is not JSON (%1 at byte %2)")
-                        .arg(error.errorString())
-                        .arg(error.offset));
-    if (!json.isObject())
-        notReadable(QCoreApplication::translate("UpdateVerification", "it is not a JSON object"));
-    const QJsonObject object = json.object();
-    refuseUnknownMembers(object, { QStringLiteral("signed"), QStringLiteral("signatures") }, QStringLiteral("it"));
-
-    const QJsonValue signedText = object.value(QLatin1String("signed"));
-    const auto decoded
-        = QByteArray::fromBase64Encoding(signedText.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!signedText.isString() || !decoded || decoded.decoded.isEmpty())
-        notReadable(QCoreApplication::translate("UpdateVerification", "its signed list is missing or not base64"));
-
-    const QJsonValue signatures = object.value(QLatin1String("signatures"));
-    if (!signatures.isArray())
-        notReadable(QCoreApplication::translate("UpdateVerification", "it has no list of signatures"));
-    const QJsonArray signatureArray = signatures.toArray();
-    if (signatureArray.size() > kMostKeyListSignatures)
-        notReadable(QCoreApplication::translate(
-            "UpdateVerification", "it carries %1 signatures, more than the %2 a key list may have")
-                        .arg(signatureArray.size())
-                        .arg(kMostKeyListSignatures));
-
-    KeyListDocument result { readList(decoded.decoded), decoded.decoded, {} };
+    SignedEnvelope envelope
+        = readSignedEnvelope(document, kLargestKeyListDocument, kMostKeyListSignatures, notReadable);
+    KeyListDocument result { readList(envelope.signedBytes), std::move(envelope.signedBytes),
+        std::move(envelope.signatures) };
     result.list.document = document;
-    // Entries in another shape are dropped here: they could never count.
-    for (const QJsonValue &entry : signatureArray) {
-        const QJsonValue key = entry.toObject().value(QLatin1String("key"));
-        const QJsonValue signature = entry.toObject().value(QLatin1String("signature"));
-        if (key.isString() && signature.isString())
-            result.signatures.append({ key.toString().toLatin1(), signature.toString().toLatin1() });
-    }
     return result;
 }
 

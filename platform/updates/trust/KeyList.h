@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SignedEnvelope.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -12,11 +14,7 @@
 // Each role names its keys and a threshold k of its n keys. One key has one role: a key listed in
 // two roles is refused, so a timestamp key can never stand in for a release key.
 //
-// The document is JSON, its list carried as base64 of the exact bytes signed, so no JSON has to be
-// written the same way twice to be checked:
-//   {"signed": "<base64 of the list's UTF-8 JSON>",
-//    "signatures": [{"key": "<base64 public key>", "signature": "<base64 signature>"}, ...]}
-// and the list:
+// The document is a signed envelope (SignedEnvelope.h) of the list's UTF-8 JSON:
 //   {"type": "solvane-key-list", "version": N, "expires": "2027-12-16T00:00:00Z",
 //    "root": {"threshold": k, "keys": ["<base64 public key>", ...]}, "release": {...}, "timestamp": {...}}
 // Members this version does not know are refused, in the document and in the list: such a member
@@ -33,13 +31,6 @@ struct RoleKeys
 {
     QList<QByteArray> publicKeys; // raw Ed25519 public keys, distinct
     qsizetype threshold = 0; // 1 <= threshold <= publicKeys.size()
-};
-
-// One entry of a signature list, as written: either part may be malformed, and then never counts.
-struct KeySignature
-{
-    QByteArray publicKeyBase64;
-    QByteArray signatureBase64;
 };
 
 struct KeyList

@@ -1,5 +1,6 @@
 #include "KeyListRotation.h"
 
+#include "FeedDate.h"
 #include "UpdateError.h"
 
 #include <QCoreApplication>
@@ -14,12 +15,6 @@ namespace {
         "installation keeps the keys it trusts; if this persists, tell the publisher")
                           .arg(version)
                           .arg(why));
-}
-
-QString day(const QDateTime &time)
-{
-    //: The day and time a feed was signed or expires, as QLocale::toString formats it.
-    return QLocale().toString(time.toUTC(), QCoreApplication::translate("UpdateFeed", "d MMMM yyyy, HH:mm 'UTC'"));
 }
 
 } // namespace
@@ -61,11 +56,16 @@ KeyList newestTrustedKeyList(
             accepted(newest);
     }
     if (now > newest.expires)
-        throw UpdateError(QCoreApplication::translate("UpdateVerification",
-            "The publisher's key list (version %1) has expired: the system clock says "
-            "%2; the key list is valid until %3. If the clock is wrong, set it right; "
-            "otherwise the publisher has to publish a new key list")
-                              .arg(newest.version)
-                              .arg(day(now), day(newest.expires)));
+        throw UpdateError(keyListExpiredMessage(newest, now));
     return newest;
+}
+
+QString keyListExpiredMessage(const KeyList &list, const QDateTime &now)
+{
+    return QCoreApplication::translate("UpdateVerification",
+        "The publisher's key list (version %1) has expired: the system clock says "
+        "%2; the key list is valid until %3. If the clock is wrong, set it right; "
+        "otherwise the publisher has to publish a new key list")
+        .arg(list.version)
+        .arg(feedTimeForPeople(now), feedTimeForPeople(list.expires));
 }

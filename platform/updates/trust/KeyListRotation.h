@@ -33,3 +33,6 @@ using KeyListAccepted = std::function<void(const KeyList &list)>;
 // after `accepted` has been told of every list accepted before the refusal.
 KeyList newestTrustedKeyList(
     const KeyList &trusted, const KeyListSource &source, const QDateTime &now, const KeyListAccepted &accepted = {});
+
+// Why `list` is no longer trusted at `now`, naming the system clock.
+QString keyListExpiredMessage(const KeyList &list, const QDateTime &now);

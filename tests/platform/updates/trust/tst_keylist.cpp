@@ -422,14 +422,14 @@ void KeyListTest::malformedDocumentsAreRefused_data()
     QTest::newRow("not JSON") << QByteArray("{\"signed\": ") << QStringLiteral("it is not JSON");
     QTest::newRow("a JSON array") << QByteArray("[]") << QStringLiteral("it is not a JSON object");
     QTest::newRow("larger than a key list may be")
-        << document + QByteArray(kLargestKeyListDocument, ' ') << QStringLiteral("a key list may be");
+        << document + QByteArray(kLargestKeyListDocument, ' ') << QStringLiteral("more than the 65536 it may be");
     QTest::newRow("signed list not base64")
         << withEnvelope([](QJsonObject &o) { o[QStringLiteral("signed")] = QStringLiteral("e30*"); })
-        << QStringLiteral("its signed list is missing or not base64");
+        << QStringLiteral("what it signs is missing or not base64");
     QTest::newRow("signed list a number") << withEnvelope([](QJsonObject &o) { o[QStringLiteral("signed")] = 12; })
-                                          << QStringLiteral("its signed list is missing or not base64");
+                                          << QStringLiteral("what it signs is missing or not base64");
     QTest::newRow("signed list missing") << withEnvelope([](QJsonObject &o) { o.remove(QStringLiteral("signed")); })
-                                         << QStringLiteral("its signed list is missing or not base64");
+                                         << QStringLiteral("what it signs is missing or not base64");
     QTest::newRow("signatures not a list")
         << withEnvelope([](QJsonObject &o) { o[QStringLiteral("signatures")] = QStringLiteral("none"); })
         << QStringLiteral("it has no list of signatures");
@@ -438,7 +438,7 @@ void KeyListTest::malformedDocumentsAreRefused_data()
         for (qsizetype at = 0; at <= kMostKeyListSignatures; ++at)
             many.append(o[QStringLiteral("signatures")].toArray().first());
         o[QStringLiteral("signatures")] = many;
-    }) << QStringLiteral("more than the 32 a key list may have");
+    }) << QStringLiteral("more than the 32 it may have");
     QTest::newRow("a member the document does not have")
         << withEnvelope([](QJsonObject &o) { o[QStringLiteral("keyid")] = 1; })
         << QStringLiteral("it has the member \"keyid\"");

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "FeedTimestamp.h"
+#include "KeyList.h"
+
+// A feed checked against the publisher's key list: a threshold of the release keys signed its
+// bytes (the signature trailers, as builds that pin a single key read them), and a threshold of the
+// timestamp keys vouched for those very bytes, under a key list this installation has reached.
+struct RoleSignedFeed
+{
+    QByteArray signedBytes;
+    FeedTimestamp timestamp;
+};
+
+// The key list version the feed's timestamp names, read before anything is verified, so that the
+// caller can first follow the publisher's key lists up to it; 0 when the feed carries no readable
+// timestamp (verifying it then says why).
+qint64 keyListVersionNamedBy(const QByteArray &document);
+
+// How many of the release keys signed the feed's bytes, each counted once. The trailers name no
+// key, so each key is tried against each: at most kMostKeysPerRole × kMostFeedSignatures passes.
+qsizetype releaseSignersOf(const TimestampedFeed &feed, const KeyList &trusted);
+
+// Throws UpdateError ("The update feed could not be verified: ...") unless the release role and the
+// timestamp role signed the feed as above, and the timestamp names a key list no newer than
+// `trusted` (a newer one that could not be fetched may have revoked the keys that signed the feed).
+RoleSignedFeed verifiedFeedByRoles(const QByteArray &document, const KeyList &trusted);
+
+// Refuses a timestamp that is not valid at `now` (the message names the clock), one valid for
+// longer than kLongestTimestampValiditySeconds, one signed before `newestAccepted`, and a key list
+// that has expired at `now`. Throws UpdateError.
+void checkTimestampFreshness(
+    const FeedTimestamp &timestamp, const KeyList &trusted, const QDateTime &now, const QDateTime &newestAccepted);
