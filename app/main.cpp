@@ -44,6 +44,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationVersion(BuildSettings::version());
     Solvane::UpdateFacility::Options options;
     options.publicKey = BuildSettings::updatePublicKey();
+    options.setKeyList(BuildSettings::updateKeyList());
     options.channels = BuildSettings::updateChannels();
     // The update dialogs in the page's Material 3 colours (MyApp.qml's seed).
     options.seedColor = QColor(0xFF673AB7);

@@ -120,7 +120,7 @@ int main(int argc, char *argv[])
                     co_await downloadToFile(network, url, file, length);
                     file.close();
                     downloadSeconds.append(timer.nsecsElapsed() / 1e9);
-                    verifyFileSignature(target, publicKeyBase64, signatureBase64);
+                    verifyFileSignature(target, { publicKeyBase64 }, signatureBase64);
                     checkSeconds.append(timer.nsecsElapsed() / 1e9 - downloadSeconds.last());
                 } catch (const UpdateError &error) {
                     std::fprintf(stderr, "failed: %s\n", qPrintable(error.message()));

@@ -30,6 +30,28 @@ if(NOT SOLVANE_UPDATE_PUBLIC_KEY STREQUAL ""
                       "make one with: solvane-release keygen")
 endif()
 
+# Or the publisher's key list this build trusts (solvane-release key-list makes it, keys/N.json):
+# its root keys, kept offline, are then the pin, and the build follows the publisher's later lists.
+# A path to the file; its bytes are built into the program.
+set(SOLVANE_UPDATE_KEY_LIST "" CACHE FILEPATH "The publisher's key list (keys/N.json) this build trusts")
+if(NOT SOLVANE_UPDATE_KEY_LIST STREQUAL "")
+  if(NOT SOLVANE_UPDATE_PUBLIC_KEY STREQUAL "")
+    message(FATAL_ERROR "Set SOLVANE_UPDATE_KEY_LIST or SOLVANE_UPDATE_PUBLIC_KEY, not both: the key list's release "
+                        "keys sign what the one key signed")
+  endif()
+  if(NOT EXISTS "${SOLVANE_UPDATE_KEY_LIST}" OR IS_DIRECTORY "${SOLVANE_UPDATE_KEY_LIST}")
+    message(FATAL_ERROR "SOLVANE_UPDATE_KEY_LIST: ${SOLVANE_UPDATE_KEY_LIST} is not a file; give the key list that "
+                        "solvane-release key-list made, such as keys/1.json")
+  endif()
+  file(SIZE "${SOLVANE_UPDATE_KEY_LIST}" _key_list_size)
+  if(_key_list_size EQUAL 0 OR _key_list_size GREATER 65536)
+    message(FATAL_ERROR "SOLVANE_UPDATE_KEY_LIST: ${SOLVANE_UPDATE_KEY_LIST} is not a key list (empty, or larger "
+                        "than 64 KiB)")
+  endif()
+  # A change of the file configures again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${SOLVANE_UPDATE_KEY_LIST}")
+endif()
+
 # The update channels this build follows besides the default one (items without a channel), such as
 # "beta": names of letters, digits, dots, dashes and underscores.
 set(SOLVANE_UPDATE_CHANNELS "" CACHE STRING "Update channels this build follows (a list), besides the default")
@@ -65,6 +87,11 @@ function(solvane_add_build_settings name)
   foreach(channel IN LISTS SOLVANE_UPDATE_CHANNELS)
     string(APPEND SETTINGS_CHANNELS "QStringLiteral(\"${channel}\"), ")
   endforeach()
+  # As hex, so that no byte of the file can end the string it is written into.
+  set(SETTINGS_KEY_LIST_HEX "")
+  if(NOT SOLVANE_UPDATE_KEY_LIST STREQUAL "")
+    file(READ "${SOLVANE_UPDATE_KEY_LIST}" SETTINGS_KEY_LIST_HEX HEX)
+  endif()
   set(_source "${CMAKE_BINARY_DIR}/build-settings/${name}.cpp")
   configure_file("${PROJECT_SOURCE_DIR}/platform/build/BuildSettings.cpp.in" "${_source}" @ONLY)
   add_library(${name} OBJECT "${_source}" "${PROJECT_SOURCE_DIR}/platform/build/BuildSettings.h")

@@ -2,8 +2,8 @@
 # machine (any local user can bind that port first and serve their own feed) or one without an
 # update key (it would never install an update). The demo and the tests say so explicitly with
 # -DSOLVANE_DEMO_BUILD=ON.
-# Reads CPACK_SOLVANE_UPDATE_SERVER, CPACK_SOLVANE_UPDATE_PUBLIC_KEY, CPACK_SOLVANE_DEMO_BUILD and
-# CPACK_SOLVANE_SERVER_CHECK (the program that decides whether an address is this machine).
+# Reads CPACK_SOLVANE_UPDATE_SERVER, CPACK_SOLVANE_UPDATE_PUBLIC_KEY, CPACK_SOLVANE_UPDATE_KEY_LIST,
+# CPACK_SOLVANE_DEMO_BUILD and CPACK_SOLVANE_SERVER_CHECK (the program that decides whether an address is this machine).
 if(NOT CPACK_SOLVANE_DEMO_BUILD)
   set(_reasons "")
   # Any name or spelling of this machine (127/8, localhost, 0.0.0.0, ::1, ::, IPv4-mapped, and
@@ -20,13 +20,15 @@ if(NOT CPACK_SOLVANE_DEMO_BUILD)
   elseif(NOT _server_check EQUAL 0)
     list(APPEND _reasons "its update server ${CPACK_SOLVANE_UPDATE_SERVER} is not an address (${_server_error})")
   endif()
-  if(CPACK_SOLVANE_UPDATE_PUBLIC_KEY STREQUAL "")
-    list(APPEND _reasons "it has no SOLVANE_UPDATE_PUBLIC_KEY, so it could never install an update")
+  if(CPACK_SOLVANE_UPDATE_PUBLIC_KEY STREQUAL "" AND CPACK_SOLVANE_UPDATE_KEY_LIST STREQUAL "")
+    list(APPEND _reasons "it has neither SOLVANE_UPDATE_KEY_LIST nor SOLVANE_UPDATE_PUBLIC_KEY, so it could never "
+                         "install an update")
   endif()
   if(_reasons)
     list(JOIN _reasons "; and " _why)
     message(FATAL_ERROR "This build is not packaged for users: ${_why}. Configure it with "
-                        "-DSOLVANE_UPDATE_SERVER=https://your.update.server and -DSOLVANE_UPDATE_PUBLIC_KEY=<key>, "
+                        "-DSOLVANE_UPDATE_SERVER=https://your.update.server and -DSOLVANE_UPDATE_KEY_LIST=keys/1.json "
+                        "(or -DSOLVANE_UPDATE_PUBLIC_KEY=<key>), "
                         "or, for a demo or test build only, -DSOLVANE_DEMO_BUILD=ON.")
   endif()
 endif()

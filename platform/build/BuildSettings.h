@@ -16,6 +16,9 @@ QString updateServer();
 // SOLVANE_UPDATE_PUBLIC_KEY: the base64 Ed25519 key updates must be signed with; empty when the
 // build installs no updates.
 QByteArray updatePublicKey();
+// SOLVANE_UPDATE_KEY_LIST: the publisher's key list this build trusts, in place of the one key;
+// empty when there is none.
+QByteArray updateKeyList();
 // SOLVANE_UPDATE_CHANNELS: the update channels followed besides the default one.
 QStringList updateChannels();
 

@@ -1,4 +1,5 @@
 #include "Clock.h"
+#include "KeyList.h"
 #include "LibraryTranslation.h"
 #include "SignalToTheHost.h"
 #include "SignatureCheck.h"
@@ -47,6 +48,7 @@ QString whyNotFromHere(const char *call)
 struct UpdateFacility::Options::Later
 {
     QPointer<QWindow> dialogParent;
+    QByteArray keyList;
 };
 
 void UpdateFacility::Options::setDialogParent(QWindow *window)
@@ -60,6 +62,18 @@ void UpdateFacility::Options::setDialogParent(QWindow *window)
 QWindow *UpdateFacility::Options::dialogParent() const
 {
     return m_later ? m_later->dialogParent.data() : nullptr;
+}
+
+void UpdateFacility::Options::setKeyList(const QByteArray &document)
+{
+    auto later = m_later ? std::make_shared<Later>(*m_later) : std::make_shared<Later>();
+    later->keyList = document;
+    m_later = std::move(later);
+}
+
+QByteArray UpdateFacility::Options::keyList() const
+{
+    return m_later ? m_later->keyList : QByteArray();
 }
 
 struct UpdateFacility::Private : QObject
@@ -99,6 +113,21 @@ UpdateFacility::UpdateFacility(const Options &options, QObject *parent)
                 "UpdateCheck", "The update key in UpdateFacility::Options::publicKey is refused: %1")
                           .arg(why);
     }
+    if (refused.isEmpty() && !options.keyList().isEmpty()) {
+        if (!options.publicKey.isEmpty())
+            refused = QCoreApplication::translate("UpdateCheck",
+                "UpdateFacility::Options has both a public key and a key list: set the key list only (its "
+                "release keys sign what the one key signed)");
+        else {
+            try {
+                readTrustedKeyList(options.keyList());
+            } catch (const UpdateError &error) {
+                refused = QCoreApplication::translate(
+                    "UpdateCheck", "The key list in UpdateFacility::Options::setKeyList() is refused: %1")
+                              .arg(error.message());
+            }
+        }
+    }
     if (!refused.isEmpty()) {
         // Nothing runs; every call is refused with this reason.
         qCWarning(lcUpdates, "%s", qPrintable(refused));
@@ -116,11 +145,12 @@ UpdateFacility::UpdateFacility(const Options &options, QObject *parent)
     engineOptions.runningVersion
         = options.runningVersion.isEmpty() ? QCoreApplication::applicationVersion() : options.runningVersion;
     engineOptions.publicKey = options.publicKey;
-    if (options.publicKey.isEmpty())
+    engineOptions.keyList = options.keyList();
+    if (options.publicKey.isEmpty() && engineOptions.keyList.isEmpty())
         qCWarning(lcUpdates,
             "Updates are not verified: no public key is set, so feeds are read unsigned and updates are only "
-            "announced, never installed. Set UpdateFacility::Options::publicKey to the key from "
-            "solvane-release keygen.");
+            "announced, never installed. Set UpdateFacility::Options::setKeyList() to the publisher's "
+            "key list, or Options::publicKey to the key from solvane-release keygen.");
     engineOptions.channels = options.channels;
     engineOptions.installFolder = options.installFolder;
     engineOptions.relaunch = options.relaunch;

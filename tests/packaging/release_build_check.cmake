@@ -1,6 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
-# Runs the packaging check (CHECK, with the address check program SERVER_CHECK) for each row: server, key, demo flag, and whether it may be
-# packaged; fails on the first row whose verdict differs.
+# Runs the packaging check (CHECK, with the address check program SERVER_CHECK) for each row: server,
+# key (or list:PATH, a key list), demo flag, and whether it may be packaged; fails on the first row
+# whose verdict differs.
 set(key "MCowBQYDK2VwAyEAGb9ECWmEzf6FQbrBZ9w7lshQhqowtrbLDFw4rXAxZuE=")
 set(rows
   "https://updates.example.org|${key}|OFF|packaged"
@@ -33,8 +34,9 @@ set(rows
   "https://[2001:db8::1]|${key}|OFF|packaged"
   "https://0x7f000001.example.org|${key}|OFF|packaged"
   "https://127updates.example.org|${key}|OFF|packaged"
-  "https://updates.example.org||OFF|refused:has no SOLVANE_UPDATE_PUBLIC_KEY"
-  "http://127.0.0.1:8765||OFF|refused:is on the user's own machine; and it has no SOLVANE_UPDATE_PUBLIC_KEY"
+  "https://updates.example.org||OFF|refused:has neither SOLVANE_UPDATE_KEY_LIST nor SOLVANE_UPDATE_PUBLIC_KEY"
+  "https://updates.example.org|list:keys/1.json|OFF|packaged"
+  "http://127.0.0.1:8765||OFF|refused:is on the user's own machine; and it has neither SOLVANE_UPDATE_KEY_LIST"
   "http://127.0.0.1:8765||ON|packaged"
   "https://updates.example.org||ON|packaged")
 foreach(row IN LISTS rows)
@@ -44,8 +46,14 @@ foreach(row IN LISTS rows)
   set(public_key "${CMAKE_MATCH_2}")
   set(demo "${CMAKE_MATCH_3}")
   set(expected "${CMAKE_MATCH_4}")
+  set(key_list "")
+  if(public_key MATCHES "^list:(.*)$")
+    set(key_list "${CMAKE_MATCH_1}")
+    set(public_key "")
+  endif()
   execute_process(
     COMMAND ${CMAKE_COMMAND} -DCPACK_SOLVANE_UPDATE_SERVER=${server} -DCPACK_SOLVANE_UPDATE_PUBLIC_KEY=${public_key}
+            -DCPACK_SOLVANE_UPDATE_KEY_LIST=${key_list}
             -DCPACK_SOLVANE_DEMO_BUILD=${demo} -DCPACK_SOLVANE_SERVER_CHECK=${SERVER_CHECK} -P ${CHECK}
     RESULT_VARIABLE result ERROR_VARIABLE output OUTPUT_QUIET)
   string(REGEX REPLACE "[ \n]+" " " output "${output}")

@@ -996,7 +996,7 @@ void ReleaseToolTest::publishesDeltasBesideTheArchive()
     QCOMPARE(item.deltas[0].fromVersion, QStringLiteral("1.0.0"));
     QCOMPARE(item.deltas[0].url, QUrl(QStringLiteral("https://updates.example.org/dist/app-1.0.0-to-1.1.0.delta")));
     QCOMPARE(item.deltas[0].length, QFileInfo(delta).size());
-    verifyFileSignature(delta, publicKey(m_key), item.deltas[0].edSignature.toLatin1());
+    verifyFileSignature(delta, { publicKey(m_key) }, item.deltas[0].edSignature.toLatin1());
 }
 
 // The fixture's paths in a table's text: {folder}, {key}, {archive}, {feed}.

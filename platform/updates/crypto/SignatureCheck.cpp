@@ -68,13 +68,18 @@ QByteArray decodeBase64Exactly(const QByteArray &text, qsizetype size)
     return decoded.decoded;
 }
 
-void verifyFileSignature(const QString &path, const QByteArray &publicKeyBase64, const QByteArray &signatureBase64)
+QByteArray verifyFileSignature(
+    const QString &path, const QList<QByteArray> &publicKeysBase64, const QByteArray &signatureBase64)
 {
     if (sodium_init() < 0)
         throw UpdateError(QCoreApplication::translate(
             "UpdateVerification", "The update could not be verified: the signature library did not start"));
-    const QByteArray publicKey = decodeBase64Exactly(publicKeyBase64, crypto_sign_PUBLICKEYBYTES);
-    if (publicKey.isEmpty())
+    QList<QByteArray> publicKeys;
+    for (const QByteArray &keyBase64 : publicKeysBase64) {
+        if (const QByteArray key = decodeBase64Exactly(keyBase64, crypto_sign_PUBLICKEYBYTES); !key.isEmpty())
+            publicKeys.append(key);
+    }
+    if (publicKeys.isEmpty())
         throw UpdateError(QCoreApplication::translate(
             "UpdateVerification", "The update could not be verified: this build has no usable update key"));
     if (signatureBase64.trimmed().isEmpty())
@@ -94,12 +99,19 @@ void verifyFileSignature(const QString &path, const QByteArray &publicKeyBase64,
     if (!contents)
         throw UpdateError(QCoreApplication::translate("UpdateVerification", "The update could not be verified: %1")
                               .arg(file.errorString()));
-    const bool holds = ed25519SignatureHolds(reinterpret_cast<const unsigned char *>(signature.constData()), contents,
-        size_t(size), reinterpret_cast<const unsigned char *>(publicKey.constData()));
+    QByteArray signer;
+    for (const QByteArray &publicKey : publicKeys) {
+        if (ed25519SignatureHolds(reinterpret_cast<const unsigned char *>(signature.constData()), contents,
+                size_t(size), reinterpret_cast<const unsigned char *>(publicKey.constData()))) {
+            signer = publicKey.toBase64();
+            break;
+        }
+    }
     if (size > 0)
         file.unmap(const_cast<uchar *>(contents));
-    if (!holds)
+    if (signer.isEmpty())
         throw UpdateError(QCoreApplication::translate("UpdateVerification",
             "The update could not be verified: its signature does not match the "
             "download, so it was not installed"));
+    return signer;
 }

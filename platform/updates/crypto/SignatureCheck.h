@@ -2,12 +2,16 @@
 
 #include <cstddef>
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
-// Ed25519 signatures over whole files, as appcasts carry them (base64 in edSignature).
-// Throws UpdateError, with a message for the person, when the key or signature is malformed or
-// the signature does not match the file. The file is mapped, not read into memory.
-void verifyFileSignature(const QString &path, const QByteArray &publicKeyBase64, const QByteArray &signatureBase64);
+// Ed25519 signatures over whole files, as appcasts carry them (base64 in edSignature), by any one
+// of `publicKeysBase64` (the build's key, or the release keys of the publisher's key list). Returns
+// the key that signed. Throws UpdateError, with a message for the person, when there is no usable
+// key, the signature is malformed, or it is no key's over the file. The file is mapped, not read
+// into memory; each key costs a pass over it.
+QByteArray verifyFileSignature(
+    const QString &path, const QList<QByteArray> &publicKeysBase64, const QByteArray &signatureBase64);
 
 // Whether `signature` (crypto_sign_BYTES) is `publicKey`'s (crypto_sign_PUBLICKEYBYTES) over the
 // message. A release is large, and its check is mostly hashing it (SHA-512): OpenSSL's is the

@@ -3,10 +3,12 @@
 #include "FeedCache.h"
 #include "FeedSignature.h"
 #include "Installer.h"
+#include "KeyListRotation.h"
 #include "OffTheUiThread.h"
 #include "ProcessReplacement.h"
 #include "ReleaseNotes.h"
 #include "RetryAfter.h"
+#include "RoleSignedFeed.h"
 #include "Sha256.h"
 #include "SignalToTheHost.h"
 #include "TerminationSignals.h"
@@ -52,11 +54,15 @@ struct FeedReading
     std::optional<AppcastItem> update;
     QString releaseNotes; // the offered item's, sanitised
     QDateTime signedAt; // of a signed feed
-    QDateTime validUntil; // of a signed feed
+    QDateTime validUntil; // of a signed feed: its own, or its timestamp's where that ends sooner
+    QDateTime timestampSignedAt; // under a key list
     QList<AppcastItem> items;
     QList<UnorderableItem> unorderable; // left out for a version that cannot be ordered
 };
 constexpr qint64 kReleaseNotesLimit = 1024 * 1024;
+// The publisher's key lists accepted since the built-in one, by version, under the built-in list's
+// digest: a build with another built-in list starts its own chain.
+const QString kKeptKeyListsKey = QStringLiteral("updates/keyLists/%1/%2");
 } // namespace
 
 UpdateEngine::UpdateEngine(Clock &clock, QSettings &settings, Options options, QObject *parent)
@@ -118,6 +124,10 @@ UpdateEngine::UpdateEngine(Clock &clock, QSettings &settings, Options options, Q
     connect(m_installer, &Installer::pathTaken, this, [this](Installer::Path path) { m_pathTaken = path; });
     if (m_options.showDialogs)
         m_dialogs = new UpdateDialogs(m_prompt, m_options.seedColor, m_options.dialogParent, this);
+    if (!m_options.keyList.isEmpty()) {
+        trustKeyList(readTrustedKeyList(m_options.keyList));
+        loadKeptKeyLists();
+    }
 }
 
 UpdateEngine::~UpdateEngine()
@@ -194,7 +204,7 @@ void UpdateEngine::setFeedAddress(const QUrl &address)
             QCoreApplication::translate("UpdateCheck", "The update feed address is refused: %1").arg(why));
     m_feed = address;
     // The one stamp of an earlier build belonged to the feed it read, as a rule this one.
-    if (!m_options.publicKey.isEmpty() && m_settings.contains(kSharedNewestFeedKey)) {
+    if (!m_options.publicKey.isEmpty() && !m_keyList && m_settings.contains(kSharedNewestFeedKey)) {
         const QString key = newestFeedKey(m_feed, m_options.publicKey);
         if (!m_settings.contains(key))
             m_settings.setValue(key, m_settings.value(kSharedNewestFeedKey));
@@ -288,29 +298,40 @@ QCoro::Task<> UpdateEngine::runCheck()
         // Verifying, reading, selecting and sanitising meet whatever the server sent: off the UI
         // thread. A build with a key uses only what its publisher signed, and only while fresh.
         const auto feedReader = [&](const QByteArray &document) {
-            return
-                [document, key = m_options.publicKey, now = m_clock.now(), newestAccepted = newestAcceptedFeed(m_feed),
-                    running = m_options.runningVersion, system = m_options.system,
-                    context = SelectionContext { m_options.channels, rolloutGroup(), m_clock.now() }] {
-                    const Appcast appcast
-                        = key.isEmpty() ? parseAppcast(document) : parseAppcast(verifiedFeedBytes(document, key));
-                    if (!key.isEmpty())
-                        checkFeedFreshness(appcast, now, newestAccepted);
-                    UpdateChoice choice = chooseUpdate(appcast.items, running, system, context);
-                    FeedReading result { std::move(choice.update), {}, appcast.signedAt, appcast.validUntil,
-                        appcast.items, std::move(choice.unorderable) };
-                    // A critical fix that installs here goes before news of a release installed by hand.
-                    if (result.update && needsManualInstall(*result.update, running)) {
-                        SelectionContext installable = context;
-                        installable.installableOnly = true;
-                        if (auto fix = selectUpdate(appcast.items, running, system, installable);
-                            fix && fix->criticalUpdate)
-                            result.update = fix;
-                    }
-                    if (result.update && !result.update->description.isEmpty())
-                        result.releaseNotes = sanitizeReleaseNotes(result.update->description);
-                    return result;
-                };
+            return [document, key = m_options.publicKey, keyList = m_keyList, now = m_clock.now(),
+                       newestAccepted = newestAcceptedFeed(m_feed), newestTimestamp = newestAcceptedTimestamp(m_feed),
+                       running = m_options.runningVersion, system = m_options.system,
+                       context = SelectionContext { m_options.channels, rolloutGroup(), m_clock.now() }] {
+                Appcast appcast;
+                std::optional<FeedTimestamp> timestamp;
+                if (keyList) {
+                    RoleSignedFeed feed = verifiedFeedByRoles(document, *keyList);
+                    appcast = parseAppcast(feed.signedBytes);
+                    checkFeedFreshness(appcast, now, newestAccepted);
+                    checkTimestampFreshness(feed.timestamp, *keyList, now, newestTimestamp);
+                    timestamp = feed.timestamp;
+                } else if (!key.isEmpty()) {
+                    appcast = parseAppcast(verifiedFeedBytes(document, key));
+                    checkFeedFreshness(appcast, now, newestAccepted);
+                } else {
+                    appcast = parseAppcast(document);
+                }
+                UpdateChoice choice = chooseUpdate(appcast.items, running, system, context);
+                FeedReading result { std::move(choice.update), {}, appcast.signedAt,
+                    timestamp ? std::min(appcast.validUntil, timestamp->validUntil) : appcast.validUntil,
+                    timestamp ? timestamp->signedAt : QDateTime(), appcast.items, std::move(choice.unorderable) };
+                // A critical fix that installs here goes before news of a release installed by hand.
+                if (result.update && needsManualInstall(*result.update, running)) {
+                    SelectionContext installable = context;
+                    installable.installableOnly = true;
+                    if (auto fix = selectUpdate(appcast.items, running, system, installable);
+                        fix && fix->criticalUpdate)
+                        result.update = fix;
+                }
+                if (result.update && !result.update->description.isEmpty())
+                    result.releaseNotes = sanitizeReleaseNotes(result.update->description);
+                return result;
+            };
         };
         // The feed is asked for only if it changed since the copy cached at the last check; that
         // copy is verified again as a download is, and one that no longer verifies is dropped and
@@ -325,6 +346,12 @@ QCoro::Task<> UpdateEngine::runCheck()
             auto fetching = fetchDocumentUnlessUnchanged(m_network, m_feed, validators, m_options.limits, cancel);
             const DocumentAnswer answer = co_await std::move(fetching);
             const QByteArray document = answer.notModified ? cached->bytes : answer.body;
+            if (m_keyList) {
+                auto following = followKeyLists(keyListVersionNamedBy(document), cancel);
+                co_await std::move(following);
+                if (m_retired)
+                    co_return;
+            }
             auto readingFeed = offTheUiThread(feedReader(document));
             auto outcome = co_await std::move(readingFeed);
             if (answer.notModified && !outcome.result) {
@@ -343,9 +370,12 @@ QCoro::Task<> UpdateEngine::runCheck()
         unorderable = read.unorderable;
         releaseNotes = read.releaseNotes;
         // Never moved back, even by another running copy that accepted an older feed meanwhile.
-        if (!m_options.publicKey.isEmpty() && read.signedAt > newestAcceptedFeed(m_feed))
+        if (isSignedBuild() && read.signedAt > newestAcceptedFeed(m_feed))
             m_settings.setValue(
-                newestFeedKey(m_feed, m_options.publicKey), read.signedAt.toUTC().toString(Qt::ISODateWithMs));
+                newestFeedKey(m_feed, trustIdentity()), read.signedAt.toUTC().toString(Qt::ISODateWithMs));
+        if (read.timestampSignedAt.isValid() && read.timestampSignedAt > newestAcceptedTimestamp(m_feed))
+            m_settings.setValue(newestFeedKey(m_feed, trustIdentity() + "\ntimestamp"),
+                read.timestampSignedAt.toUTC().toString(Qt::ISODateWithMs));
         // The verdict on what is staged and what is offered: a failed check (above) gives none.
         m_verifiedFeed = m_feed;
         m_verifiedItems = read.items;
@@ -441,7 +471,7 @@ QCoro::Task<> UpdateEngine::runCheck()
         if (delta.fromVersion == m_options.runningVersion && delta.length > 0)
             downloadSize = delta.length;
     }
-    drive().setDownloadSize(m_options.publicKey.isEmpty() ? -1 : downloadSize);
+    drive().setDownloadSize(isSignedBuild() ? downloadSize : -1);
     // A new version is shown whether the check ran in the foreground or on the schedule.
     if (!update->description.isEmpty()) {
         drive().showUpdateAvailable(update->displayVersion(), releaseNotes, update->criticalUpdate);
@@ -450,8 +480,7 @@ QCoro::Task<> UpdateEngine::runCheck()
         drive().showUpdateAvailable(update->displayVersion(), {}, update->criticalUpdate);
         report(QStringLiteral("update-available"));
         // In a build with a key, linked notes are shown only where the signed item fixes their hash.
-        if (update->releaseNotesLink.isValid()
-            && (m_options.publicKey.isEmpty() || !update->releaseNotesSha256.isEmpty()))
+        if (update->releaseNotesLink.isValid() && (!isSignedBuild() || !update->releaseNotesSha256.isEmpty()))
             co_await loadReleaseNotes(update->releaseNotesLink, update->releaseNotesSha256);
     }
 }
@@ -468,18 +497,88 @@ int UpdateEngine::rolloutGroup()
     return group;
 }
 
-QString UpdateEngine::newestFeedKey(const QUrl &feed, const QByteArray &publicKey)
+QString UpdateEngine::newestFeedKey(const QUrl &feed, const QByteArray &identity)
 {
-    const QByteArray identity = feed.toString(QUrl::FullyEncoded).toUtf8() + '\n' + publicKey;
+    const QByteArray feedIdentity = feed.toString(QUrl::FullyEncoded).toUtf8() + '\n' + identity;
     return QStringLiteral("updates/feeds/%1/newestSignedAt")
-        .arg(QString::fromLatin1(Sha256::hashHex(identity).left(32)));
+        .arg(QString::fromLatin1(Sha256::hashHex(feedIdentity).left(32)));
+}
+
+QByteArray UpdateEngine::trustIdentity() const
+{
+    if (m_options.keyList.isEmpty())
+        return m_options.publicKey;
+    return "key-list:" + Sha256::hashHex(m_options.keyList);
+}
+
+QString UpdateEngine::keptKeyListKey(qint64 version) const
+{
+    return kKeptKeyListsKey.arg(QString::fromLatin1(Sha256::hashHex(m_options.keyList).left(32))).arg(version);
+}
+
+void UpdateEngine::trustKeyList(const KeyList &list)
+{
+    m_keyList = list;
+    QList<QByteArray> releaseKeys;
+    for (const QByteArray &publicKey : list.release.publicKeys)
+        releaseKeys.append(publicKey.toBase64());
+    m_installer->setReleaseKeys(releaseKeys);
+}
+
+void UpdateEngine::loadKeptKeyLists()
+{
+    const KeyListSource kept = [this](qint64 version) -> std::optional<QByteArray> {
+        const QVariant value = m_settings.value(keptKeyListKey(version));
+        if (!value.isValid())
+            return std::nullopt;
+        return QByteArray::fromBase64(value.toString().toLatin1());
+    };
+    try {
+        // Expiry is the feed check's to judge, with its message; here only the chain counts.
+        newestTrustedKeyList(*m_keyList, kept, m_clock.now(), [this](const KeyList &list) { trustKeyList(list); });
+    } catch (const UpdateError &error) {
+        if (m_keyList->expires >= m_clock.now())
+            qCWarning(lcUpdatesCheck, "A key list kept here was passed over: %s", qPrintable(error.message()));
+    }
+}
+
+QCoro::Task<> UpdateEngine::followKeyLists(qint64 namedVersion, CancelToken cancel)
+{
+    FetchLimits limits = m_options.limits;
+    limits.maximumBytes = kLargestKeyListDocument;
+    for (qint64 step = 0; m_keyList->version < namedVersion && step < kMostKeyListSteps; ++step) {
+        const qint64 version = m_keyList->version + 1;
+        const QUrl address = m_feed.resolved(QUrl(QStringLiteral("keys/%1.json").arg(version)));
+        QByteArray document;
+        try {
+            auto fetching = fetchDocument(m_network, address, limits, cancel);
+            document = co_await std::move(fetching);
+        } catch (const TransferError &error) {
+            // Not published (yet): the feed's own check then says which list it could not reach.
+            if (error.status() == 404 || error.status() == 410)
+                co_return;
+            throw;
+        }
+        if (m_retired)
+            co_return;
+        const KeyList next = nextTrustedKeyList(*m_keyList, document);
+        m_settings.setValue(keptKeyListKey(next.version), QString::fromLatin1(document.toBase64()));
+        trustKeyList(next);
+    }
 }
 
 QDateTime UpdateEngine::newestAcceptedFeed(const QUrl &feed) const
 {
     // Kept to the millisecond (as feeds are signed); a stamp kept before then has whole seconds.
+    return QDateTime::fromString(m_settings.value(newestFeedKey(feed, trustIdentity())).toString(), Qt::ISODateWithMs);
+}
+
+QDateTime UpdateEngine::newestAcceptedTimestamp(const QUrl &feed) const
+{
+    if (!m_keyList)
+        return {};
     return QDateTime::fromString(
-        m_settings.value(newestFeedKey(feed, m_options.publicKey)).toString(), Qt::ISODateWithMs);
+        m_settings.value(newestFeedKey(feed, trustIdentity() + "\ntimestamp")).toString(), Qt::ISODateWithMs);
 }
 
 void UpdateEngine::withdrawStaleOffer(const std::optional<AppcastItem> &update)

@@ -6,6 +6,7 @@
 #include "FeedCache.h"
 #include "FeedClient.h"
 #include "Installer.h"
+#include "KeyList.h"
 #include "PromptQmlType.h"
 #include "SystemIdentity.h"
 #include "UpdatePromptDriver.h"
@@ -50,6 +51,9 @@ public:
         // updates must be signed with (empty: updates are announced, never installed).
         QString installFolder = {};
         QByteArray publicKey = {};
+        // Or the publisher's key list this build trusts (a document the publisher's tool made): its
+        // root keys are the pin, and the installation follows the publisher's later lists from it.
+        QByteArray keyList = {};
         // The update channels followed besides the default one (items without a channel).
         QStringList channels = {};
         // Where the last accepted feed is kept for conditional checks; empty: the application's
@@ -74,7 +78,10 @@ public:
     void checkNow(bool background);
     // The settings key of when the newest feed accepted from `feed` under `publicKey` was signed:
     // one for each feed and key, so that moving to another feed (a beta one) is no replay.
-    static QString newestFeedKey(const QUrl &feed, const QByteArray &publicKey);
+    // Under a key list the identity is the built-in list's, and its timestamps have a stamp of their own.
+    static QString newestFeedKey(const QUrl &feed, const QByteArray &identity);
+    // The version of the publisher's key list this installation trusts now; 0 for a build without one.
+    qint64 keyListVersion() const { return m_keyList ? m_keyList->version : 0; }
     // 0 turns scheduled checks off; otherwise from kShortestCheckInterval to kLongestCheckInterval
     // seconds.
     void setCheckInterval(qint64 seconds);
@@ -120,8 +127,23 @@ private:
     void startCheck();
     QCoro::Task<> runCheck();
     QCoro::Task<> loadReleaseNotes(QUrl link, QByteArray sha256);
+    // Whether feeds and releases must be signed (by the build's key or its key list's roles).
+    bool isSignedBuild() const { return !m_options.publicKey.isEmpty() || m_keyList.has_value(); }
+    // What the stamps of accepted feeds are kept under: the build's key, or its built-in key list.
+    QByteArray trustIdentity() const;
+    // The key lists accepted since the built-in one, walked again from it: a kept list is trusted
+    // only through the chain of root signatures that leads to it, never for being kept.
+    void loadKeptKeyLists();
+    QString keptKeyListKey(qint64 version) const;
+    // Follows the publisher's key lists, published beside the feed as keys/N.json, up to the
+    // version a feed's timestamp names, keeping each one accepted. A list that is not there ends
+    // the walk (the feed is then refused for naming a list this installation could not reach).
+    QCoro::Task<> followKeyLists(qint64 namedVersion, CancelToken cancel);
+    void trustKeyList(const KeyList &list);
     // When the newest feed accepted here from `feed` (under this build's key) was signed.
     QDateTime newestAcceptedFeed(const QUrl &feed) const;
+    // When the newest timestamp accepted here from `feed` was signed (builds with a key list).
+    QDateTime newestAcceptedTimestamp(const QUrl &feed) const;
     int rolloutGroup();
     static bool isSameRelease(const AppcastItem &first, const AppcastItem &second);
     // Whether the newest verified feed offers `release` for this installation to install: the
@@ -203,4 +225,5 @@ private:
     QDateTime m_verifiedSignedAt;
     QDateTime m_verifiedUntil;
     std::optional<AppcastItem> m_stagedItem;
+    std::optional<KeyList> m_keyList; // the newest the installation trusts, in a build with one
 };

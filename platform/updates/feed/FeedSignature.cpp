@@ -110,7 +110,13 @@ void checkSignedPeriod(const QDateTime &signedAt, const QDateTime &validUntil, q
                                  .arg(feedTimeForPeople(validUntil)));
     // Both ends name the clock: a computer days ahead sees every feed expired, one days behind sees
     // every feed signed in its future, and either way it is the clock a person has to set right.
-    if (signedAt > now.addSecs(kLargestClockSkewSeconds) || now > validUntil)
+    if (signedAt > now.addSecs(kLargestClockSkewSeconds))
+        throw UpdateError(QCoreApplication::translate("UpdateFeed",
+            "The update feed is not valid at this computer's time: the system clock says %1; "
+            "the update feed is valid from %2 to %3. If the clock is wrong, set it right and "
+            "updates resume by themselves")
+                              .arg(feedTimeForPeople(now), feedTimeForPeople(signedAt), feedTimeForPeople(validUntil)));
+    if (now > validUntil)
         throw UpdateError(QCoreApplication::translate("UpdateFeed",
             "The update feed is not valid at this computer's time: the system clock says %1; "
             "the update feed is valid from %2 to %3. If the clock is wrong, set it right and "

@@ -54,7 +54,7 @@ Installer::Installer(QNetworkAccessManager &network, QString installFolder, QByt
     : QObject(parent)
     , m_network(network)
     , m_installFolder(resolvedFolder(installFolder))
-    , m_publicKey(std::move(publicKeyBase64))
+    , m_releaseKeys(publicKeyBase64.isEmpty() ? QList<QByteArray>() : QList<QByteArray> { publicKeyBase64 })
 {
 }
 
@@ -79,11 +79,11 @@ QString Installer::whyInstallIsRefused() const
         return QCoreApplication::translate(
             "UpdateInstall", "You cannot change %1, so the update cannot be installed there")
             .arg(folder);
-    if (m_publicKey.isEmpty())
+    if (m_releaseKeys.isEmpty())
         return QCoreApplication::translate("UpdateInstall",
             "The update could not be verified: this build has no update key, so it installs no "
             "updates");
-    if (const QString why = whyPublicKeyIsUnusable(m_publicKey); !why.isEmpty())
+    if (const QString why = whyPublicKeyIsUnusable(m_releaseKeys.constFirst()); !why.isEmpty())
         return QCoreApplication::translate(
             "UpdateInstall", "The update could not be verified: this build's update key is not usable (%1)")
             .arg(why);
@@ -123,7 +123,7 @@ const AppcastDelta *Installer::deltaFrom(const AppcastItem &item, const QString 
     return nullptr;
 }
 
-QCoro::Task<> Installer::downloadAndUnpack(QUrl url, qint64 length, QByteArray signature, QString downloaded,
+QCoro::Task<QByteArray> Installer::downloadAndUnpack(QUrl url, qint64 length, QByteArray signature, QString downloaded,
     QString unpacked, std::function<void()> unpack, CancelToken cancel)
 {
     emit stepReached(Step::Downloading);
@@ -140,10 +140,11 @@ QCoro::Task<> Installer::downloadAndUnpack(QUrl url, qint64 length, QByteArray s
     emit stepReached(Step::Verifying);
     // The work holds copies: it may outlive this installer (an application that ends meanwhile),
     // and a reference to a member would then read freed memory.
-    auto verifying = offTheUiThread(
-        [downloaded, publicKey = m_publicKey, signature] { verifyFileSignature(downloaded, publicKey, signature); });
+    auto verifying = offTheUiThread([downloaded, publicKeys = m_releaseKeys, signature] {
+        return verifyFileSignature(downloaded, publicKeys, signature);
+    });
     auto verified = co_await std::move(verifying);
-    verified.take();
+    const QByteArray signedBy = verified.take();
 
     emit stepReached(Step::Unpacking);
     if (!QDir().mkdir(unpacked))
@@ -153,6 +154,7 @@ QCoro::Task<> Installer::downloadAndUnpack(QUrl url, qint64 length, QByteArray s
     auto done = co_await std::move(unpacking);
     done.take();
     QFile::remove(downloaded);
+    co_return signedBy;
 }
 
 // What a download left ready beside the folder: the verified new version, in a work folder that
@@ -167,6 +169,7 @@ struct Installer::Prepared
     QString edSignature; // of what was downloaded for it: the same version may be published again
     qint64 length = 0;
     QJsonObject tree; // what `unpacked` held once verified (KeptRelease)
+    QByteArray signedBy; // the key, base64, that signed what was downloaded
 };
 
 Installer::~Installer() = default;
@@ -223,7 +226,7 @@ void Installer::keepStagedForLaterRun(const KeptFeed &feed)
         }
     }
     const KeptRelease record { m_staged->version, m_staged->replacesVersion, m_staged->executable,
-        m_staged->edSignature, m_staged->length, feed.signedAt, feed.validUntil, m_staged->tree, m_publicKey,
+        m_staged->edSignature, m_staged->length, feed.signedAt, feed.validUntil, m_staged->tree, m_staged->signedBy,
         feed.address, feed.channels };
     try {
         m_staged->work->keep(record.toJson());
@@ -246,14 +249,15 @@ std::optional<Installer::KeptInstall> Installer::installKept(
             continue;
         try {
             // Verified under another key, or offered to other channels: not this build's to install.
-            if (record->publicKey != m_publicKey || !record->isForChannels(channels))
+            if (!m_releaseKeys.contains(record->publicKey) || !record->isForChannels(channels))
                 throw UpdateError(QCoreApplication::translate(
                     "UpdateInstall", "it was verified for another build (its key or channels differ)"));
             if (now > record->feedValidUntil || newestAcceptedFeed(record->feedAddress) > record->feedSignedAt)
                 throw UpdateError(QCoreApplication::translate(
                     "UpdateInstall", "the feed that offered it has expired or been replaced"));
             const Prepared prepared { nullptr, work->filePath(QStringLiteral("unpacked")), record->executable,
-                record->version, record->replacesVersion, record->edSignature, record->length, record->tree };
+                record->version, record->replacesVersion, record->edSignature, record->length, record->tree,
+                record->publicKey };
             const std::unique_ptr<InstallLock> lock = std::make_unique<InstallLock>(m_installFolder);
             if (!lock->isHeld()) {
                 // Another copy is installing now: what was kept stays for a later start.
@@ -424,7 +428,8 @@ QCoro::Task<std::unique_ptr<Installer::Prepared>> Installer::prepare(AppcastItem
         const QByteArray signature = delta->edSignature.toLatin1();
         const std::function<void()> rebuild = [=] { rebuildFromDelta(deltaPath, root, unpacked, limits); };
         try {
-            co_await downloadAndUnpack(delta->url, delta->length, signature, deltaPath, unpacked, rebuild, cancel);
+            prepared->signedBy = co_await downloadAndUnpack(
+                delta->url, delta->length, signature, deltaPath, unpacked, rebuild, cancel);
             rebuilt = true;
         } catch (const UpdateError &error) {
             if (cancel.isCancelled())
@@ -437,7 +442,7 @@ QCoro::Task<std::unique_ptr<Installer::Prepared>> Installer::prepare(AppcastItem
         const QString archivePath = work.filePath(QStringLiteral("update.archive"));
         const QByteArray signature = item.edSignature.toLatin1();
         const std::function<void()> extract = [=] { extractArchiveSecurely(archivePath, unpacked, limits); };
-        co_await downloadAndUnpack(
+        prepared->signedBy = co_await downloadAndUnpack(
             item.enclosureUrl, item.enclosureLength, signature, archivePath, unpacked, extract, cancel);
     }
     emit pathTaken(rebuilt ? Path::Delta : Path::Full);

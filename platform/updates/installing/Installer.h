@@ -37,6 +37,9 @@ public:
     ~Installer() override;
 
     QString installFolder() const { return m_installFolder; }
+    // The keys a release may be signed with (base64): the build's one key, or the release keys of
+    // the publisher's key list this installation trusts now. Empty: nothing is installed.
+    void setReleaseKeys(QList<QByteArray> publicKeysBase64) { m_releaseKeys = std::move(publicKeysBase64); }
     // Empty when the folder may be replaced; else why not, in words for the person.
     QString whyInstallIsRefused() const;
     // Returns the new version's executable. Throws UpdateError. Cancelling `cancel` stops it,
@@ -105,13 +108,14 @@ private:
     const AppcastDelta *deltaFrom(const AppcastItem &item, const QString &runningVersion) const;
     // Downloads `url` to `downloaded`, checks its length and signature, then makes the new folder
     // `unpacked` with `unpack` off the UI thread.
-    QCoro::Task<> downloadAndUnpack(QUrl url, qint64 length, QByteArray signature, QString downloaded, QString unpacked,
-        std::function<void()> unpack, CancelToken cancel);
+    // Returns the key that signed it.
+    QCoro::Task<QByteArray> downloadAndUnpack(QUrl url, qint64 length, QByteArray signature, QString downloaded,
+        QString unpacked, std::function<void()> unpack, CancelToken cancel);
     QString workFolderPrefix() const;
     QString installParent() const;
 
     QNetworkAccessManager &m_network;
     QString m_installFolder;
-    QByteArray m_publicKey;
+    QList<QByteArray> m_releaseKeys; // base64
     std::unique_ptr<Prepared> m_staged;
 };

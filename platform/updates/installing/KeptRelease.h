@@ -24,8 +24,9 @@ struct KeptRelease
     QDateTime feedSignedAt;
     QDateTime feedValidUntil;
     QJsonObject tree;
-    // What it was verified under: the build's base64 public key, the feed's address and the
-    // channels followed. Another build (another key, other channels) does not install it.
+    // What it was verified under: the base64 public key that signed it (the build's one key, or a
+    // release key of the publisher's key list), the feed's address and the channels followed. A
+    // build that no longer trusts that key, or follows other channels, does not install it.
     QByteArray publicKey;
     QUrl feedAddress;
     QStringList channels;

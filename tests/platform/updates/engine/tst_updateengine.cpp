@@ -811,15 +811,17 @@ void UpdateEngineTest::signedFeedIsVerifiedAndFresh_data()
     QTest::newRow("malformed signature") << "malformed" << refused << "its signature is malformed";
     QTest::newRow("no signing time") << "unstamped" << refused << "does not say when it was signed";
     QTest::newRow("expired feed") << "expired" << refused
-                                  << "The feed expired on 29 November 2026, 09:00 UTC: updates may be held back; "
-                                     "check this computer's clock";
+                                  << "the system clock says 15 December 2026, 09:00 UTC; the update feed is valid "
+                                     "from 15 November 2026, 09:00 UTC to 29 November 2026, 09:00 UTC";
     QTest::newRow("replayed older feed, after a restart")
         << "replayed" << refused << "before the feed already seen here";
     QTest::newRow("replayed feed signed 800 ms before the one seen, after a restart")
         << "replayed 800 ms older" << refused << "before the feed already seen here";
-    QTest::newRow("signed far in the future") << "future" << refused << "which is still to come";
+    QTest::newRow("signed far in the future") << "future" << refused
+                                              << "the system clock says 15 December 2026, 09:00 UTC; the update "
+                                                 "feed is valid from 14 January 2027, 09:00 UTC";
     QTest::newRow("validity said twice") << "twice" << refused << "says more than once when it was signed";
-    QTest::newRow("valid for years") << "years" << refused << "more than a year after it was signed";
+    QTest::newRow("valid for years") << "years" << refused << "valid until 15 December 2031, 09:00 UTC, more than 366";
     QTest::newRow("a second channel") << "two channels" << refused << "more than one channel";
     QTest::newRow("five signatures") << "five signatures" << refused << "5 signatures, more than the 4";
     QTest::newRow("an empty signature comment") << "empty trailer" << refused << "it carries no signature";
