@@ -169,7 +169,8 @@ void runKeygen(const QCommandLineParser &options, const QStringList &)
             "new --release-key" },
         { QStringLiteral("timestamp"),
             "a timestamp key vouches for the feed's freshness only: keep it on the host of the scheduled job that "
-            "signs the feed again, and nowhere else; name its public key to key-list new --timestamp-key" },
+            "signs the feed again, and nowhere else; that job runs solvane-release timestamp with it and nothing else; "
+            "name its public key to key-list new --timestamp-key" },
     };
     const QString role = options.value(QStringLiteral("role"));
     if (!advice.contains(role))
