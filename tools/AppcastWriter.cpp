@@ -4,7 +4,6 @@
 #include "FeedDate.h"
 #include "FeedFile.h"
 #include "FeedSignature.h"
-#include "FeedTimestamp.h"
 #include "FileReplacement.h"
 #include "PathWalk.h"
 #include "ReleaseKeys.h"
@@ -14,19 +13,15 @@
 #include "VersionComparison.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <QDateTime>
 #include <QDomDocument>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -323,6 +318,7 @@ private:
     QJsonObject m_feeds;
 };
 
+// The feed's text as a document, after checking that it is what this key last signed there:
 // signed by it, and unchanged since this key signed it here (or, with no record of that, moved
 // there by the publisher, who says so).
 QDomDocument checkedAppcast(const FeedLocation &feed, const QByteArray &text, const FeedSigning &signing)

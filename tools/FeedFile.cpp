@@ -76,24 +76,23 @@ void replaceFeed(const FeedLocation &feed, const QByteArray &document)
     file.commit();
 }
 
-QByteArray withoutTimestamp(const QByteArray &document)
-{
-    const SignedFeed feed = splitSignedFeed(document);
-    const QByteArray mark(kFeedTimestampMark);
-    QByteArray releaseSigned = feed.signedBytes;
-    bool timestamped = false;
-    for (const QByteArray &trailer : feed.signaturesBase64) {
-        if (trailer.startsWith(mark))
-            timestamped = true;
-        else
-            releaseSigned += feedSignatureTrailer(trailer);
-    }
-    return timestamped ? releaseSigned : document;
-}
-
 bool carriesTimestamp(const QByteArray &document)
 {
     const QList<QByteArray> trailers = splitSignedFeed(document).signaturesBase64;
     return std::any_of(trailers.cbegin(), trailers.cend(),
         [](const QByteArray &trailer) { return trailer.startsWith(kFeedTimestampMark); });
+}
+
+QByteArray withoutTimestamp(const QByteArray &document)
+{
+    if (!carriesTimestamp(document))
+        return document;
+    // Written again as the tool writes trailers, one line each, in their order.
+    const SignedFeed feed = splitSignedFeed(document);
+    QByteArray releaseSigned = feed.signedBytes;
+    for (const QByteArray &trailer : feed.signaturesBase64) {
+        if (!trailer.startsWith(kFeedTimestampMark))
+            releaseSigned += feedSignatureTrailer(trailer);
+    }
+    return releaseSigned;
 }

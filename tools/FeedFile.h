@@ -33,10 +33,10 @@ std::optional<QByteArray> readFeed(const FeedLocation &feed);
 // Replaces the feed with `document` in one step, in the folder held. Throws UpdateError.
 void replaceFeed(const FeedLocation &feed, const QByteArray &document);
 
+// Whether the feed carries a timestamp trailer, readable or not.
+bool carriesTimestamp(const QByteArray &document);
+
 // The feed as the release keys left it: its signed bytes and release signature trailers, without
 // the timestamp trailer, which the timestamp job renews without them. The same bytes as `document`
 // where it carries no timestamp.
 QByteArray withoutTimestamp(const QByteArray &document);
-
-// Whether the feed carries a timestamp trailer, readable or not.
-bool carriesTimestamp(const QByteArray &document);

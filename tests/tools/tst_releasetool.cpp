@@ -2141,53 +2141,59 @@ void ReleaseToolTest::timestampsTheFeedWithTheTimestampKeyAlone_data()
 {
     QTest::addColumn<QStringList>("keys"); // the timestamp command's keys and other options
     QTest::addColumn<QString>("keyList"); // 1.json: one timestamp key must sign; 2.json: two of two
-    QTest::addColumn<QString>("signedBy"); // the release key that signed the feed, or {key}, one the lists do not name
+    // The key that signed the feed (the release key, or {key}, one the lists do not name), and what
+    // else it was published with.
+    QTest::addColumn<QStringList>("publishing");
     QTest::addColumn<bool>("timestampedBefore");
     QTest::addColumn<QString>("expected"); // the refusal; none where it is timestamped
     QTest::addColumn<int>("days");
     QTest::newRow("the timestamp key") << QStringList { "--private-key", "{ts.key}" } << "1.json"
-                                       << "{rel.key}" << false << "" << 7;
+                                       << QStringList { "{rel.key}" } << false << "" << 7;
     QTest::newRow("for 31 days") << QStringList { "--private-key", "{ts.key}", "--valid-for", "31" } << "1.json"
-                                 << "{rel.key}" << false << "" << 31;
+                                 << QStringList { "{rel.key}" } << false << "" << 31;
     QTest::newRow("again, in place of the old timestamp")
-        << QStringList { "--private-key", "{ts.key}", "--valid-for", "1" } << "1.json"
-        << "{rel.key}" << true << "" << 1;
+        << QStringList { "--private-key", "{ts.key}", "--valid-for", "1" } << "1.json" << QStringList { "{rel.key}" }
+        << true << "" << 1;
     QTest::newRow("two of two timestamp keys")
         << QStringList { "--private-key", "{ts.key}", "--also-sign-with", "{ts2.key}" } << "2.json"
-        << "{rel.key}" << false << "" << 7;
+        << QStringList { "{rel.key}" } << false << "" << 7;
     QTest::newRow("one of two timestamp keys")
-        << QStringList { "--private-key", "{ts2.key}" } << "2.json"
-        << "{rel.key}" << false
+        << QStringList { "--private-key", "{ts2.key}" } << "2.json" << QStringList { "{rel.key}" } << false
         << "{folder}/keys/2.json (version 2) needs 2 of its timestamp keys to sign a timestamp, and 1 given" << 0;
     QTest::newRow("one timestamp key of two, given twice")
         << QStringList { "--private-key", "{ts.key}", "--also-sign-with", "{ts.key}" } << "2.json"
-        << "{rel.key}" << false << "needs 2 of its timestamp keys to sign a timestamp, and 1 given" << 0;
+        << QStringList { "{rel.key}" } << false << "needs 2 of its timestamp keys to sign a timestamp, and 1 given"
+        << 0;
     QTest::newRow("the release key") << QStringList { "--private-key", "{rel.key}" } << "1.json"
-                                     << "{rel.key}" << false
+                                     << QStringList { "{rel.key}" } << false
                                      << "The private key {rel.key} is a release key of {folder}/keys/1.json (version "
                                         "1), not a timestamp key"
                                      << 0;
     QTest::newRow("a root key") << QStringList { "--private-key", "{r1.key}" } << "1.json"
-                                << "{rel.key}" << false
+                                << QStringList { "{rel.key}" } << false
                                 << "The private key {r1.key} is a root key of {folder}/keys/1.json (version 1), not a "
                                    "timestamp key"
                                 << 0;
     QTest::newRow("the release key beside the timestamp key")
         << QStringList { "--private-key", "{ts.key}", "--also-sign-with", "{rel.key}" } << "1.json"
-        << "{rel.key}" << false << "The private key {rel.key} is a release key of" << 0;
+        << QStringList { "{rel.key}" } << false << "The private key {rel.key} is a release key of" << 0;
     QTest::newRow("a key the list does not name")
-        << QStringList { "--private-key", "{key}" } << "1.json"
-        << "{rel.key}" << false << "The private key {key} is not in {folder}/keys/1.json (version 1)" << 0;
+        << QStringList { "--private-key", "{key}" } << "1.json" << QStringList { "{rel.key}" } << false
+        << "The private key {key} is not in {folder}/keys/1.json (version 1)" << 0;
     QTest::newRow("a feed the release keys did not sign")
-        << QStringList { "--private-key", "{ts.key}" } << "1.json"
-        << "{key}" << false
+        << QStringList { "--private-key", "{ts.key}" } << "1.json" << QStringList { "{key}" } << false
         << "{feed} is signed by 0 of the release keys of {folder}/keys/1.json (version 1), and 1 must sign it" << 0;
+    QTest::newRow("a feed with no room left for the timestamp")
+        << QStringList { "--private-key", "{ts.key}" } << "1.json"
+        << QStringList { "{rel.key}", "--also-sign-feed-with", "{rel.key}", "--also-sign-feed-with", "{rel.key}",
+               "--also-sign-feed-with", "{rel.key}" }
+        << false << "{feed} carries 4 signatures, and a feed may carry 4 with its timestamp" << 0;
     QTest::newRow("valid for no day") << QStringList { "--private-key", "{ts.key}", "--valid-for", "0" } << "1.json"
-                                      << "{rel.key}" << false << "--valid-for must be a number of days from 1 to 31"
-                                      << 0;
+                                      << QStringList { "{rel.key}" } << false
+                                      << "--valid-for must be a number of days from 1 to 31" << 0;
     QTest::newRow("valid for 32 days") << QStringList { "--private-key", "{ts.key}", "--valid-for", "32" } << "1.json"
-                                       << "{rel.key}" << false << "--valid-for must be a number of days from 1 to 31"
-                                       << 0;
+                                       << QStringList { "{rel.key}" } << false
+                                       << "--valid-for must be a number of days from 1 to 31" << 0;
 }
 
 // The scheduled job holds a timestamp key and nothing else: it renews the timestamp of the feed
@@ -2198,7 +2204,7 @@ void ReleaseToolTest::timestampsTheFeedWithTheTimestampKeyAlone()
 {
     QFETCH(QStringList, keys);
     QFETCH(QString, keyList);
-    QFETCH(QString, signedBy);
+    QFETCH(QStringList, publishing);
     QFETCH(bool, timestampedBefore);
     QFETCH(QString, expected);
     QFETCH(int, days);
@@ -2213,7 +2219,9 @@ void ReleaseToolTest::timestampsTheFeedWithTheTimestampKeyAlone()
         QStringLiteral("--valid-for"), QStringLiteral("30"), QStringLiteral("--output"),
         keyListPath(QStringLiteral("2.json")) });
     QVERIFY2(second.exitCode == 0, qPrintable(second.errors));
-    const Run published = publishWithKey(expandedKeys(signedBy), QStringLiteral("1.1.0"));
+    for (QString &argument : publishing)
+        argument = expandedKeys(argument);
+    const Run published = publishWithKey(publishing.constFirst(), QStringLiteral("1.1.0"), publishing.mid(1));
     QVERIFY2(published.exitCode == 0, qPrintable(published.errors));
     const QStringList command { QStringLiteral("timestamp"), QStringLiteral("--appcast"), m_feed,
         QStringLiteral("--key-list"), keyListPath(keyList) };
@@ -2279,6 +2287,11 @@ void ReleaseToolTest::signsByTheKeyListsReleaseKeysOnly_data()
     QTest::newRow("appcast, a root key") << publishing("{r1.key}") << notRelease.arg("{r1.key}", "root");
     QTest::newRow("appcast, the timestamp key beside the release key")
         << publishing("{rel.key}", { "--also-sign-feed-with", "{ts.key}" }) << notRelease.arg("{ts.key}", "timestamp");
+    QTest::newRow("appcast, leaving no room for the timestamp")
+        << publishing("{rel.key}",
+               { "--also-sign-feed-with", "{rel.key}", "--also-sign-feed-with", "{rel.key}", "--also-sign-feed-with",
+                   "{rel.key}" })
+        << "a feed carries at most 4 signatures, its timestamp one of them: sign it with at most 3 keys";
     QTest::newRow("appcast, a key the list does not name")
         << publishing("{key}") << "The private key {key} is not in {folder}/keys/1.json (version 1)";
     QTest::newRow("announce, the timestamp key") << QStringList { "announce", "--private-key", "{ts.key}", "--key-list",
