@@ -2,6 +2,7 @@
 
 #include "Appcast.h"
 #include "FeedDate.h"
+#include "FeedFile.h"
 #include "FeedSignature.h"
 #include "FileReplacement.h"
 #include "PathWalk.h"
@@ -12,19 +13,15 @@
 #include "VersionComparison.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <QDateTime>
 #include <QDomDocument>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -266,36 +263,6 @@ void checkReadBack(const QByteArray &bytes, const QDomElement &channel, const Re
                                          "title may hold markup that changes it); nothing was written"));
 }
 
-// Where the feed is: its folder, reached once (PathWalk.h) and held from reading the feed to
-// replacing it, so that the file read, checked, signed and replaced is in one folder, whatever is
-// done to the path meanwhile.
-struct FeedLocation
-{
-    explicit FeedLocation(const QString &feed)
-        : path(feed)
-        , name(QFile::encodeName(QFileInfo(feed).fileName()))
-        , folder(walkToFolder(QFileInfo(feed).absolutePath()))
-    {
-    }
-
-    // The feed with every link on the way resolved, as the folder held is: one feed has one
-    // entry in the record however its path is spelled (the file itself is never a link; it is
-    // refused).
-    QString resolvedPath() const
-    {
-        const QString held = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(folder.descriptor.get())).symLinkTarget();
-        const QString absolute = QFileInfo(path).absolutePath();
-        const QString spelled = QFileInfo(absolute).canonicalFilePath();
-        // By its name again only where the system cannot say which folder a descriptor holds.
-        const QString folderPath = !held.isEmpty() ? held : !spelled.isEmpty() ? spelled : absolute;
-        return folderPath + QLatin1Char('/') + QFile::decodeName(name);
-    }
-
-    QString path;
-    QByteArray name; // the feed's name in its folder
-    WalkedPath folder;
-};
-
 // What this key last signed, per feed: beside the private key (the publisher's own, guarded
 // place), so that a feed put back to an older signed copy, or swapped for another feed the key
 // signed, is not signed again as if it were current.
@@ -351,44 +318,6 @@ private:
     QJsonObject m_feeds;
 };
 
-// What the feed holds, after checking that it is this user's own file (not a link) in the folder
-// held; none where there is no feed.
-std::optional<QByteArray> readFeed(const FeedLocation &feed)
-{
-    const QString &path = feed.path;
-    // A missing folder holds no feed: writing it will say so.
-    if (!feed.folder.reached() && feed.folder.error == ENOENT)
-        return std::nullopt;
-    // A link another user made on the way would decide which feed is read, and signed.
-    if (!feed.folder.reached())
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, feed.folder.whyNot()));
-    const FileDescriptor descriptor(
-        ::openat(feed.folder.descriptor.get(), feed.name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!descriptor.isValid() && errno == ENOENT)
-        return std::nullopt;
-    if (!descriptor.isValid() && errno == ELOOP)
-        throw UpdateError(QStringLiteral("%1 cannot be read: it is a link, and a link is not followed").arg(path));
-    if (!descriptor.isValid())
-        throw UpdateError(
-            QStringLiteral("%1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    struct stat status;
-    if (::fstat(descriptor.get(), &status) != 0)
-        throw UpdateError(
-            QStringLiteral("%1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    if (!S_ISREG(status.st_mode))
-        throw UpdateError(QStringLiteral("%1 cannot be read: it is not a file; nothing was written").arg(path));
-    if (status.st_uid != ::geteuid())
-        throw UpdateError(
-            QStringLiteral("%1 belongs to another user, who could have changed it; nothing was written").arg(path));
-    QFile existing;
-    if (!existing.open(descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, existing.errorString()));
-    const QByteArray text = existing.readAll();
-    if (existing.error() != QFileDevice::NoError)
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, existing.errorString()));
-    return text;
-}
-
 // The feed's text as a document, after checking that it is what this key last signed there:
 // signed by it, and unchanged since this key signed it here (or, with no record of that, moved
 // there by the publisher, who says so).
@@ -398,7 +327,8 @@ QDomDocument checkedAppcast(const FeedLocation &feed, const QByteArray &text, co
     const SignedFeed signedFeed = splitSignedFeed(text);
     const SigningRecord record(signing);
     const QString lastWritten = record.lastWritten(feed);
-    if (!lastWritten.isEmpty() && QString::fromLatin1(Sha256::hashHex(text)) != lastWritten)
+    // The timestamp job renews the timestamp trailer after this key signed: the rest is what it wrote.
+    if (!lastWritten.isEmpty() && QString::fromLatin1(Sha256::hashHex(withoutTimestamp(text))) != lastWritten)
         throw UpdateError(QStringLiteral("%1 is not the feed this key last signed there (it was changed, or an older "
                                          "copy was put back); nothing was written. Check it; if you signed it "
                                          "elsewhere since, remove its entry from %2")
@@ -502,11 +432,7 @@ void signAndSave(
     }
     // Read before the feed is written, so that a record that cannot be read stops the write.
     SigningRecord record(signing);
-    if (!feed.folder.reached())
-        throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(path, feed.folder.whyNot()));
-    FileReplacement file(feed.folder.descriptor, path);
-    file.write(document);
-    file.commit();
+    replaceFeed(feed, document);
     record.record(feed, document, signedAt);
 }
 
@@ -527,6 +453,7 @@ AppcastChange writeAppcastItem(
     const std::optional<QByteArray> text = readFeed(feed);
     AppcastChange change;
     change.startedTheFeed = !text;
+    change.droppedTheTimestamp = text && carriesTimestamp(*text);
     QDomDocument document = text ? checkedAppcast(feed, *text, signing) : startAppcast(path, newChannel);
     QDomElement channel = document.documentElement().firstChildElement(QStringLiteral("channel"));
 
@@ -562,7 +489,7 @@ AppcastChange writeAppcastItem(
     return change;
 }
 
-void refreshAppcast(const QString &path, const FeedSigning &signing)
+AppcastChange refreshAppcast(const QString &path, const FeedSigning &signing)
 {
     const FeedLocation feed(path);
     const std::optional<QByteArray> text = readFeed(feed);
@@ -578,4 +505,7 @@ void refreshAppcast(const QString &path, const FeedSigning &signing)
     const QDateTime signedAt = signingTime();
     stampValidity(document, signedAt, signing);
     signAndSave(feed, document.toByteArray(2), signedAt, signing);
+    AppcastChange change;
+    change.droppedTheTimestamp = carriesTimestamp(*text);
+    return change;
 }

@@ -69,6 +69,9 @@ struct AppcastChange
 {
     bool replacedAnItem = false; // an item of the same version was there, and is replaced
     bool startedTheFeed = false; // there was no feed, and a new one was written
+    // The feed carried a timestamp, which named the old bytes: the new feed has none until the
+    // timestamp job runs.
+    bool droppedTheTimestamp = false;
 };
 
 // Adds the item to the appcast at `path`, or replaces the item of the same version, keeping the
@@ -85,4 +88,4 @@ AppcastChange writeAppcastItem(
 
 // Signs an unchanged feed again with a new validity, for a publisher's scheduled job. The feed
 // must be signed by the release key already. Throws UpdateError.
-void refreshAppcast(const QString &path, const FeedSigning &signing);
+AppcastChange refreshAppcast(const QString &path, const FeedSigning &signing);

@@ -3,9 +3,12 @@
 #include "AppcastWriter.h"
 #include "ArchiveManifest.h"
 #include "DeltaArchive.h"
+#include "FeedSignature.h"
+#include "FeedTimestamping.h"
 #include "PathWalk.h"
 #include "ReleaseKeys.h"
 #include "Sha256.h"
+#include "SigningRoles.h"
 #include "UpdateError.h"
 #include "UpdateUrlPolicy.h"
 #include "VersionComparison.h"
@@ -14,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
@@ -71,6 +75,53 @@ FeedSigning feedSigning(const QCommandLineParser &options, bool adoptUnsignedFee
         days * 24 * 3600, adoptUnsignedFeed, options.isSet(QStringLiteral("feed-moved")) };
 }
 
+// The key list of --key-list, against which the keys that sign releases and the feed are checked
+// before anything is signed; none without it, as builds that pin one key check nothing of the kind.
+std::optional<RoleKeyList> givenKeyList(const QCommandLineParser &options)
+{
+    if (!options.isSet(QStringLiteral("key-list")))
+        return std::nullopt;
+    return readRoleKeyList(options.value(QStringLiteral("key-list")));
+}
+
+// With --key-list, the keys that sign the feed are release keys of the list, together meet its
+// release threshold, and leave room for the timestamp among the feed's trailers.
+std::optional<RoleKeyList> checkedFeedKeys(const QCommandLineParser &options, const FeedSigning &signing)
+{
+    std::optional<RoleKeyList> keyList = givenKeyList(options);
+    if (!keyList)
+        return keyList;
+    const qsizetype keys = checkedRoleKeys(*keyList, signing.privateKeyPaths, KeyRole::Release);
+    if (keys < keyList->list.release.threshold)
+        throw UpdateError(QStringLiteral("%1 (version %2) needs %3 of its release keys to sign the feed, and %4 given; "
+                                         "give the others with --also-sign-feed-with")
+                              .arg(keyList->path)
+                              .arg(keyList->list.version)
+                              .arg(keyList->list.release.threshold)
+                              .arg(keys));
+    if (signing.privateKeyPaths.size() + 1 > kMostFeedSignatures)
+        throw UpdateError(QStringLiteral("a feed carries at most %1 signatures, its timestamp one of them: sign it "
+                                         "with at most %2 keys")
+                              .arg(kMostFeedSignatures)
+                              .arg(kMostFeedSignatures - 1));
+    return keyList;
+}
+
+// Installations that check by the key list take the new feed only once its timestamp names it.
+void remindOfTheTimestamp(
+    const QCommandLineParser &options, const AppcastChange &change, const std::optional<RoleKeyList> &keyList)
+{
+    if (!keyList && !change.droppedTheTimestamp)
+        return;
+    const QString feed = options.value(QStringLiteral("appcast"));
+    std::fprintf(stderr,
+        "solvane-release: %s has no timestamp now%s: installations that check by the publisher's key list take it "
+        "only once the scheduled job has run solvane-release timestamp on it (with the timestamp key, --appcast %s "
+        "--key-list %s); run it now, or upload the feed after its next run\n",
+        qPrintable(feed), change.droppedTheTimestamp ? " (the old one named the feed as it was)" : "", qPrintable(feed),
+        keyList ? qPrintable(keyList->path) : "LIST");
+}
+
 // The manifest at the top of a release archive open to read. Clients install only an archive that
 // has one, so a file without one is no release archive.
 ArchiveManifest releaseArchiveManifest(const NamedFile &archive)
@@ -118,7 +169,8 @@ void runKeygen(const QCommandLineParser &options, const QStringList &)
             "new --release-key" },
         { QStringLiteral("timestamp"),
             "a timestamp key vouches for the feed's freshness only: keep it on the host of the scheduled job that "
-            "signs the feed again, and nowhere else; name its public key to key-list new --timestamp-key" },
+            "signs the feed again, and nowhere else; that job runs solvane-release timestamp with it and nothing else; "
+            "name its public key to key-list new --timestamp-key" },
     };
     const QString role = options.value(QStringLiteral("role"));
     if (!advice.contains(role))
@@ -134,6 +186,8 @@ void runPublicKey(const QCommandLineParser &options, const QStringList &)
 
 void runSign(const QCommandLineParser &options, const QStringList &arguments)
 {
+    if (const std::optional<RoleKeyList> keyList = givenKeyList(options))
+        checkedRoleKeys(*keyList, { options.value(QStringLiteral("private-key")) }, KeyRole::Release);
     const NamedFile archive = openToRead(arguments.constFirst());
     print(ReleaseKeys::signFile(options.value(QStringLiteral("private-key")), archive.path, archive.descriptor.get()));
     print(QByteArray::number(archive.size));
@@ -179,10 +233,11 @@ FeedChannel newFeedChannel(const QCommandLineParser &options, const QString &app
 }
 
 void writeItem(const QCommandLineParser &options, const FeedChannel &newChannel, const ReleaseItem &item,
-    const FeedSigning &signing)
+    const FeedSigning &signing, const std::optional<RoleKeyList> &keyList)
 {
     const QString feed = options.value(QStringLiteral("appcast"));
     const AppcastChange change = writeAppcastItem(feed, newChannel, item, signing);
+    remindOfTheTimestamp(options, change, keyList);
     if (change.replacedAnItem)
         std::fprintf(stderr, "solvane-release: replaced the item of version %s in %s\n", qPrintable(item.version),
             qPrintable(feed));
@@ -203,6 +258,7 @@ void runAppcast(const QCommandLineParser &options, const QStringList &arguments)
 {
     const QString keyPath = options.value(QStringLiteral("private-key"));
     const FeedSigning signing = feedSigning(options, options.isSet(QStringLiteral("sign-unsigned-feed")));
+    const std::optional<RoleKeyList> keyList = checkedFeedKeys(options, signing);
     const NamedFile archive = openToRead(arguments.constFirst());
 
     ReleaseItem item = describedRelease(options);
@@ -245,21 +301,53 @@ void runAppcast(const QCommandLineParser &options, const QStringList &arguments)
             throw UpdateError(QStringLiteral("--phased-rollout must be a number of seconds, such as 86400 for a day"));
     }
     item.minimumAutoupdateVersion = options.value(QStringLiteral("minimum-autoupdate-version"));
-    writeItem(options, newFeedChannel(options, manifest.name), item, signing);
+    writeItem(options, newFeedChannel(options, manifest.name), item, signing, keyList);
 }
 
 void runAnnounce(const QCommandLineParser &options, const QStringList &)
 {
+    const FeedSigning signing = feedSigning(options, options.isSet(QStringLiteral("sign-unsigned-feed")));
+    const std::optional<RoleKeyList> keyList = checkedFeedKeys(options, signing);
     ReleaseItem item = describedRelease(options);
     item.informational = true;
     // No archive names the application: a new feed's title is the publisher's to give.
-    writeItem(options, newFeedChannel(options, {}), item,
-        feedSigning(options, options.isSet(QStringLiteral("sign-unsigned-feed"))));
+    writeItem(options, newFeedChannel(options, {}), item, signing, keyList);
 }
 
 void runRefresh(const QCommandLineParser &options, const QStringList &)
 {
-    refreshAppcast(options.value(QStringLiteral("appcast")), feedSigning(options));
+    const FeedSigning signing = feedSigning(options);
+    const std::optional<RoleKeyList> keyList = checkedFeedKeys(options, signing);
+    remindOfTheTimestamp(options, refreshAppcast(options.value(QStringLiteral("appcast")), signing), keyList);
+}
+
+void runTimestamp(const QCommandLineParser &options, const QStringList &)
+{
+    bool validDays = false;
+    const qint64 days = options.value(QStringLiteral("valid-for")).toLongLong(&validDays);
+    if (!validDays || days < 1 || days * 24 * 3600 > kLongestTimestampValiditySeconds)
+        throw UpdateError(QStringLiteral("--valid-for must be a number of days from 1 to %1: installations refuse a "
+                                         "timestamp valid for longer")
+                              .arg(kLongestTimestampValiditySeconds / (24 * 3600)));
+    const FeedTimestamping timestamping { QStringList { options.value(QStringLiteral("private-key")) }
+            + options.values(QStringLiteral("also-sign-with")),
+        days * 24 * 3600 };
+    const RoleKeyList keyList = readRoleKeyList(options.value(QStringLiteral("key-list")));
+    const qsizetype keys = checkedRoleKeys(keyList, timestamping.privateKeyPaths, KeyRole::Timestamp);
+    if (keys < keyList.list.timestamp.threshold)
+        throw UpdateError(QStringLiteral("%1 (version %2) needs %3 of its timestamp keys to sign a timestamp, and %4 "
+                                         "given; give the others with --also-sign-with")
+                              .arg(keyList.path)
+                              .arg(keyList.list.version)
+                              .arg(keyList.list.timestamp.threshold)
+                              .arg(keys));
+    const QString feed = options.value(QStringLiteral("appcast"));
+    const FeedTimestamp timestamp = timestampFeed(feed, keyList, timestamping);
+    print(QStringLiteral("timestamped %1 under key list version %2, valid until %3")
+              .arg(feed)
+              .arg(timestamp.keyListVersion)
+              .arg(writeUtcSecond(timestamp.validUntil))
+              .toUtf8());
 }
 
 void runDelta(const QCommandLineParser &options, const QStringList &)

@@ -14,4 +14,5 @@ void runSign(const QCommandLineParser &options, const QStringList &arguments);
 void runAppcast(const QCommandLineParser &options, const QStringList &arguments);
 void runAnnounce(const QCommandLineParser &options, const QStringList &arguments);
 void runRefresh(const QCommandLineParser &options, const QStringList &arguments);
+void runTimestamp(const QCommandLineParser &options, const QStringList &arguments);
 void runDelta(const QCommandLineParser &options, const QStringList &arguments);

@@ -32,6 +32,15 @@ QCommandLineOption alsoSignFeedWith()
         QStringLiteral("FILE"));
 }
 
+QCommandLineOption releaseKeyList()
+{
+    return QCommandLineOption(QStringLiteral("key-list"),
+        QStringLiteral("The publisher's key list (keys/N.json): every private key given must be one of its release "
+                       "keys, or nothing is signed. Without it the keys are checked against no list, as builds that "
+                       "pin one key check them."),
+        QStringLiteral("LIST"));
+}
+
 QCommandLineOption feedMoved()
 {
     return QCommandLineOption(QStringLiteral("feed-moved"),
@@ -95,7 +104,8 @@ QList<Command> makeCommands()
                            "web server, and keep a copy of it: without it no further update can be published to "
                            "those installations. A key for the publisher's key list is made with --role, which says "
                            "where that key lives: a root key offline, a release key where releases are signed, a "
-                           "timestamp key on the host of the scheduled job that signs the feed again."),
+                           "timestamp key on the host of the scheduled job that renews the feed's timestamp (the "
+                           "timestamp command)."),
             { QCommandLineOption(QStringLiteral("private-key"),
                   QStringLiteral("Where to write the new private key; the file must not exist yet."),
                   QStringLiteral("FILE")),
@@ -114,7 +124,7 @@ QList<Command> makeCommands()
             QStringLiteral("Signs ARCHIVE with the private key and prints two lines: its base64 Ed25519 signature "
                            "and its length in bytes. appcast signs the archive itself; sign is for checking a "
                            "signature or writing an item by other means."),
-            { signingKeyOption() }, { QStringLiteral("private-key") },
+            { signingKeyOption(), releaseKeyList() }, { QStringLiteral("private-key") },
             { { QStringLiteral("ARCHIVE"), QStringLiteral("The file to sign.") } },
             QStringLiteral("solvane-release sign --private-key release.key myapp-1.1.0-linux.tar.xz"), runSign },
         { QStringLiteral("appcast"), QStringLiteral("sign an archive, add its item to the feed and sign the feed"),
@@ -162,7 +172,7 @@ QList<Command> makeCommands()
                     QStringLiteral("Installations older than VERSION are told of the release and sent to its page "
                                    "(--link) instead of installing it."),
                     QStringLiteral("VERSION")),
-                validFor(), alsoSignFeedWith(), feedMoved(),
+                validFor(), alsoSignFeedWith(), releaseKeyList(), feedMoved(),
                 QCommandLineOption(QStringLiteral("sign-unsigned-feed"),
                     QStringLiteral("Signs an existing FEED that has no signature yet, once, when moving to signed "
                                    "feeds; check what it holds first.")) }
@@ -185,7 +195,7 @@ QList<Command> makeCommands()
                 QCommandLineOption(QStringLiteral("release-version"),
                     QStringLiteral("The release's version, as installations compare it."), QStringLiteral("VERSION")),
                 QCommandLineOption(QStringLiteral("critical"), QStringLiteral("Marks the release critical.")),
-                validFor(), alsoSignFeedWith(), feedMoved(),
+                validFor(), alsoSignFeedWith(), releaseKeyList(), feedMoved(),
                 QCommandLineOption(QStringLiteral("sign-unsigned-feed"),
                     QStringLiteral("Signs an existing FEED that has no signature yet, once; check what it holds "
                                    "first.")) }
@@ -204,11 +214,40 @@ QList<Command> makeCommands()
                 "out. FEED must be signed by this key already, and be what this key last signed there (or moved there, "
                 "with --feed-moved)."),
             { signingKeyOption(), feedOption(QStringLiteral("The signed appcast file to sign again.")), validFor(),
-                alsoSignFeedWith(), feedMoved() },
+                alsoSignFeedWith(), releaseKeyList(), feedMoved() },
             { QStringLiteral("private-key"), QStringLiteral("appcast") }, {},
             QStringLiteral(
                 "solvane-release refresh --private-key release.key --appcast dist/appcast.xml --valid-for 14"),
             runRefresh, { QStringLiteral("also-sign-feed-with") } },
+        { QStringLiteral("timestamp"), QStringLiteral("renew the feed's timestamp with the timestamp key alone"),
+            QStringLiteral(
+                "Renews FEED's timestamp, the signed statement that installations which check by the publisher's key "
+                "list need to accept it: for the feed's exact bytes, under LIST's version, valid for --valid-for days "
+                "from now. It is the one command the scheduled job on the always-on host runs, and it needs no "
+                "release key and takes none: every private key given must be a timestamp key of LIST, and together "
+                "they must meet LIST's timestamp threshold. It refuses a feed the release keys of LIST have not "
+                "signed, leaves the feed's bytes and release signatures exactly as they are, replaces any old "
+                "timestamp, reads the result back as those installations do, and replaces FEED in one step. Run it "
+                "again before the timestamp expires, and after every appcast, announce or refresh."),
+            { QCommandLineOption(QStringLiteral("private-key"),
+                  QStringLiteral("A timestamp key's private key file (made with keygen --role timestamp; mode 0600, "
+                                 "owned by you)."),
+                  QStringLiteral("FILE")),
+                feedOption(QStringLiteral("The signed appcast file whose timestamp is renewed.")),
+                QCommandLineOption(QStringLiteral("key-list"),
+                    QStringLiteral("The publisher's newest key list (keys/N.json), which names the timestamp keys."),
+                    QStringLiteral("LIST")),
+                QCommandLineOption(QStringLiteral("also-sign-with"),
+                    QStringLiteral("Another timestamp key, where LIST needs more than one to sign; repeatable."),
+                    QStringLiteral("FILE")),
+                QCommandLineOption(QStringLiteral("valid-for"),
+                    QStringLiteral("How many days (1 to 31) the timestamp stays valid; run timestamp again before "
+                                   "then."),
+                    QStringLiteral("DAYS"), QStringLiteral("7")) },
+            { QStringLiteral("private-key"), QStringLiteral("appcast"), QStringLiteral("key-list") }, {},
+            QStringLiteral("solvane-release timestamp --private-key timestamp.key --appcast dist/appcast.xml "
+                           "--key-list dist/keys/1.json --valid-for 7"),
+            runTimestamp, { QStringLiteral("also-sign-with") } },
         { QStringLiteral("delta"), QStringLiteral("make a delta update from one release archive to the next"),
             QStringLiteral("Writes a delta that rebuilds the release of --to from an installed copy of the release "
                            "of --from: each file is reused, patched (a zstd patch against the installed file) or "

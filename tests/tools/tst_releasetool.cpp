@@ -1,9 +1,11 @@
 #include "Appcast.h"
 #include "DeltaArchive.h"
 #include "FeedSignature.h"
+#include "FeedTimestamp.h"
 #include "KeyList.h"
 #include "KeyListRotation.h"
 #include "ReleaseFixture.h"
+#include "RoleSignedFeed.h"
 #include "SignatureCheck.h"
 #include "UpdateError.h"
 
@@ -83,6 +85,10 @@ private slots:
     void refusesWhatWouldBreakTheKeyLists_data();
     void refusesWhatWouldBreakTheKeyLists();
     void keyListCommandsAreAGroup();
+    void timestampsTheFeedWithTheTimestampKeyAlone_data();
+    void timestampsTheFeedWithTheTimestampKeyAlone();
+    void signsByTheKeyListsReleaseKeysOnly_data();
+    void signsByTheKeyListsReleaseKeysOnly();
 
 private:
     struct Run
@@ -115,6 +121,8 @@ private:
     void signFirstKeyList();
     QString keyListPath(const QString &name) const;
     QString expandedKeys(QString text) const;
+    KeyList keyListIn(const QString &name) const;
+    Run publishWithKey(const QString &privateKey, const QString &version, QStringList extra = {}) const;
     QString m_said; // everything the tool printed in a key list test, for the keys never to be in it
     QMap<QString, HeldKey> m_heldKeys;
 
@@ -1048,8 +1056,9 @@ QString ReleaseToolTest::writeReleaseArchive(const QString &folder, const QStrin
 namespace {
 
 const QStringList kCommands { QStringLiteral("keygen"), QStringLiteral("public-key"), QStringLiteral("sign"),
-    QStringLiteral("appcast"), QStringLiteral("refresh"), QStringLiteral("delta"), QStringLiteral("key-list new"),
-    QStringLiteral("key-list sign"), QStringLiteral("key-list combine"), QStringLiteral("key-list check") };
+    QStringLiteral("appcast"), QStringLiteral("refresh"), QStringLiteral("timestamp"), QStringLiteral("delta"),
+    QStringLiteral("key-list new"), QStringLiteral("key-list sign"), QStringLiteral("key-list combine"),
+    QStringLiteral("key-list check") };
 
 // A command's words as typed: "key-list new" is two.
 QStringList typed(const QString &command, const QStringList &then)
@@ -1120,10 +1129,12 @@ void ReleaseToolTest::refusesCommandLinesItDoesNotUnderstand_data()
         << QStringList { "appcast does not take --from (an option of delta, key-list new)" } << false;
     QTest::newRow("keygen given --appcast")
         << QStringList { "keygen", "--private-key", "{folder}/new.key", "--appcast", "{feed}" }
-        << QStringList { "keygen does not take --appcast (an option of appcast, announce, refresh)" } << false;
+        << QStringList { "keygen does not take --appcast (an option of appcast, announce, refresh, timestamp)" }
+        << false;
     QTest::newRow("sign given --valid-for")
         << QStringList { "sign", "--private-key", "{key}", "--valid-for=3", "{archive}" }
-        << QStringList { "sign does not take --valid-for (an option of appcast, announce, refresh, key-list new)" }
+        << QStringList { "sign does not take --valid-for (an option of appcast, announce, refresh, timestamp, key-list "
+                         "new)" }
         << false;
     QTest::newRow("refresh given --sign-unsigned-feed")
         << QStringList { "refresh", "--private-key", "{key}", "--appcast", "{feed}", "--sign-unsigned-feed" }
@@ -1139,7 +1150,7 @@ void ReleaseToolTest::refusesCommandLinesItDoesNotUnderstand_data()
         << QStringList { "delta", "--private-key", "{key}", "--from", "{archive}", "--to", "{archive}", "--output",
                "{folder}/x.delta" }
         << QStringList { "delta does not take --private-key (an option of keygen, public-key, sign, appcast, announce, "
-                         "refresh, key-list sign)" }
+                         "refresh, timestamp, key-list sign)" }
         << false;
     QTest::newRow("appcast given --version, the old name of --release-version")
         << QStringList { "appcast", "--private-key", "{key}", "--appcast", "{feed}", "--version", "1.2.0", "--url",
@@ -1189,24 +1200,27 @@ void ReleaseToolTest::eachCommandHasItsOwnHelp_data()
     QTest::addColumn<QString>("arguments");
     QTest::newRow("keygen") << "keygen" << QStringList { "private-key", "role" } << "";
     QTest::newRow("public-key") << "public-key" << QStringList { "private-key" } << "";
-    QTest::newRow("sign") << "sign" << QStringList { "private-key" } << "ARCHIVE";
+    QTest::newRow("sign") << "sign" << QStringList { "private-key", "key-list" } << "ARCHIVE";
     QTest::newRow("appcast") << "appcast"
                              << QStringList { "private-key", "appcast", "release-version", "url", "short-version",
                                     "title", "notes", "notes-link", "notes-link-file", "os", "critical", "delta",
-                                    "valid-for", "also-sign-feed-with", "feed-moved", "sign-unsigned-feed",
+                                    "valid-for", "also-sign-feed-with", "key-list", "feed-moved", "sign-unsigned-feed",
                                     "phased-rollout", "minimum-autoupdate-version", "channel", "link", "feed-title",
                                     "feed-link", "feed-description" }
                              << "ARCHIVE";
     QTest::newRow("announce") << "announce"
                               << QStringList { "private-key", "appcast", "release-version", "short-version", "title",
-                                     "notes", "critical", "valid-for", "also-sign-feed-with", "feed-moved",
+                                     "notes", "critical", "valid-for", "also-sign-feed-with", "key-list", "feed-moved",
                                      "sign-unsigned-feed", "channel", "link", "feed-title", "feed-link",
                                      "feed-description" }
                               << "";
     QTest::newRow("refresh") << "refresh"
-                             << QStringList { "private-key", "appcast", "valid-for", "also-sign-feed-with",
+                             << QStringList { "private-key", "appcast", "valid-for", "also-sign-feed-with", "key-list",
                                     "feed-moved" }
                              << "";
+    QTest::newRow("timestamp") << "timestamp"
+                               << QStringList { "private-key", "appcast", "key-list", "also-sign-with", "valid-for" }
+                               << "";
     QTest::newRow("delta") << "delta" << QStringList { "from", "to", "output" } << "";
     QStringList newOptions { "version", "expires", "valid-for", "from", "output" };
     for (const QString &role : QStringList { "root", "release", "timestamp" })
@@ -2089,6 +2103,262 @@ void ReleaseToolTest::keyListCommandsAreAGroup()
         QStringLiteral("b.json") });
     QCOMPARE(twice.exitCode, 2);
     QVERIFY2(twice.errors.contains(QStringLiteral("key-list sign takes --key-list once")), qPrintable(twice.errors));
+}
+
+// The key list of `name` under keys/, as installations that reached it read it.
+KeyList ReleaseToolTest::keyListIn(const QString &name) const
+{
+    QFile file(keyListPath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("%s cannot be read", qPrintable(file.fileName()));
+    return readKeyListDocument(file.readAll()).list;
+}
+
+// Publishes the release of `version` as publish() does, signed with `privateKey`.
+ReleaseToolTest::Run ReleaseToolTest::publishWithKey(
+    const QString &privateKey, const QString &version, QStringList extra) const
+{
+    writeArchive(applicationFolder(version));
+    return run(QStringList { QStringLiteral("appcast"), QStringLiteral("--private-key"), privateKey,
+                   QStringLiteral("--appcast"), m_feed, QStringLiteral("--release-version"), version,
+                   QStringLiteral("--url"), QStringLiteral("https://updates.example.org/app-%1.tar.gz").arg(version) }
+        + extra + QStringList { m_archive });
+}
+
+namespace {
+
+// How many timestamp trailers the feed carries, readable or not.
+qsizetype timestampsIn(const QByteArray &feed)
+{
+    const QList<QByteArray> trailers = splitSignedFeed(feed).signaturesBase64;
+    return std::count_if(trailers.cbegin(), trailers.cend(),
+        [](const QByteArray &trailer) { return trailer.startsWith(kFeedTimestampMark); });
+}
+
+} // namespace
+
+void ReleaseToolTest::timestampsTheFeedWithTheTimestampKeyAlone_data()
+{
+    QTest::addColumn<QStringList>("keys"); // the timestamp command's keys and other options
+    QTest::addColumn<QString>("keyList"); // 1.json: one timestamp key must sign; 2.json: two of two
+    // The key that signed the feed (the release key, or {key}, one the lists do not name), and what
+    // else it was published with.
+    QTest::addColumn<QStringList>("publishing");
+    QTest::addColumn<bool>("timestampedBefore");
+    QTest::addColumn<QString>("expected"); // the refusal; none where it is timestamped
+    QTest::addColumn<int>("days");
+    QTest::newRow("the timestamp key") << QStringList { "--private-key", "{ts.key}" } << "1.json"
+                                       << QStringList { "{rel.key}" } << false << "" << 7;
+    QTest::newRow("for 31 days") << QStringList { "--private-key", "{ts.key}", "--valid-for", "31" } << "1.json"
+                                 << QStringList { "{rel.key}" } << false << "" << 31;
+    QTest::newRow("again, in place of the old timestamp")
+        << QStringList { "--private-key", "{ts.key}", "--valid-for", "1" } << "1.json" << QStringList { "{rel.key}" }
+        << true << "" << 1;
+    QTest::newRow("two of two timestamp keys")
+        << QStringList { "--private-key", "{ts.key}", "--also-sign-with", "{ts2.key}" } << "2.json"
+        << QStringList { "{rel.key}" } << false << "" << 7;
+    QTest::newRow("one of two timestamp keys")
+        << QStringList { "--private-key", "{ts2.key}" } << "2.json" << QStringList { "{rel.key}" } << false
+        << "{folder}/keys/2.json (version 2) needs 2 of its timestamp keys to sign a timestamp, and 1 given" << 0;
+    QTest::newRow("one timestamp key of two, given twice")
+        << QStringList { "--private-key", "{ts.key}", "--also-sign-with", "{ts.key}" } << "2.json"
+        << QStringList { "{rel.key}" } << false << "needs 2 of its timestamp keys to sign a timestamp, and 1 given"
+        << 0;
+    QTest::newRow("the release key") << QStringList { "--private-key", "{rel.key}" } << "1.json"
+                                     << QStringList { "{rel.key}" } << false
+                                     << "The private key {rel.key} is a release key of {folder}/keys/1.json (version "
+                                        "1), not a timestamp key"
+                                     << 0;
+    QTest::newRow("a root key") << QStringList { "--private-key", "{r1.key}" } << "1.json"
+                                << QStringList { "{rel.key}" } << false
+                                << "The private key {r1.key} is a root key of {folder}/keys/1.json (version 1), not a "
+                                   "timestamp key"
+                                << 0;
+    QTest::newRow("the release key beside the timestamp key")
+        << QStringList { "--private-key", "{ts.key}", "--also-sign-with", "{rel.key}" } << "1.json"
+        << QStringList { "{rel.key}" } << false << "The private key {rel.key} is a release key of" << 0;
+    QTest::newRow("a key the list does not name")
+        << QStringList { "--private-key", "{key}" } << "1.json" << QStringList { "{rel.key}" } << false
+        << "The private key {key} is not in {folder}/keys/1.json (version 1)" << 0;
+    QTest::newRow("a feed the release keys did not sign")
+        << QStringList { "--private-key", "{ts.key}" } << "1.json" << QStringList { "{key}" } << false
+        << "{feed} is signed by 0 of the release keys of {folder}/keys/1.json (version 1), and 1 must sign it" << 0;
+    QTest::newRow("a feed with no room left for the timestamp")
+        << QStringList { "--private-key", "{ts.key}" } << "1.json"
+        << QStringList { "{rel.key}", "--also-sign-feed-with", "{rel.key}", "--also-sign-feed-with", "{rel.key}",
+               "--also-sign-feed-with", "{rel.key}" }
+        << false << "{feed} carries 4 signatures, and a feed may carry 4 with its timestamp" << 0;
+    QTest::newRow("valid for no day") << QStringList { "--private-key", "{ts.key}", "--valid-for", "0" } << "1.json"
+                                      << QStringList { "{rel.key}" } << false
+                                      << "--valid-for must be a number of days from 1 to 31" << 0;
+    QTest::newRow("valid for 32 days") << QStringList { "--private-key", "{ts.key}", "--valid-for", "32" } << "1.json"
+                                       << QStringList { "{rel.key}" } << false
+                                       << "--valid-for must be a number of days from 1 to 31" << 0;
+}
+
+// The scheduled job holds a timestamp key and nothing else: it renews the timestamp of the feed
+// the release keys signed, which then verifies by roles, and builds that pin the release key read
+// it as before. Any other key, too few timestamp keys, or a feed the release keys did not sign is
+// refused, and nothing is written.
+void ReleaseToolTest::timestampsTheFeedWithTheTimestampKeyAlone()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, keyList);
+    QFETCH(QStringList, publishing);
+    QFETCH(bool, timestampedBefore);
+    QFETCH(QString, expected);
+    QFETCH(int, days);
+    signFirstKeyList();
+    holdKey(QStringLiteral("ts2"), QStringLiteral("timestamp"));
+    if (QTest::currentTestFailed())
+        return;
+    // Version 2 adds a timestamp key, and needs both.
+    const Run second = runKeyList({ QStringLiteral("key-list"), QStringLiteral("new"), QStringLiteral("--from"),
+        keyListPath(QStringLiteral("1.json")), QStringLiteral("--add-timestamp-key"),
+        m_heldKeys[QStringLiteral("ts2")].publicKey, QStringLiteral("--timestamp-threshold"), QStringLiteral("2"),
+        QStringLiteral("--valid-for"), QStringLiteral("30"), QStringLiteral("--output"),
+        keyListPath(QStringLiteral("2.json")) });
+    QVERIFY2(second.exitCode == 0, qPrintable(second.errors));
+    for (QString &argument : publishing)
+        argument = expandedKeys(argument);
+    const Run published = publishWithKey(publishing.constFirst(), QStringLiteral("1.1.0"), publishing.mid(1));
+    QVERIFY2(published.exitCode == 0, qPrintable(published.errors));
+    const QStringList command { QStringLiteral("timestamp"), QStringLiteral("--appcast"), m_feed,
+        QStringLiteral("--key-list"), keyListPath(keyList) };
+    if (timestampedBefore) {
+        const Run first = run(command + QStringList { QStringLiteral("--private-key"), expandedKeys("{ts.key}") });
+        QVERIFY2(first.exitCode == 0, qPrintable(first.errors));
+    }
+    const QByteArray before = feed();
+    const QMap<QString, QByteArray> contentsBefore = folderContents();
+    for (QString &argument : keys)
+        argument = expandedKeys(argument);
+
+    const Run result = run(command + keys);
+    if (!expected.isEmpty()) {
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.errors.contains(expandedKeys(expected)), qPrintable(result.errors));
+        QVERIFY2(result.output.isEmpty(), qPrintable(result.output));
+        QCOMPARE(folderContents(), contentsBefore);
+        return;
+    }
+    QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
+    const KeyList list = keyListIn(keyList);
+    const RoleSignedFeed read = verifiedFeedByRoles(feed(), list);
+    QCOMPARE(read.timestamp.keyListVersion, list.version);
+    QCOMPARE(read.timestamp.signedAt.secsTo(read.timestamp.validUntil), qint64(days) * 24 * 3600);
+    checkTimestampFreshness(read.timestamp, list, QDateTime::currentDateTimeUtc(), {});
+    QVERIFY2(result.output.contains(QStringLiteral("under key list version %1, valid until %2")
+                                        .arg(list.version)
+                                        .arg(writeUtcSecond(read.timestamp.validUntil))),
+        qPrintable(result.output));
+    // One timestamp, after the release signatures, which are as they were.
+    QCOMPARE(timestampsIn(feed()), 1);
+    const TimestampedFeed after = splitTimestampedFeed(feed());
+    const SignedFeed released = splitSignedFeed(before);
+    QCOMPARE(after.signedBytes, released.signedBytes);
+    QList<QByteArray> releaseSignatures = released.signaturesBase64;
+    releaseSignatures.removeIf([](const QByteArray &trailer) { return trailer.startsWith(kFeedTimestampMark); });
+    QCOMPARE(after.releaseSignaturesBase64, releaseSignatures);
+    // A build that pins the release key reads the feed as before.
+    const Appcast appcast
+        = parseAppcast(verifiedFeedBytes(feed(), m_heldKeys[QStringLiteral("rel")].publicKey.toLatin1()));
+    checkFeedFreshness(appcast, QDateTime::currentDateTimeUtc(), {});
+    QCOMPARE(appcast.items.size(), 1);
+}
+
+void ReleaseToolTest::signsByTheKeyListsReleaseKeysOnly_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected"); // the refusal; none where it signs
+    const QString list = "{folder}/keys/1.json";
+    const auto publishing = [&list](const QString &key, const QStringList &extra = {}) {
+        return QStringList { "appcast", "--private-key", key, "--key-list", list, "--appcast", "{feed}",
+            "--release-version", "1.2.0", "--url", "https://updates.example.org/app-1.2.0.tar.gz" }
+        + extra + QStringList { "{archive}" };
+    };
+    const auto refreshing = [&list](const QString &key) {
+        return QStringList { "refresh", "--private-key", key, "--key-list", list, "--appcast", "{feed}" };
+    };
+    const QString notRelease = "The private key %1 is a %2 key of {folder}/keys/1.json (version 1), not a release key";
+
+    QTest::newRow("appcast, the release key") << publishing("{rel.key}") << "";
+    QTest::newRow("appcast, the timestamp key") << publishing("{ts.key}") << notRelease.arg("{ts.key}", "timestamp");
+    QTest::newRow("appcast, a root key") << publishing("{r1.key}") << notRelease.arg("{r1.key}", "root");
+    QTest::newRow("appcast, the timestamp key beside the release key")
+        << publishing("{rel.key}", { "--also-sign-feed-with", "{ts.key}" }) << notRelease.arg("{ts.key}", "timestamp");
+    QTest::newRow("appcast, leaving no room for the timestamp")
+        << publishing("{rel.key}",
+               { "--also-sign-feed-with", "{rel.key}", "--also-sign-feed-with", "{rel.key}", "--also-sign-feed-with",
+                   "{rel.key}" })
+        << "a feed carries at most 4 signatures, its timestamp one of them: sign it with at most 3 keys";
+    QTest::newRow("appcast, a key the list does not name")
+        << publishing("{key}") << "The private key {key} is not in {folder}/keys/1.json (version 1)";
+    QTest::newRow("announce, the timestamp key") << QStringList { "announce", "--private-key", "{ts.key}", "--key-list",
+        list, "--appcast", "{feed}", "--release-version", "2.0.0", "--link", "https://example.org/download/2.0" }
+                                                 << notRelease.arg("{ts.key}", "timestamp");
+    QTest::newRow("refresh, the release key") << refreshing("{rel.key}") << "";
+    QTest::newRow("refresh, the timestamp key") << refreshing("{ts.key}") << notRelease.arg("{ts.key}", "timestamp");
+    QTest::newRow("refresh, a root key") << refreshing("{r1.key}") << notRelease.arg("{r1.key}", "root");
+    // Builds that pin one key: no list to check by, and the timestamp is dropped all the same.
+    QTest::newRow("refresh, the release key without the list")
+        << QStringList { "refresh", "--private-key", "{rel.key}", "--appcast", "{feed}" } << "";
+    QTest::newRow("sign, the timestamp key") << QStringList { "sign", "--private-key", "{ts.key}", "--key-list", list,
+        "{archive}" } << notRelease.arg("{ts.key}", "timestamp");
+    QTest::newRow("sign, the release key")
+        << QStringList { "sign", "--private-key", "{rel.key}", "--key-list", list, "{archive}" } << "";
+}
+
+// With --key-list, only the list's release keys sign; each other key is refused before anything
+// is signed, saying what it is. The release key signs on after the timestamp job has run (the
+// record beside it knows the feed without its timestamp), and the old timestamp, which named the
+// old bytes, is gone until the job runs again.
+void ReleaseToolTest::signsByTheKeyListsReleaseKeysOnly()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    signFirstKeyList();
+    if (QTest::currentTestFailed())
+        return;
+    const QString releaseKey = m_heldKeys[QStringLiteral("rel")].privateKey;
+    const QStringList timestamp { QStringLiteral("timestamp"), QStringLiteral("--private-key"),
+        m_heldKeys[QStringLiteral("ts")].privateKey, QStringLiteral("--appcast"), m_feed, QStringLiteral("--key-list"),
+        keyListPath(QStringLiteral("1.json")) };
+    const Run published = publishWithKey(
+        releaseKey, QStringLiteral("1.1.0"), { QStringLiteral("--key-list"), keyListPath(QStringLiteral("1.json")) });
+    QVERIFY2(published.exitCode == 0, qPrintable(published.errors));
+    QVERIFY2(published.errors.contains(QStringLiteral("has no timestamp now")), qPrintable(published.errors));
+    const Run timestamped = run(timestamp);
+    QVERIFY2(timestamped.exitCode == 0, qPrintable(timestamped.errors));
+    writeArchive(applicationFolder(QStringLiteral("1.2.0")));
+    const QMap<QString, QByteArray> before = folderContents();
+    for (QString &argument : arguments)
+        argument = expandedKeys(argument);
+
+    const Run result = run(arguments);
+    if (!expected.isEmpty()) {
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.errors.contains(expandedKeys(expected)), qPrintable(result.errors));
+        QVERIFY2(result.output.isEmpty(), qPrintable(result.output));
+        QCOMPARE(folderContents(), before);
+        return;
+    }
+    QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
+    if (arguments.constFirst() == u"sign") {
+        // As without the list: the same key's signature of the same archive.
+        QCOMPARE(result.output,
+            run({ QStringLiteral("sign"), QStringLiteral("--private-key"), releaseKey, m_archive }).output);
+        return;
+    }
+    QCOMPARE(timestampsIn(feed()), 0);
+    QVERIFY2(result.errors.contains(QStringLiteral("has no timestamp now (the old one named the feed as it was)")),
+        qPrintable(result.errors));
+    QVERIFY_THROWS_EXCEPTION(UpdateError, verifiedFeedByRoles(feed(), keyListIn(QStringLiteral("1.json"))));
+    // The job's next run makes it acceptable again, by roles and by the release key alone.
+    const Run renewed = run(timestamp);
+    QVERIFY2(renewed.exitCode == 0, qPrintable(renewed.errors));
+    verifiedFeedByRoles(feed(), keyListIn(QStringLiteral("1.json")));
+    QVERIFY(!verifiedFeed(releaseKey).items.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(ReleaseToolTest)
