@@ -76,12 +76,7 @@ QByteArray signerOf(const KeySignature &entry)
 
 bool signatureHolds(const QByteArray &message, const KeySignature &entry)
 {
-    const QByteArray publicKey = signerOf(entry);
-    const QByteArray signature = decodeBase64Exactly(entry.signatureBase64, crypto_sign_BYTES);
-    return !publicKey.isEmpty() && !signature.isEmpty()
-        && ed25519SignatureHolds(reinterpret_cast<const unsigned char *>(signature.constData()),
-            reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size()),
-            reinterpret_cast<const unsigned char *>(publicKey.constData()), Ed25519Check::Libsodium);
+    return messageSignatureHolds(entry.signatureBase64, message, signerOf(entry));
 }
 
 qsizetype signersAmong(const RoleKeys &role, const QByteArray &message, const QList<KeySignature> &signatures)

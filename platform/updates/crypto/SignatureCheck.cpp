@@ -45,6 +45,15 @@ bool ed25519SignatureHolds(const unsigned char *signature, const unsigned char *
     return holds;
 }
 
+bool messageSignatureHolds(const QByteArray &signatureBase64, const QByteArray &message, const QByteArray &publicKey)
+{
+    const QByteArray signature = decodeBase64Exactly(signatureBase64, crypto_sign_BYTES);
+    return !signature.isEmpty() && publicKey.size() == crypto_sign_PUBLICKEYBYTES
+        && ed25519SignatureHolds(reinterpret_cast<const unsigned char *>(signature.constData()),
+            reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size()),
+            reinterpret_cast<const unsigned char *>(publicKey.constData()), Ed25519Check::Libsodium);
+}
+
 QString whyPublicKeyIsUnusable(const QByteArray &publicKeyBase64)
 {
     const QByteArray key = decodeBase64Exactly(publicKeyBase64, crypto_sign_PUBLICKEYBYTES);

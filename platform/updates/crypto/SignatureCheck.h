@@ -22,6 +22,10 @@ enum class Ed25519Check { Fastest, Libsodium };
 bool ed25519SignatureHolds(const unsigned char *signature, const unsigned char *message, size_t length,
     const unsigned char *publicKey, Ed25519Check check = Ed25519Check::Fastest);
 
+// Whether `signatureBase64` is the base64 of a signature by the raw `publicKey` over `message`
+// (libsodium's check, as for every short message); false for a malformed signature or key.
+bool messageSignatureHolds(const QByteArray &signatureBase64, const QByteArray &message, const QByteArray &publicKey);
+
 // Why a base64 Ed25519 public key cannot check signatures (malformed, or not a point of the
 // prime-order group, which no key made as Ed25519 keys are made is not); empty when it can.
 QString whyPublicKeyIsUnusable(const QByteArray &publicKeyBase64);

@@ -153,11 +153,7 @@ bool KeyList::roleSigned(KeyRole role, const QByteArray &message, const QList<Ke
         for (const KeySignature &entry : signatures) {
             if (decodeBase64Exactly(entry.publicKeyBase64, crypto_sign_PUBLICKEYBYTES) != publicKey)
                 continue;
-            const QByteArray signature = decodeBase64Exactly(entry.signatureBase64, crypto_sign_BYTES);
-            if (!signature.isEmpty()
-                && ed25519SignatureHolds(reinterpret_cast<const unsigned char *>(signature.constData()),
-                    reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size()),
-                    reinterpret_cast<const unsigned char *>(publicKey.constData()), Ed25519Check::Libsodium)) {
+            if (messageSignatureHolds(entry.signatureBase64, message, publicKey)) {
                 ++signers;
                 break;
             }

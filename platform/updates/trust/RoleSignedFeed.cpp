@@ -15,11 +15,7 @@ qsizetype releaseSignersOf(const TimestampedFeed &feed, const KeyList &trusted)
     qsizetype signers = 0;
     for (const QByteArray &publicKey : trusted.release.publicKeys) {
         for (const QByteArray &signatureBase64 : feed.releaseSignaturesBase64) {
-            const QByteArray signature = decodeBase64Exactly(signatureBase64, crypto_sign_BYTES);
-            if (!signature.isEmpty()
-                && ed25519SignatureHolds(reinterpret_cast<const unsigned char *>(signature.constData()),
-                    reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size()),
-                    reinterpret_cast<const unsigned char *>(publicKey.constData()), Ed25519Check::Libsodium)) {
+            if (messageSignatureHolds(signatureBase64, message, publicKey)) {
                 ++signers;
                 break;
             }
