@@ -1,5 +1,7 @@
 #include "QmlUpdateFacility.h"
 
+#include <QFile>
+
 using Solvane::UpdateFacility;
 
 QmlUpdateFacility::QmlUpdateFacility(QObject *parent)
@@ -16,6 +18,25 @@ void QmlUpdateFacility::componentComplete()
 {
     UpdateFacility::Options options;
     options.publicKey = m_publicKey.toLatin1();
+    QString keyListRefused;
+    if (!m_keyListFile.isEmpty()) {
+        // A resource or a local file, and no larger than a key list may be: the facility reads it.
+        const QString path = m_keyListFile.scheme() == u"qrc" ? u':' + m_keyListFile.path()
+            : m_keyListFile.isLocalFile()                     ? m_keyListFile.toLocalFile()
+                                                              : QString();
+        QFile file(path);
+        const QByteArray document
+            = !path.isEmpty() && file.open(QIODevice::ReadOnly) ? file.read(64 * 1024 + 1) : QByteArray();
+        if (document.isEmpty()) {
+            keyListRefused = tr("The key list %1 cannot be read: give a resource (qrc:/…) or a local file")
+                                 .arg(m_keyListFile.toString());
+            // Never a facility without the key list it was meant to have, reading unsigned feeds: one
+            // that is no key list makes it refuse every call.
+            options.setKeyList(QByteArrayLiteral("unreadable"));
+        } else {
+            options.setKeyList(document);
+        }
+    }
     options.runningVersion = m_runningVersion;
     options.applicationName = m_applicationName;
     options.channels = m_channels;
@@ -26,6 +47,8 @@ void QmlUpdateFacility::componentComplete()
     options.quitOnTerminationSignals = m_quitOnTerminationSignals;
     options.cacheFolder = m_cacheFolder;
     m_facility = new UpdateFacility(options, this);
+    if (!keyListRefused.isEmpty())
+        reportError(keyListRefused);
 
     connect(m_facility, &UpdateFacility::eventOccurred, this, [this](UpdateFacility::Event event) {
         refreshState();

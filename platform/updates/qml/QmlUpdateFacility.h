@@ -22,6 +22,9 @@ class QmlUpdateFacility : public QObject, public QQmlParserStatus
 
     // The options (Solvane::UpdateFacility::Options), read once, when the facility is made.
     Q_PROPERTY(QString publicKey MEMBER m_publicKey NOTIFY optionsChanged)
+    // Or the publisher's key list the application trusts (Options::setKeyList), as a file: a
+    // resource ("qrc:/keys/1.json") or a local file; read when the facility is made.
+    Q_PROPERTY(QUrl keyListFile MEMBER m_keyListFile NOTIFY optionsChanged)
     Q_PROPERTY(QString runningVersion MEMBER m_runningVersion NOTIFY optionsChanged)
     Q_PROPERTY(QString applicationName MEMBER m_applicationName NOTIFY optionsChanged)
     Q_PROPERTY(QStringList channels MEMBER m_channels NOTIFY optionsChanged)
@@ -97,6 +100,7 @@ private:
     void refreshState();
 
     QString m_publicKey;
+    QUrl m_keyListFile;
     QString m_runningVersion;
     QString m_applicationName;
     QStringList m_channels;

@@ -1,3 +1,4 @@
+#include "KeyListFixture.h"
 #include "LoopbackHttpServer.h"
 #include "ReleaseFixture.h"
 
@@ -32,6 +33,8 @@ private slots:
     void callsFromAnotherThreadAreRefused();
     void anUnusableKeyIsRefused_data();
     void anUnusableKeyIsRefused();
+    void aKeyListIsCheckedWhenTheFacilityIsMade_data();
+    void aKeyListIsCheckedWhenTheFacilityIsMade();
     void refusedCallsReturnFalseWithTheReason_data();
     void refusedCallsReturnFalseWithTheReason();
     void eventsComeAfterTheirState();
@@ -235,6 +238,41 @@ void PublicFacilityTest::anUnusableKeyIsRefused()
     QCOMPARE(facility.prompt()->stage(), UpdatePrompt::Hidden);
     QTest::qWait(50);
     QVERIFY(m_server->requests().isEmpty());
+}
+
+void PublicFacilityTest::aKeyListIsCheckedWhenTheFacilityIsMade_data()
+{
+    QTest::addColumn<QByteArray>("keyList");
+    QTest::addColumn<QByteArray>("publicKey");
+    QTest::addColumn<QString>("refusal"); // empty: taken
+    const SigningKey root = SigningKey::generate();
+    const KeyListContent content { 1, QDateTime::currentDateTimeUtc().addDays(30), { root }, 1,
+        { SigningKey::generate() }, { SigningKey::generate() }, 1 };
+    const QByteArray list = keyListDocument(content, { root });
+    QTest::newRow("a key list signed by its root") << list << QByteArray() << QString();
+    QTest::newRow("a key list and a public key")
+        << list << m_key.publicKeyBase64 << QStringLiteral("has both a public key and a key list");
+    QTest::newRow("a key list its root did not sign") << keyListDocument(content,
+        { SigningKey::generate() }) << QByteArray() << QStringLiteral("is not signed by its own root keys");
+    QTest::newRow("no key list") << QByteArray("{}") << QByteArray()
+                                 << QStringLiteral("The key list in UpdateFacility::Options::setKeyList() is refused");
+}
+
+void PublicFacilityTest::aKeyListIsCheckedWhenTheFacilityIsMade()
+{
+    QFETCH(QByteArray, keyList);
+    QFETCH(QByteArray, publicKey);
+    QFETCH(QString, refusal);
+    UpdateFacility::Options options;
+    options.setKeyList(keyList);
+    options.publicKey = publicKey;
+    options.settings = m_settings.get();
+    options.quitOnTerminationSignals = false;
+    if (!refusal.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(refusal)));
+    UpdateFacility facility(options);
+    QVERIFY2(facility.errorString().contains(refusal), qPrintable(facility.errorString()));
+    QCOMPARE(facility.setFeedAddress(m_server->url(QStringLiteral("/dist/appcast.xml"))), refusal.isEmpty());
 }
 
 void PublicFacilityTest::refusedCallsReturnFalseWithTheReason_data()

@@ -80,6 +80,11 @@ void QmlUpdateFacilityTest::refusalsSetErrorStringAndEmitError_data()
         << QString() << QStringLiteral("channels = [\"beta\"]") << false;
     QTest::newRow("unusable public key") << QStringLiteral("publicKey: \"not a key\"")
                                          << QStringLiteral("outcome = checkNow(true)") << true;
+    // A key list that is missing, empty or no key list leaves no facility reading unsigned feeds.
+    for (const char *file :
+        { "file:///nonexistent/keys/1.json", "file:///dev/null", "https://example.org/1.json", "file:///etc/hostname" })
+        QTest::newRow(file) << QStringLiteral("keyListFile: \"%1\"").arg(QLatin1String(file))
+                            << QStringLiteral("outcome = checkNow(true)") << true;
 }
 
 void QmlUpdateFacilityTest::refusalsSetErrorStringAndEmitError()
