@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <sodium.h>
 
 namespace {
@@ -11,6 +12,8 @@ namespace {
 // against real keys, as an installation's are.
 KeyList fixedList()
 {
+    if (sodium_init() < 0)
+        abort();
     KeyList list;
     list.version = 1;
     for (RoleKeys *role : { &list.root, &list.release, &list.timestamp }) {
@@ -40,7 +43,7 @@ void verify(const QByteArray &document, const KeyList &list)
 // UpdateError, never more.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const KeyList list = (sodium_init(), fixedList());
+    static const KeyList list = fixedList();
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     verify(bytes, list);
     const QByteArray envelope = R"({"signed":")" + bytes.toBase64() + R"(","signatures":[]})";
