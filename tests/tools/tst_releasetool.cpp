@@ -87,6 +87,7 @@ private slots:
     void keyListCommandsAreAGroup();
     void timestampsTheFeedWithTheTimestampKeyAlone_data();
     void timestampsTheFeedWithTheTimestampKeyAlone();
+    void timestampsOnlyUnderAListItsRootKeysSigned();
     void signsByTheKeyListsReleaseKeysOnly_data();
     void signsByTheKeyListsReleaseKeysOnly();
 
@@ -2265,6 +2266,32 @@ void ReleaseToolTest::timestampsTheFeedWithTheTimestampKeyAlone()
         = parseAppcast(verifiedFeedBytes(feed(), m_heldKeys[QStringLiteral("rel")].publicKey.toLatin1()));
     checkFeedFreshness(appcast, QDateTime::currentDateTimeUtc(), {});
     QCOMPARE(appcast.items.size(), 1);
+}
+
+// A draft of the next key list, written but not yet signed by the root keys, is no list the
+// scheduled job may vouch under: it would vouch for a feed signed by a release key that no root
+// key accepted, and name a version installations cannot reach.
+void ReleaseToolTest::timestampsOnlyUnderAListItsRootKeysSigned()
+{
+    signFirstKeyList();
+    holdKey(QStringLiteral("rel2"), QStringLiteral("release"));
+    if (QTest::currentTestFailed())
+        return;
+    const Run draft = runKeyList({ QStringLiteral("key-list"), QStringLiteral("new"), QStringLiteral("--from"),
+        keyListPath(QStringLiteral("1.json")), QStringLiteral("--add-release-key"),
+        m_heldKeys[QStringLiteral("rel2")].publicKey, QStringLiteral("--valid-for"), QStringLiteral("30"),
+        QStringLiteral("--output"), keyListPath(QStringLiteral("2.json")) });
+    QVERIFY2(draft.exitCode == 0, qPrintable(draft.errors));
+    const Run published = publishWithKey(m_heldKeys[QStringLiteral("rel2")].privateKey, QStringLiteral("1.1.0"));
+    QVERIFY2(published.exitCode == 0, qPrintable(published.errors));
+    const QMap<QString, QByteArray> contentsBefore = folderContents();
+
+    const Run result = run({ QStringLiteral("timestamp"), QStringLiteral("--appcast"), m_feed,
+        QStringLiteral("--key-list"), keyListPath(QStringLiteral("2.json")), QStringLiteral("--private-key"),
+        m_heldKeys[QStringLiteral("ts")].privateKey });
+    QVERIFY2(result.exitCode == 1, qPrintable(result.output));
+    QVERIFY2(result.errors.contains(QStringLiteral("root keys")), qPrintable(result.errors));
+    QCOMPARE(folderContents(), contentsBefore);
 }
 
 void ReleaseToolTest::signsByTheKeyListsReleaseKeysOnly_data()
