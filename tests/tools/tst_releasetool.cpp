@@ -88,6 +88,8 @@ private slots:
     void timestampsTheFeedWithTheTimestampKeyAlone_data();
     void timestampsTheFeedWithTheTimestampKeyAlone();
     void timestampsOnlyUnderAListItsRootKeysSigned();
+    void signsNoFileThatPassesForASignedDocument_data();
+    void signsNoFileThatPassesForASignedDocument();
     void signsByTheKeyListsReleaseKeysOnly_data();
     void signsByTheKeyListsReleaseKeysOnly();
 
@@ -2292,6 +2294,47 @@ void ReleaseToolTest::timestampsOnlyUnderAListItsRootKeysSigned()
     QVERIFY2(result.exitCode == 1, qPrintable(result.output));
     QVERIFY2(result.errors.contains(QStringLiteral("root keys")), qPrintable(result.errors));
     QCOMPARE(folderContents(), contentsBefore);
+}
+
+void ReleaseToolTest::signsNoFileThatPassesForASignedDocument_data()
+{
+    QTest::addColumn<QByteArray>("context");
+    QTest::addColumn<QString>("role");
+    QTest::newRow("a feed, by a release key")
+        << QByteArray(kFeedSignatureContext, sizeof kFeedSignatureContext) << "release";
+    QTest::newRow("a key list, by a root key")
+        << QByteArray(kKeyListSignatureContext, sizeof kKeyListSignatureContext) << "root";
+    QTest::newRow("a timestamp, by a timestamp key")
+        << QByteArray(kFeedTimestampContext, sizeof kFeedTimestampContext) << "timestamp";
+}
+
+// A file's signature signs its bytes as they are. A file that begins as the message of a feed's,
+// a key list's or a timestamp's signature would, once signed, be that document signed: whoever
+// hands the publisher such a file to sign gets a feed, a list or a timestamp of their own.
+void ReleaseToolTest::signsNoFileThatPassesForASignedDocument()
+{
+    QFETCH(QByteArray, context);
+    QFETCH(QString, role);
+    holdKey(QStringLiteral("signer"), role);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray feed = R"(<?xml version="1.0"?><rss version="2.0"><channel></channel></rss>)";
+    const QString crafted = m_folder->filePath(QStringLiteral("crafted.bin"));
+    QFile file(crafted);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(context + feed) == context.size() + feed.size());
+    file.close();
+
+    const Run signing = run({ QStringLiteral("sign"), QStringLiteral("--private-key"),
+        m_heldKeys[QStringLiteral("signer")].privateKey, crafted });
+    if (signing.exitCode == 0 && role == QLatin1String("release")) {
+        // What it printed is a signature of the feed.
+        const QByteArray signature = signing.output.split(QLatin1Char('\n')).constFirst().trimmed().toLatin1();
+        QCOMPARE(verifiedFeedBytes(
+                     feed + feedSignatureTrailer(signature), m_heldKeys[QStringLiteral("signer")].publicKey.toLatin1()),
+            feed);
+    }
+    QVERIFY2(signing.exitCode == 1, qPrintable(signing.output));
 }
 
 void ReleaseToolTest::signsByTheKeyListsReleaseKeysOnly_data()
