@@ -87,6 +87,9 @@ private slots:
     void keyListCommandsAreAGroup();
     void timestampsTheFeedWithTheTimestampKeyAlone_data();
     void timestampsTheFeedWithTheTimestampKeyAlone();
+    void timestampsOnlyUnderAListItsRootKeysSigned();
+    void signsNoFileThatPassesForASignedDocument_data();
+    void signsNoFileThatPassesForASignedDocument();
     void signsByTheKeyListsReleaseKeysOnly_data();
     void signsByTheKeyListsReleaseKeysOnly();
 
@@ -2265,6 +2268,73 @@ void ReleaseToolTest::timestampsTheFeedWithTheTimestampKeyAlone()
         = parseAppcast(verifiedFeedBytes(feed(), m_heldKeys[QStringLiteral("rel")].publicKey.toLatin1()));
     checkFeedFreshness(appcast, QDateTime::currentDateTimeUtc(), {});
     QCOMPARE(appcast.items.size(), 1);
+}
+
+// A draft of the next key list, written but not yet signed by the root keys, is no list the
+// scheduled job may vouch under: it would vouch for a feed signed by a release key that no root
+// key accepted, and name a version installations cannot reach.
+void ReleaseToolTest::timestampsOnlyUnderAListItsRootKeysSigned()
+{
+    signFirstKeyList();
+    holdKey(QStringLiteral("rel2"), QStringLiteral("release"));
+    if (QTest::currentTestFailed())
+        return;
+    const Run draft = runKeyList({ QStringLiteral("key-list"), QStringLiteral("new"), QStringLiteral("--from"),
+        keyListPath(QStringLiteral("1.json")), QStringLiteral("--add-release-key"),
+        m_heldKeys[QStringLiteral("rel2")].publicKey, QStringLiteral("--valid-for"), QStringLiteral("30"),
+        QStringLiteral("--output"), keyListPath(QStringLiteral("2.json")) });
+    QVERIFY2(draft.exitCode == 0, qPrintable(draft.errors));
+    const Run published = publishWithKey(m_heldKeys[QStringLiteral("rel2")].privateKey, QStringLiteral("1.1.0"));
+    QVERIFY2(published.exitCode == 0, qPrintable(published.errors));
+    const QMap<QString, QByteArray> contentsBefore = folderContents();
+
+    const Run result = run({ QStringLiteral("timestamp"), QStringLiteral("--appcast"), m_feed,
+        QStringLiteral("--key-list"), keyListPath(QStringLiteral("2.json")), QStringLiteral("--private-key"),
+        m_heldKeys[QStringLiteral("ts")].privateKey });
+    QVERIFY2(result.exitCode == 1, qPrintable(result.output));
+    QVERIFY2(result.errors.contains(QStringLiteral("root keys")), qPrintable(result.errors));
+    QCOMPARE(folderContents(), contentsBefore);
+}
+
+void ReleaseToolTest::signsNoFileThatPassesForASignedDocument_data()
+{
+    QTest::addColumn<QByteArray>("context");
+    QTest::addColumn<QString>("role");
+    QTest::newRow("a feed, by a release key")
+        << QByteArray(kFeedSignatureContext, sizeof kFeedSignatureContext) << "release";
+    QTest::newRow("a key list, by a root key")
+        << QByteArray(kKeyListSignatureContext, sizeof kKeyListSignatureContext) << "root";
+    QTest::newRow("a timestamp, by a timestamp key")
+        << QByteArray(kFeedTimestampContext, sizeof kFeedTimestampContext) << "timestamp";
+}
+
+// A file's signature signs its bytes as they are. A file that begins as the message of a feed's,
+// a key list's or a timestamp's signature would, once signed, be that document signed: whoever
+// hands the publisher such a file to sign gets a feed, a list or a timestamp of their own.
+void ReleaseToolTest::signsNoFileThatPassesForASignedDocument()
+{
+    QFETCH(QByteArray, context);
+    QFETCH(QString, role);
+    holdKey(QStringLiteral("signer"), role);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray feed = R"(<?xml version="1.0"?><rss version="2.0"><channel></channel></rss>)";
+    const QString crafted = m_folder->filePath(QStringLiteral("crafted.bin"));
+    QFile file(crafted);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(context + feed) == context.size() + feed.size());
+    file.close();
+
+    const Run signing = run({ QStringLiteral("sign"), QStringLiteral("--private-key"),
+        m_heldKeys[QStringLiteral("signer")].privateKey, crafted });
+    if (signing.exitCode == 0 && role == QLatin1String("release")) {
+        // What it printed is a signature of the feed.
+        const QByteArray signature = signing.output.split(QLatin1Char('\n')).constFirst().trimmed().toLatin1();
+        QCOMPARE(verifiedFeedBytes(
+                     feed + feedSignatureTrailer(signature), m_heldKeys[QStringLiteral("signer")].publicKey.toLatin1()),
+            feed);
+    }
+    QVERIFY2(signing.exitCode == 1, qPrintable(signing.output));
 }
 
 void ReleaseToolTest::signsByTheKeyListsReleaseKeysOnly_data()

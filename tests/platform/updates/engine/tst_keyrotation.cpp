@@ -225,6 +225,11 @@ void KeyRotationTest::followsTheListsItsFeedsName_data()
     QTest::newRow("a revoked release key signs the feed")
         << Published { { second }, { K[1] }, { T[2] }, 2 } << qint64(2)
         << QStringLiteral("not signed by 1 of the release keys in the publisher's key list (version 2)");
+    // Both keys revoked by version 2, held by someone who serves the feed: a timestamp naming
+    // version 1 must not keep the installation from asking for the list that revoked them.
+    QTest::newRow("revoked keys name the list they still count in")
+        << Published { { second }, { K[1] }, { T[1] }, 1 } << qint64(2)
+        << QStringLiteral("not signed by 1 of the release keys in the publisher's key list (version 2)");
     QTest::newRow("a revoked timestamp key signs the timestamp") << Published { { second }, { K[2] }, { T[1] },
         2 } << qint64(2) << QStringLiteral("its timestamp is not signed by 1 of the timestamp keys");
     Published olderFeed = unchanged;
