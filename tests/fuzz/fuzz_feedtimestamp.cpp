@@ -29,7 +29,6 @@ KeyList fixedList()
 
 void verify(const QByteArray &document, const KeyList &list)
 {
-    keyListVersionNamedBy(document);
     try {
         verifiedFeedByRoles(document, list);
     } catch (const UpdateError &) {

@@ -347,7 +347,7 @@ QCoro::Task<> UpdateEngine::runCheck()
             const DocumentAnswer answer = co_await std::move(fetching);
             const QByteArray document = answer.notModified ? cached->bytes : answer.body;
             if (m_keyList) {
-                auto following = followKeyLists(keyListVersionNamedBy(document), cancel);
+                auto following = followKeyLists(cancel);
                 co_await std::move(following);
                 if (m_retired)
                     co_return;
@@ -542,11 +542,14 @@ void UpdateEngine::loadKeptKeyLists()
     }
 }
 
-QCoro::Task<> UpdateEngine::followKeyLists(qint64 namedVersion, CancelToken cancel)
+QCoro::Task<> UpdateEngine::followKeyLists(CancelToken cancel)
 {
     FetchLimits limits = m_options.limits;
     limits.maximumBytes = kLargestKeyListDocument;
-    for (qint64 step = 0; m_keyList->version < namedVersion && step < kMostKeyListSteps; ++step) {
+    // The next list is asked for at every check, whatever the feed names: a feed signed by keys that
+    // a newer list revoked names the list they still count in, so its word cannot be what stops the
+    // walk.
+    for (qint64 step = 0; step < kMostKeyListSteps; ++step) {
         const qint64 version = m_keyList->version + 1;
         const QUrl address = m_feed.resolved(QUrl(QStringLiteral("keys/%1.json").arg(version)));
         QByteArray document;
@@ -554,8 +557,9 @@ QCoro::Task<> UpdateEngine::followKeyLists(qint64 namedVersion, CancelToken canc
             auto fetching = fetchDocument(m_network, address, limits, cancel);
             document = co_await std::move(fetching);
         } catch (const TransferError &error) {
-            // Not published (yet): the feed's own check then says which list it could not reach.
-            if (error.status() == 404 || error.status() == 410)
+            // Not published (yet); an object store that may not list its files answers 403. The
+            // feed's own check then says which list it could not reach, if it names one.
+            if (error.status() == 404 || error.status() == 410 || error.status() == 403)
                 co_return;
             throw;
         }

@@ -135,10 +135,10 @@ private:
     // only through the chain of root signatures that leads to it, never for being kept.
     void loadKeptKeyLists();
     QString keptKeyListKey(qint64 version) const;
-    // Follows the publisher's key lists, published beside the feed as keys/N.json, up to the
-    // version a feed's timestamp names, keeping each one accepted. A list that is not there ends
-    // the walk (the feed is then refused for naming a list this installation could not reach).
-    QCoro::Task<> followKeyLists(qint64 namedVersion, CancelToken cancel);
+    // Follows the publisher's key lists, published beside the feed as keys/N.json, from the one
+    // trusted now to the newest, keeping each one accepted. A list that is not there ends the walk
+    // (a feed that names a later one is then refused).
+    QCoro::Task<> followKeyLists(CancelToken cancel);
     void trustKeyList(const KeyList &list);
     // When the newest feed accepted here from `feed` (under this build's key) was signed.
     QDateTime newestAcceptedFeed(const QUrl &feed) const;

@@ -32,7 +32,10 @@ constexpr char kFeedTimestampMark[] = "timestamp:";
 constexpr qsizetype kLargestFeedTimestamp = 8 * 1024;
 constexpr qsizetype kMostFeedTimestampSignatures = 16;
 // A scheduled job renews the timestamp, so it need not last: the shorter it is, the sooner an
-// installation held on an old feed by someone who took the timestamp key sees it.
+// installation that someone holds on an old timestamp (not a new one: that needs the timestamp key)
+// refuses it. Someone who took the timestamp key signs fresh ones: what bounds their hold is the
+// release-signed feed's own validity, and the next key list, which installations ask for at every
+// check, revoking the key.
 constexpr qint64 kLongestTimestampValiditySeconds = 31 * 24 * 3600;
 
 // A feed split into the bytes the release role signed, the release signatures, and the timestamp.

@@ -24,16 +24,6 @@ qsizetype releaseSignersOf(const TimestampedFeed &feed, const KeyList &trusted)
     return signers;
 }
 
-qint64 keyListVersionNamedBy(const QByteArray &document)
-{
-    try {
-        const TimestampedFeed feed = splitTimestampedFeed(document);
-        return feed.timestamp ? readFeedTimestamp(feed.timestamp->signedBytes).keyListVersion : 0;
-    } catch (const UpdateError &) {
-        return 0;
-    }
-}
-
 RoleSignedFeed verifiedFeedByRoles(const QByteArray &document, const KeyList &trusted)
 {
     if (sodium_init() < 0)

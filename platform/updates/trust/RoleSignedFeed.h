@@ -12,11 +12,6 @@ struct RoleSignedFeed
     FeedTimestamp timestamp;
 };
 
-// The key list version the feed's timestamp names, read before anything is verified, so that the
-// caller can first follow the publisher's key lists up to it; 0 when the feed carries no readable
-// timestamp (verifying it then says why).
-qint64 keyListVersionNamedBy(const QByteArray &document);
-
 // How many of the release keys signed the feed's bytes, each counted once. The trailers name no
 // key, so each key is tried against each: at most kMostKeysPerRole × kMostFeedSignatures passes.
 qsizetype releaseSignersOf(const TimestampedFeed &feed, const KeyList &trusted);
