@@ -2,6 +2,7 @@
 
 #include "FileReplacement.h"
 #include "PathWalk.h"
+#include "RoleSignedFeed.h"
 #include "SignatureCheck.h"
 #include "UpdateError.h"
 
@@ -118,6 +119,14 @@ QByteArray ReleaseKeys::signFile(const QString &privateKeyPath, const QString &f
     const uchar *contents = size > 0 ? file.map(0, size) : reinterpret_cast<const uchar *>("");
     if (!contents)
         throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(filePath, file.errorString()));
+    if (beginsAsASignedDocument(QByteArrayView(contents, size))) {
+        if (size > 0)
+            file.unmap(const_cast<uchar *>(contents));
+        throw UpdateError(QStringLiteral("%1 begins as a feed, key list or timestamp does when it is signed, so its "
+                                         "signature would pass for one of those: it is no release archive, and "
+                                         "it is not signed")
+                              .arg(filePath));
+    }
     unsigned char signature[crypto_sign_BYTES];
     crypto_sign_detached(signature, nullptr, contents, static_cast<unsigned long long>(size), secret.data());
     if (size > 0)

@@ -38,7 +38,17 @@ QString whereToGetOne(KeyRole role, const QString &listPath)
 
 RoleKeyList readRoleKeyList(const QString &path)
 {
-    return { path, readKeyListFile(path).list };
+    // A draft not yet signed by its root keys (or one signed by others) is no list installations
+    // follow: what is signed under it would be refused, or vouched for on keys no root accepted.
+    const KeyListDocument read = readKeyListFile(path);
+    if (!read.list.roleSigned(KeyRole::Root, keyListSignedMessage(read.signedBytes), read.signatures))
+        throw UpdateError(QStringLiteral("%1 (version %2) is not signed by %3 of its own root keys, so installations "
+                                         "do not follow it: give the published key list, or have the root holders "
+                                         "sign it first (key-list sign)")
+                              .arg(path)
+                              .arg(read.list.version)
+                              .arg(read.list.root.threshold));
+    return { path, read.list };
 }
 
 qsizetype checkedRoleKeys(const RoleKeyList &keyList, const QStringList &privateKeyPaths, KeyRole role)

@@ -2222,6 +2222,16 @@ void ReleaseToolTest::timestampsTheFeedWithTheTimestampKeyAlone()
         QStringLiteral("--valid-for"), QStringLiteral("30"), QStringLiteral("--output"),
         keyListPath(QStringLiteral("2.json")) });
     QVERIFY2(second.exitCode == 0, qPrintable(second.errors));
+    // Signed by two root keys, as list 1 and list 2 both need.
+    for (const QString &holder : { QStringLiteral("r1"), QStringLiteral("r3") }) {
+        const Run signedCopy = signOnItsMachine(holder, keyListPath(QStringLiteral("2.json")),
+            { QStringLiteral("--previous"), keyListPath(QStringLiteral("1.json")) });
+        QVERIFY2(signedCopy.exitCode == 0, qPrintable(signedCopy.errors));
+    }
+    const Run combined = runKeyList({ QStringLiteral("key-list"), QStringLiteral("combine"), QStringLiteral("--output"),
+        keyListPath(QStringLiteral("2.json")), m_heldKeys[QStringLiteral("r1")].machine + QStringLiteral("/2.json"),
+        m_heldKeys[QStringLiteral("r3")].machine + QStringLiteral("/2.json") });
+    QVERIFY2(combined.exitCode == 0, qPrintable(combined.errors));
     for (QString &argument : publishing)
         argument = expandedKeys(argument);
     const Run published = publishWithKey(publishing.constFirst(), QStringLiteral("1.1.0"), publishing.mid(1));

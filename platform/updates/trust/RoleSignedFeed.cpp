@@ -73,3 +73,14 @@ void checkTimestampFreshness(
     if (now > trusted.expires)
         throw UpdateError(keyListExpiredMessage(trusted, now));
 }
+
+bool beginsAsASignedDocument(QByteArrayView bytes)
+{
+    for (const QByteArrayView context : { QByteArrayView(kFeedSignatureContext, sizeof kFeedSignatureContext),
+             QByteArrayView(kKeyListSignatureContext, sizeof kKeyListSignatureContext),
+             QByteArrayView(kFeedTimestampContext, sizeof kFeedTimestampContext) }) {
+        if (bytes.startsWith(context))
+            return true;
+    }
+    return false;
+}

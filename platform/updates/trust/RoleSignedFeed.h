@@ -26,3 +26,8 @@ RoleSignedFeed verifiedFeedByRoles(const QByteArray &document, const KeyList &tr
 // that has expired at `now`. Throws UpdateError.
 void checkTimestampFreshness(
     const FeedTimestamp &timestamp, const KeyList &trusted, const QDateTime &now, const QDateTime &newestAccepted);
+
+// Whether `bytes` begin as the message of a feed's, a key list's or a timestamp's signature (its
+// context and a zero byte). A file's signature signs the file's bytes as they are, so a file that
+// begins so would, signed, be such a document signed: the publisher's tool signs no such file.
+bool beginsAsASignedDocument(QByteArrayView bytes);
