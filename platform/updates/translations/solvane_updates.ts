@@ -11,6 +11,10 @@
         <source>The update facility is made when its declaration is complete; check from then on (in Component.onCompleted, say).</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The key list %1 cannot be read: give a resource (qrc:/…) or a local file</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Solvane::UpdatePrompt</name>
@@ -105,6 +109,14 @@
     </message>
     <message>
         <source>The update key in UpdateFacility::Options::publicKey is refused: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>UpdateFacility::Options has both a public key and a key list: set the key list only (its release keys sign what the one key signed)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The key list in UpdateFacility::Options::setKeyList() is refused: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -269,18 +281,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>it says it is valid until %1, more than a year after it was signed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>it says it was signed on %1, which is still to come; check this computer&apos;s clock</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The feed expired on %1: updates may be held back; check this computer&apos;s clock</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>it was signed on %1, before the feed already seen here (signed on %2), so it may be an old feed served again to hold updates back</source>
         <translation type="unfinished"></translation>
     </message>
@@ -391,6 +391,20 @@
     </message>
     <message>
         <source>it gives two pre-releases, &quot;%1&quot; and another after &quot;-&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>it says it is valid until %1, more than %n day(s) after it was signed</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The update feed is not valid at this computer&apos;s time: the system clock says %1; the update feed is valid from %2 to %3. If the clock is wrong, set it right and updates resume by themselves</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update feed is not valid at this computer&apos;s time: the system clock says %1; the update feed is valid from %2 to %3. If the clock is wrong, set it right and updates resume by themselves; if it is right, the publisher has not renewed the feed, and updates are held back until it does</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -942,10 +956,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>it is %1 bytes long, more than the %2 a key list may be</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>it is not JSON (%1 at byte %2)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -954,15 +964,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>its signed list is missing or not base64</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>it has no list of signatures</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>it carries %1 signatures, more than the %2 a key list may have</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -987,6 +989,70 @@
     </message>
     <message>
         <source>The publisher&apos;s key list (version %1) has expired: the system clock says %2; the key list is valid until %3. If the clock is wrong, set it right; otherwise the publisher has to publish a new key list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its timestamp cannot be read: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it carries two timestamps</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is not base64</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>what it signs is not a JSON object</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it names no feed by its SHA-256</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the key list version it names is not a whole number from 1 up</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its times are not dates and times in UTC written as 2027-12-16T00:00:00Z</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is not signed by %1 of the release keys in the publisher&apos;s key list (version %2), or it was changed after signing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it carries no timestamp; the publisher&apos;s scheduled job has to sign it with the timestamp key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its timestamp is not signed by %1 of the timestamp keys in the publisher&apos;s key list (version %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its timestamp was made for another version of the feed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>its timestamp names the publisher&apos;s key list version %1, but this installation could follow the key lists only to version %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is %1 bytes long, more than the %2 it may be</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>what it signs is missing or not base64</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it carries %1 signatures, more than the %2 it may have</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

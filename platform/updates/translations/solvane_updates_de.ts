@@ -11,6 +11,10 @@
         <source>The update facility is made when its declaration is complete; check from then on (in Component.onCompleted, say).</source>
         <translation>Die Update-Funktion wird angelegt, sobald ihre Deklaration vollständig ist; suchen Sie erst ab dann nach Updates (etwa in Component.onCompleted).</translation>
     </message>
+    <message>
+        <source>The key list %1 cannot be read: give a resource (qrc:/…) or a local file</source>
+        <translation>Die Schlüsselliste %1 kann nicht gelesen werden: geben Sie eine Ressource (qrc:/…) oder eine lokale Datei an</translation>
+    </message>
 </context>
 <context>
     <name>Solvane::UpdatePrompt</name>
@@ -107,6 +111,14 @@
     <message>
         <source>The update key in UpdateFacility::Options::publicKey is refused: %1</source>
         <translation>Der Update-Schlüssel in UpdateFacility::Options::publicKey wird abgelehnt: %1</translation>
+    </message>
+    <message>
+        <source>UpdateFacility::Options has both a public key and a key list: set the key list only (its release keys sign what the one key signed)</source>
+        <translation>UpdateFacility::Options hat sowohl einen öffentlichen Schlüssel als auch eine Schlüsselliste: legen Sie nur die Schlüsselliste fest (ihre Release-Schlüssel signieren, was der eine Schlüssel signiert hat)</translation>
+    </message>
+    <message>
+        <source>The key list in UpdateFacility::Options::setKeyList() is refused: %1</source>
+        <translation>Die Schlüsselliste in UpdateFacility::Options::setKeyList() wird abgelehnt: %1</translation>
     </message>
 </context>
 <context>
@@ -270,18 +282,6 @@
         <translation>er gibt nicht an, wann er signiert wurde und bis wann er gültig ist</translation>
     </message>
     <message>
-        <source>it says it is valid until %1, more than a year after it was signed</source>
-        <translation>er gibt an, bis %1 gültig zu sein, mehr als ein Jahr nach seiner Signatur</translation>
-    </message>
-    <message>
-        <source>it says it was signed on %1, which is still to come; check this computer&apos;s clock</source>
-        <translation>er gibt an, am %1 signiert worden zu sein, was noch in der Zukunft liegt; prüfen Sie die Uhr dieses Computers</translation>
-    </message>
-    <message>
-        <source>The feed expired on %1: updates may be held back; check this computer&apos;s clock</source>
-        <translation>Der Feed ist am %1 abgelaufen: Updates werden womöglich zurückgehalten; prüfen Sie die Uhr dieses Computers</translation>
-    </message>
-    <message>
         <source>it was signed on %1, before the feed already seen here (signed on %2), so it may be an old feed served again to hold updates back</source>
         <translation>er wurde am %1 signiert, vor dem hier bereits gesehenen Feed (signiert am %2); es kann also ein alter Feed sein, der erneut ausgeliefert wird, um Updates zurückzuhalten</translation>
     </message>
@@ -393,6 +393,21 @@
     <message>
         <source>it gives two pre-releases, &quot;%1&quot; and another after &quot;-&quot;</source>
         <translation>sie gibt zwei Vorabversionen an, „%1“ und eine weitere nach „-“</translation>
+    </message>
+    <message numerus="yes">
+        <source>it says it is valid until %1, more than %n day(s) after it was signed</source>
+        <translation>
+            <numerusform>er gibt an, bis %1 gültig zu sein, mehr als %Ln Tag nach seiner Signatur</numerusform>
+            <numerusform>er gibt an, bis %1 gültig zu sein, mehr als %Ln Tage nach seiner Signatur</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The update feed is not valid at this computer&apos;s time: the system clock says %1; the update feed is valid from %2 to %3. If the clock is wrong, set it right and updates resume by themselves</source>
+        <translation>Der Update-Feed ist zur Zeit dieses Computers nicht gültig: die Systemuhr zeigt %1; der Update-Feed ist gültig von %2 bis %3. Wenn die Uhr falsch geht, stellen Sie sie richtig, dann werden Updates von selbst fortgesetzt</translation>
+    </message>
+    <message>
+        <source>The update feed is not valid at this computer&apos;s time: the system clock says %1; the update feed is valid from %2 to %3. If the clock is wrong, set it right and updates resume by themselves; if it is right, the publisher has not renewed the feed, and updates are held back until it does</source>
+        <translation>Der Update-Feed ist zur Zeit dieses Computers nicht gültig: die Systemuhr zeigt %1; der Update-Feed ist gültig von %2 bis %3. Wenn die Uhr falsch geht, stellen Sie sie richtig, dann werden Updates von selbst fortgesetzt; geht sie richtig, hat der Herausgeber den Feed nicht erneuert, und Updates werden zurückgehalten, bis er es tut</translation>
     </message>
 </context>
 <context>
@@ -943,10 +958,6 @@
         <translation>der Schlüssel %1 ist in mehr als einer Rolle aufgeführt; jeder Schlüssel hat eine Rolle</translation>
     </message>
     <message>
-        <source>it is %1 bytes long, more than the %2 a key list may be</source>
-        <translation>sie ist %L1 Bytes lang, mehr als die %L2, die eine Schlüsselliste haben darf</translation>
-    </message>
-    <message>
         <source>it is not JSON (%1 at byte %2)</source>
         <translation>sie ist kein JSON (%1 bei Byte %2)</translation>
     </message>
@@ -955,16 +966,8 @@
         <translation>sie ist kein JSON-Objekt</translation>
     </message>
     <message>
-        <source>its signed list is missing or not base64</source>
-        <translation>ihre signierte Liste fehlt oder ist kein Base64</translation>
-    </message>
-    <message>
         <source>it has no list of signatures</source>
         <translation>sie hat keine Liste von Signaturen</translation>
-    </message>
-    <message>
-        <source>it carries %1 signatures, more than the %2 a key list may have</source>
-        <translation>sie trägt %L1 Signaturen, mehr als die %L2, die eine Schlüsselliste haben darf</translation>
     </message>
     <message>
         <source>The publisher&apos;s key list kept by this installation (version %1) is not signed by its own root keys; it may have been damaged or changed. Reinstall the application</source>
@@ -989,6 +992,70 @@
     <message>
         <source>The publisher&apos;s key list (version %1) has expired: the system clock says %2; the key list is valid until %3. If the clock is wrong, set it right; otherwise the publisher has to publish a new key list</source>
         <translation>Die Schlüsselliste des Herausgebers (Version %1) ist abgelaufen: die Systemuhr zeigt %2; die Schlüsselliste ist gültig bis %3. Wenn die Uhr falsch geht, stellen Sie sie richtig; andernfalls muss der Herausgeber eine neue Schlüsselliste veröffentlichen</translation>
+    </message>
+    <message>
+        <source>its timestamp cannot be read: %1</source>
+        <translation>sein Zeitstempel kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>it carries two timestamps</source>
+        <translation>er trägt zwei Zeitstempel</translation>
+    </message>
+    <message>
+        <source>it is not base64</source>
+        <translation>er ist kein Base64</translation>
+    </message>
+    <message>
+        <source>what it signs is not a JSON object</source>
+        <translation>was er signiert, ist kein JSON-Objekt</translation>
+    </message>
+    <message>
+        <source>it</source>
+        <translation>er</translation>
+    </message>
+    <message>
+        <source>it names no feed by its SHA-256</source>
+        <translation>er nennt keinen Feed über dessen SHA-256</translation>
+    </message>
+    <message>
+        <source>the key list version it names is not a whole number from 1 up</source>
+        <translation>die Version der Schlüsselliste, die er nennt, ist keine ganze Zahl ab 1</translation>
+    </message>
+    <message>
+        <source>its times are not dates and times in UTC written as 2027-12-16T00:00:00Z</source>
+        <translation>seine Zeitangaben sind keine Daten mit Uhrzeit in UTC in der Form 2027-12-16T00:00:00Z</translation>
+    </message>
+    <message>
+        <source>it is not signed by %1 of the release keys in the publisher&apos;s key list (version %2), or it was changed after signing</source>
+        <translation>er ist nicht von %1 der Release-Schlüssel in der Schlüsselliste des Herausgebers (Version %2) signiert oder wurde nach dem Signieren verändert</translation>
+    </message>
+    <message>
+        <source>it carries no timestamp; the publisher&apos;s scheduled job has to sign it with the timestamp key</source>
+        <translation>er trägt keinen Zeitstempel; der geplante Auftrag des Herausgebers muss ihn mit dem Zeitstempel-Schlüssel signieren</translation>
+    </message>
+    <message>
+        <source>its timestamp is not signed by %1 of the timestamp keys in the publisher&apos;s key list (version %2)</source>
+        <translation>sein Zeitstempel ist nicht von %1 der Zeitstempel-Schlüssel in der Schlüsselliste des Herausgebers (Version %2) signiert</translation>
+    </message>
+    <message>
+        <source>its timestamp was made for another version of the feed</source>
+        <translation>sein Zeitstempel wurde für eine andere Fassung des Feeds erstellt</translation>
+    </message>
+    <message>
+        <source>its timestamp names the publisher&apos;s key list version %1, but this installation could follow the key lists only to version %2</source>
+        <translation>sein Zeitstempel nennt die Version %1 der Schlüsselliste des Herausgebers, diese Installation konnte den Schlüssellisten aber nur bis Version %2 folgen</translation>
+    </message>
+    <message>
+        <source>it is %1 bytes long, more than the %2 it may be</source>
+        <translation>die Länge von %L1 Bytes übersteigt die zulässigen %L2</translation>
+    </message>
+    <message>
+        <source>what it signs is missing or not base64</source>
+        <translation>der signierte Inhalt fehlt oder ist kein Base64</translation>
+    </message>
+    <message>
+        <source>it carries %1 signatures, more than the %2 it may have</source>
+        <translation>%L1 Signaturen sind mehr als die zulässigen %L2</translation>
     </message>
 </context>
 </TS>

@@ -11,4 +11,14 @@
         </translation>
     </message>
 </context>
+<context>
+    <name>UpdateFeed</name>
+    <message numerus="yes">
+        <source>it says it is valid until %1, more than %n day(s) after it was signed</source>
+        <translation>
+            <numerusform>it says it is valid until %1, more than %n day after it was signed</numerusform>
+            <numerusform>it says it is valid until %1, more than %n days after it was signed</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

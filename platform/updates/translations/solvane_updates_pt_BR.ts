@@ -11,6 +11,10 @@
         <source>The update facility is made when its declaration is complete; check from then on (in Component.onCompleted, say).</source>
         <translation>O recurso de atualização é criado quando a declaração dele está completa; verifique a partir daí (por exemplo, em Component.onCompleted).</translation>
     </message>
+    <message>
+        <source>The key list %1 cannot be read: give a resource (qrc:/…) or a local file</source>
+        <translation>A lista de chaves %1 não pode ser lida: informe um recurso (qrc:/…) ou um arquivo local</translation>
+    </message>
 </context>
 <context>
     <name>Solvane::UpdatePrompt</name>
@@ -107,6 +111,14 @@
     <message>
         <source>The update key in UpdateFacility::Options::publicKey is refused: %1</source>
         <translation>A chave de atualização em UpdateFacility::Options::publicKey foi recusada: %1</translation>
+    </message>
+    <message>
+        <source>UpdateFacility::Options has both a public key and a key list: set the key list only (its release keys sign what the one key signed)</source>
+        <translation>UpdateFacility::Options tem tanto uma chave pública quanto uma lista de chaves: defina apenas a lista de chaves (as chaves de versão dela assinam o que a chave única assinava)</translation>
+    </message>
+    <message>
+        <source>The key list in UpdateFacility::Options::setKeyList() is refused: %1</source>
+        <translation>A lista de chaves em UpdateFacility::Options::setKeyList() foi recusada: %1</translation>
     </message>
 </context>
 <context>
@@ -270,18 +282,6 @@
         <translation>ele não informa quando foi assinado e até quando é válido</translation>
     </message>
     <message>
-        <source>it says it is valid until %1, more than a year after it was signed</source>
-        <translation>ele diz ser válido até %1, mais de um ano depois de ter sido assinado</translation>
-    </message>
-    <message>
-        <source>it says it was signed on %1, which is still to come; check this computer&apos;s clock</source>
-        <translation>ele diz ter sido assinado em %1, uma data que ainda não chegou; verifique o relógio deste computador</translation>
-    </message>
-    <message>
-        <source>The feed expired on %1: updates may be held back; check this computer&apos;s clock</source>
-        <translation>O feed expirou em %1: atualizações podem estar sendo retidas; verifique o relógio deste computador</translation>
-    </message>
-    <message>
         <source>it was signed on %1, before the feed already seen here (signed on %2), so it may be an old feed served again to hold updates back</source>
         <translation>ele foi assinado em %1, antes do feed já visto aqui (assinado em %2), então pode ser um feed antigo servido de novo para reter atualizações</translation>
     </message>
@@ -393,6 +393,21 @@
     <message>
         <source>it gives two pre-releases, &quot;%1&quot; and another after &quot;-&quot;</source>
         <translation>ela indica dois pré-lançamentos, &quot;%1&quot; e outro depois de &quot;-&quot;</translation>
+    </message>
+    <message numerus="yes">
+        <source>it says it is valid until %1, more than %n day(s) after it was signed</source>
+        <translation>
+            <numerusform>ele diz ser válido até %1, mais de %Ln dia depois de ter sido assinado</numerusform>
+            <numerusform>ele diz ser válido até %1, mais de %Ln dias depois de ter sido assinado</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The update feed is not valid at this computer&apos;s time: the system clock says %1; the update feed is valid from %2 to %3. If the clock is wrong, set it right and updates resume by themselves</source>
+        <translation>O feed de atualizações não é válido no horário deste computador: o relógio do sistema indica %1; o feed de atualizações é válido de %2 a %3. Se o relógio estiver errado, acerte-o e as atualizações serão retomadas sozinhas</translation>
+    </message>
+    <message>
+        <source>The update feed is not valid at this computer&apos;s time: the system clock says %1; the update feed is valid from %2 to %3. If the clock is wrong, set it right and updates resume by themselves; if it is right, the publisher has not renewed the feed, and updates are held back until it does</source>
+        <translation>O feed de atualizações não é válido no horário deste computador: o relógio do sistema indica %1; o feed de atualizações é válido de %2 a %3. Se o relógio estiver errado, acerte-o e as atualizações serão retomadas sozinhas; se estiver certo, o editor não renovou o feed, e as atualizações ficam retidas até que ele o faça</translation>
     </message>
 </context>
 <context>
@@ -943,10 +958,6 @@
         <translation>a chave %1 aparece em mais de uma função; cada chave tem uma única função</translation>
     </message>
     <message>
-        <source>it is %1 bytes long, more than the %2 a key list may be</source>
-        <translation>ela tem %L1 bytes, mais do que os %L2 que uma lista de chaves pode ter</translation>
-    </message>
-    <message>
         <source>it is not JSON (%1 at byte %2)</source>
         <translation>ela não é JSON (%1 no byte %2)</translation>
     </message>
@@ -955,16 +966,8 @@
         <translation>ela não é um objeto JSON</translation>
     </message>
     <message>
-        <source>its signed list is missing or not base64</source>
-        <translation>a lista assinada dela está ausente ou não está em base64</translation>
-    </message>
-    <message>
         <source>it has no list of signatures</source>
         <translation>ela não tem uma lista de assinaturas</translation>
-    </message>
-    <message>
-        <source>it carries %1 signatures, more than the %2 a key list may have</source>
-        <translation>ela tem %L1 assinaturas, mais do que as %L2 que uma lista de chaves pode ter</translation>
     </message>
     <message>
         <source>The publisher&apos;s key list kept by this installation (version %1) is not signed by its own root keys; it may have been damaged or changed. Reinstall the application</source>
@@ -989,6 +992,70 @@
     <message>
         <source>The publisher&apos;s key list (version %1) has expired: the system clock says %2; the key list is valid until %3. If the clock is wrong, set it right; otherwise the publisher has to publish a new key list</source>
         <translation>A lista de chaves do editor (versão %1) expirou: o relógio do sistema indica %2; a lista de chaves é válida até %3. Se o relógio estiver errado, acerte-o; caso contrário, o editor precisa publicar uma nova lista de chaves</translation>
+    </message>
+    <message>
+        <source>its timestamp cannot be read: %1</source>
+        <translation>o carimbo do tempo dele não pode ser lido: %1</translation>
+    </message>
+    <message>
+        <source>it carries two timestamps</source>
+        <translation>ele tem dois carimbos do tempo</translation>
+    </message>
+    <message>
+        <source>it is not base64</source>
+        <translation>ele não é base64</translation>
+    </message>
+    <message>
+        <source>what it signs is not a JSON object</source>
+        <translation>o que ele assina não é um objeto JSON</translation>
+    </message>
+    <message>
+        <source>it</source>
+        <translation>ele</translation>
+    </message>
+    <message>
+        <source>it names no feed by its SHA-256</source>
+        <translation>ele não indica nenhum feed pelo SHA-256</translation>
+    </message>
+    <message>
+        <source>the key list version it names is not a whole number from 1 up</source>
+        <translation>a versão da lista de chaves que ele indica não é um número inteiro a partir de 1</translation>
+    </message>
+    <message>
+        <source>its times are not dates and times in UTC written as 2027-12-16T00:00:00Z</source>
+        <translation>os horários dele não são datas e horas em UTC escritas como 2027-12-16T00:00:00Z</translation>
+    </message>
+    <message>
+        <source>it is not signed by %1 of the release keys in the publisher&apos;s key list (version %2), or it was changed after signing</source>
+        <translation>ele não está assinado por %1 das chaves de versão da lista de chaves do editor (versão %2) ou foi alterado depois de assinado</translation>
+    </message>
+    <message>
+        <source>it carries no timestamp; the publisher&apos;s scheduled job has to sign it with the timestamp key</source>
+        <translation>ele não tem carimbo do tempo; a tarefa agendada do editor precisa assiná-lo com a chave de carimbo do tempo</translation>
+    </message>
+    <message>
+        <source>its timestamp is not signed by %1 of the timestamp keys in the publisher&apos;s key list (version %2)</source>
+        <translation>o carimbo do tempo dele não está assinado por %1 das chaves de carimbo do tempo da lista de chaves do editor (versão %2)</translation>
+    </message>
+    <message>
+        <source>its timestamp was made for another version of the feed</source>
+        <translation>o carimbo do tempo dele foi feito para outra edição do feed</translation>
+    </message>
+    <message>
+        <source>its timestamp names the publisher&apos;s key list version %1, but this installation could follow the key lists only to version %2</source>
+        <translation>o carimbo do tempo dele indica a versão %1 da lista de chaves do editor, mas esta instalação só conseguiu seguir as listas de chaves até a versão %2</translation>
+    </message>
+    <message>
+        <source>it is %1 bytes long, more than the %2 it may be</source>
+        <translation>o tamanho de %L1 bytes excede os %L2 permitidos</translation>
+    </message>
+    <message>
+        <source>what it signs is missing or not base64</source>
+        <translation>o conteúdo assinado está ausente ou não é base64</translation>
+    </message>
+    <message>
+        <source>it carries %1 signatures, more than the %2 it may have</source>
+        <translation>%L1 assinaturas são mais do que as %L2 permitidas</translation>
     </message>
 </context>
 </TS>
