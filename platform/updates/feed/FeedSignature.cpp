@@ -103,10 +103,10 @@ void checkSignedPeriod(const QDateTime &signedAt, const QDateTime &validUntil, q
     if (!signedAt.isValid() || !validUntil.isValid())
         refuseUnverifiedFeed(
             QCoreApplication::translate("UpdateFeed", "it does not say when it was signed and until when it is valid"));
+    const int longestDays = int(longestSeconds / (24 * 3600));
     if (signedAt.secsTo(validUntil) > longestSeconds)
-        refuseUnverifiedFeed(QCoreApplication::translate("UpdateFeed",
-            "it says it is valid until %1, more than %n day(s) after it was signed", nullptr,
-            int(longestSeconds / (24 * 3600)))
+        refuseUnverifiedFeed(QCoreApplication::translate(
+            "UpdateFeed", "it says it is valid until %1, more than %n day(s) after it was signed", nullptr, longestDays)
                                  .arg(feedTimeForPeople(validUntil)));
     // Both ends name the clock: a computer days ahead sees every feed expired, one days behind sees
     // every feed signed in its future, and either way it is the clock a person has to set right.

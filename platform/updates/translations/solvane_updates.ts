@@ -1055,5 +1055,15 @@
         <source>it carries %1 signatures, more than the %2 it may have</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>it</source>
+        <comment>the feed&apos;s timestamp</comment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is not of the type %1</source>
+        <comment>the feed&apos;s timestamp</comment>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

@@ -1011,7 +1011,7 @@
     </message>
     <message>
         <source>it</source>
-        <translation>er</translation>
+        <translation>das Dokument</translation>
     </message>
     <message>
         <source>it names no feed by its SHA-256</source>
@@ -1056,6 +1056,16 @@
     <message>
         <source>it carries %1 signatures, more than the %2 it may have</source>
         <translation>%L1 Signaturen sind mehr als die zulässigen %L2</translation>
+    </message>
+    <message>
+        <source>it</source>
+        <comment>the feed&apos;s timestamp</comment>
+        <translation>er</translation>
+    </message>
+    <message>
+        <source>it is not of the type %1</source>
+        <comment>the feed&apos;s timestamp</comment>
+        <translation>er ist nicht vom Typ %1</translation>
     </message>
 </context>
 </TS>

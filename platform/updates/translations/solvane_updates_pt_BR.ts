@@ -1011,7 +1011,7 @@
     </message>
     <message>
         <source>it</source>
-        <translation>ele</translation>
+        <translation>o documento</translation>
     </message>
     <message>
         <source>it names no feed by its SHA-256</source>
@@ -1056,6 +1056,16 @@
     <message>
         <source>it carries %1 signatures, more than the %2 it may have</source>
         <translation>%L1 assinaturas são mais do que as %L2 permitidas</translation>
+    </message>
+    <message>
+        <source>it</source>
+        <comment>the feed&apos;s timestamp</comment>
+        <translation>ele</translation>
+    </message>
+    <message>
+        <source>it is not of the type %1</source>
+        <comment>the feed&apos;s timestamp</comment>
+        <translation>ele não é do tipo %1</translation>
     </message>
 </context>
 </TS>

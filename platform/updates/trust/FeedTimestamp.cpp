@@ -51,10 +51,11 @@ FeedTimestamp readFeedTimestamp(const QByteArray &signedBytes)
     refuseUnknownMembers(object,
         { QStringLiteral("type"), QStringLiteral("feedSha256"), QStringLiteral("keyListVersion"),
             QStringLiteral("signedAt"), QStringLiteral("validUntil") },
-        QCoreApplication::translate("UpdateVerification", "it"), notReadable);
+        QCoreApplication::translate("UpdateVerification", "it", "the feed's timestamp"), notReadable);
     if (object.value(QLatin1String("type")).toString() != QLatin1String(kFeedTimestampType))
-        notReadable(QCoreApplication::translate("UpdateVerification", "it is not of the type %1")
-                        .arg(QLatin1String(kFeedTimestampType)));
+        notReadable(
+            QCoreApplication::translate("UpdateVerification", "it is not of the type %1", "the feed's timestamp")
+                .arg(QLatin1String(kFeedTimestampType)));
 
     FeedTimestamp timestamp;
     static const QRegularExpression sha256(QStringLiteral("^[0-9a-f]{64}$"));
