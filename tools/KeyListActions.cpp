@@ -1,5 +1,6 @@
 #include "KeyListActions.h"
 
+#include "FeedSignature.h"
 #include "KeyListDocuments.h"
 #include "KeyListRotation.h"
 #include "ReleaseKeys.h"
@@ -234,6 +235,14 @@ void runKeyListNew(const QCommandLineParser &options, const QStringList &)
             keysOf(list, role).threshold = wholeNumberOption(options, option);
     }
     list.expires = expiryOf(options);
+    // A feed carries the release signatures beside its timestamp, kMostFeedSignatures in all: a
+    // release threshold above what fits would leave no feed that installations accept.
+    if (list.release.threshold > kMostFeedSignatures - 1)
+        throw UpdateError(QStringLiteral("%1 was not written: a release threshold of %2 is more than the %3 release "
+                                         "signatures a feed carries beside its timestamp")
+                              .arg(output)
+                              .arg(list.release.threshold)
+                              .arg(kMostFeedSignatures - 1));
 
     QByteArray document;
     try {

@@ -1993,6 +1993,13 @@ void ReleaseToolTest::refusesWhatWouldBreakTheKeyLists_data()
     QTest::newRow("combining one list with another of its version") << QStringList {
         "key-list", "combine", "--output", "{folder}/keys/combined.json", "{r1}/1.json", "{folder}/keys/other-1.json"
     } << QStringList { "{folder}/keys/other-1.json signs another list than {r1}/1.json" };
+    QTest::newRow("a release threshold above what a feed carries")
+        << newList
+            + QStringList { "--release-key", "{rel.pub}", "--release-key", "{r3.pub}", "--release-key", "{r4.pub}",
+                  "--release-key", "{stranger.pub}", "--release-threshold", "4", "--timestamp-key", "{ts.pub}",
+                  "--root-threshold", "1" }
+        << QStringList { "{folder}/keys/new.json was not written: a release threshold of 4 is more than the 3 "
+                         "release signatures a feed carries beside its timestamp" };
     QTest::newRow("a threshold above the number of keys")
         << newList
             + QStringList { "--root-threshold", "3", "--release-key", "{rel.pub}", "--timestamp-key", "{ts.pub}" }
