@@ -1,5 +1,7 @@
 #include "Appcast.h"
 #include "FeedSignature.h"
+#include "RoleSignedFeed.h"
+#include "Sha256.h"
 #include "UpdateSelection.h"
 
 #include <benchmark/benchmark.h>
@@ -66,6 +68,51 @@ static void verifySignedFeed(benchmark::State &state)
     state.counters["feed_KiB"] = double(document.size()) / 1024;
 }
 BENCHMARK(verifySignedFeed)->Arg(2500)->Unit(benchmark::kMicrosecond);
+
+// The same feed checked by the roles of a key list of N release keys (1 and the most a role may
+// have), signed by the last of them, with a timestamp: the trailers name no key, so each key is
+// tried in turn, and this is the dearest case.
+static void verifyFeedByRoles(benchmark::State &state)
+{
+    QByteArray feed = appcastWithItems(2500);
+    feed.replace("<channel>",
+        "<channel><upd:signedAt>2026-12-15T09:00:00Z</upd:signedAt><upd:validUntil>2026-12-29T09:00:00Z"
+        "</upd:validUntil>");
+    if (sodium_init() < 0)
+        state.SkipWithError("libsodium did not start");
+    const auto keyPair = [](QByteArray &secret) {
+        unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
+        secret.resize(crypto_sign_SECRETKEYBYTES);
+        crypto_sign_keypair(publicKey, reinterpret_cast<unsigned char *>(secret.data()));
+        return QByteArray(reinterpret_cast<const char *>(publicKey), sizeof publicKey);
+    };
+    const auto sign = [](const QByteArray &secret, const QByteArray &message) {
+        unsigned char signature[crypto_sign_BYTES];
+        crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char *>(message.constData()),
+            static_cast<unsigned long long>(message.size()),
+            reinterpret_cast<const unsigned char *>(secret.constData()));
+        return QByteArray(reinterpret_cast<const char *>(signature), sizeof signature).toBase64();
+    };
+    KeyList list;
+    list.version = 1;
+    QByteArray releaseSecret, timestampSecret, rootSecret;
+    list.root = { { keyPair(rootSecret) }, 1 };
+    for (int key = 0; key < state.range(0); ++key)
+        list.release.publicKeys.append(keyPair(releaseSecret));
+    list.release.threshold = 1;
+    list.timestamp = { { keyPair(timestampSecret) }, 1 };
+    const QByteArray timestampBytes = feedTimestampBytes({ Sha256::hashHex(feed), 1,
+        QDateTime(QDate(2026, 12, 15), QTime(9, 0), Qt::UTC), QDateTime(QDate(2026, 12, 22), QTime(9, 0), Qt::UTC) });
+    const SignedEnvelope timestamp { timestampBytes,
+        { { list.timestamp.publicKeys[0].toBase64(),
+            sign(timestampSecret, feedTimestampSignedMessage(timestampBytes)) } } };
+    const QByteArray document
+        = feed + feedSignatureTrailer(sign(releaseSecret, feedSignedMessage(feed))) + feedTimestampTrailer(timestamp);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(verifiedFeedByRoles(document, list));
+    state.SetBytesProcessed(state.iterations() * document.size());
+}
+BENCHMARK(verifyFeedByRoles)->Arg(1)->Arg(kMostKeysPerRole)->Unit(benchmark::kMicrosecond);
 BENCHMARK(parseAndSelect)->Arg(2500)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
