@@ -79,10 +79,12 @@ QString UpdateDialogModel::message() const
         //: The download's size, as a sentence of its own ("Download: 23 MB.")
         if (!m_prompt->downloadSizeText().isEmpty())
             sentences << tr("%1.").arg(m_prompt->downloadSizeText());
-        if (m_prompt->manualInstall()) {
+        // Another program's to install: where it comes from, in place of the publisher's page.
+        if (m_prompt->manualInstall() && !m_prompt->message().isEmpty())
+            sentences << m_prompt->message();
+        else if (m_prompt->manualInstall())
             sentences << (m_prompt->canOpenDownloadPage() ? tr("Install it by hand from its download page.")
                                                           : tr("Install it by hand from the publisher's site."));
-        }
         return sentences.join(QLatin1Char(' '));
     }
     case UpdatePrompt::Downloading:

@@ -134,6 +134,7 @@ void UpdatePrompt::showUpdateAvailable(const QString &newVersion, const QString 
     d->critical = critical;
     d->manualInstall = false;
     d->downloadPage = QUrl();
+    d->message.clear();
     setStage(UpdateAvailable);
 }
 
@@ -145,6 +146,19 @@ void UpdatePrompt::showManualUpdateAvailable(
     d->critical = critical;
     d->manualInstall = true;
     d->downloadPage = downloadPage;
+    d->message.clear();
+    setStage(UpdateAvailable);
+}
+
+void UpdatePrompt::showManagedUpdateAvailable(
+    const QString &newVersion, const QString &releaseNotes, bool critical, const QString &whereUpdatesComeFrom)
+{
+    d->newVersion = newVersion;
+    d->releaseNotes = releaseNotes;
+    d->critical = critical;
+    d->manualInstall = true;
+    d->downloadPage = QUrl();
+    d->message = whereUpdatesComeFrom;
     setStage(UpdateAvailable);
 }
 

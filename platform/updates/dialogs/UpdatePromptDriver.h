@@ -30,6 +30,11 @@ public:
     {
         m_prompt->showManualUpdateAvailable(newVersion, releaseNotes, critical, downloadPage);
     }
+    void showManagedUpdateAvailable(
+        const QString &newVersion, const QString &releaseNotes, bool critical, const QString &whereUpdatesComeFrom)
+    {
+        m_prompt->showManagedUpdateAvailable(newVersion, releaseNotes, critical, whereUpdatesComeFrom);
+    }
     void setReleaseNotes(const QString &releaseNotes) { m_prompt->setReleaseNotes(releaseNotes); }
     void showCheckFailed(const QString &message) { m_prompt->showCheckFailed(message); }
     void showDownloading(qint64 received, qint64 total) { m_prompt->showDownloading(received, total); }

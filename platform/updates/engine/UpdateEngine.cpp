@@ -15,6 +15,7 @@
 #include "UpdateDialogs.h"
 #include "UpdateError.h"
 #include "UpdateLogging.h"
+#include "UpdateManager.h"
 #include "UpdateSelection.h"
 #include "UpdateUrlPolicy.h"
 
@@ -58,6 +59,7 @@ struct FeedReading
     QDateTime timestampSignedAt; // under a key list
     QList<AppcastItem> items;
     QList<UnorderableItem> unorderable; // left out for a version that cannot be ordered
+    std::optional<UpdateManager> updateManager; // asked at the first check (it runs a program)
 };
 constexpr qint64 kReleaseNotesLimit = 1024 * 1024;
 // The publisher's key lists accepted since the built-in one, by version, under the built-in list's
@@ -300,7 +302,8 @@ QCoro::Task<> UpdateEngine::runCheck()
         const auto feedReader = [&](const QByteArray &document) {
             return [document, key = m_options.publicKey, keyList = m_keyList, now = m_clock.now(),
                        newestAccepted = newestAcceptedFeed(m_feed), newestTimestamp = newestAcceptedTimestamp(m_feed),
-                       running = m_options.runningVersion, system = m_options.system,
+                       running = m_options.runningVersion, system = m_options.system, askManager = !m_updateManager,
+                       installFolder = m_installer->installFolder(),
                        context = SelectionContext { m_options.channels, rolloutGroup(), m_clock.now() }] {
                 Appcast appcast;
                 std::optional<FeedTimestamp> timestamp;
@@ -319,7 +322,7 @@ QCoro::Task<> UpdateEngine::runCheck()
                 UpdateChoice choice = chooseUpdate(appcast.items, running, system, context);
                 FeedReading result { std::move(choice.update), {}, appcast.signedAt,
                     timestamp ? std::min(appcast.validUntil, timestamp->validUntil) : appcast.validUntil,
-                    timestamp ? timestamp->signedAt : QDateTime(), appcast.items, std::move(choice.unorderable) };
+                    timestamp ? timestamp->signedAt : QDateTime(), appcast.items, std::move(choice.unorderable), {} };
                 // A critical fix that installs here goes before news of a release installed by hand.
                 if (result.update && needsManualInstall(*result.update, running)) {
                     SelectionContext installable = context;
@@ -330,6 +333,8 @@ QCoro::Task<> UpdateEngine::runCheck()
                 }
                 if (result.update && !result.update->description.isEmpty())
                     result.releaseNotes = sanitizeReleaseNotes(result.update->description);
+                if (askManager)
+                    result.updateManager = updateManagerOf(installFolder);
                 return result;
             };
         };
@@ -366,6 +371,8 @@ QCoro::Task<> UpdateEngine::runCheck()
                 m_feedCache.store(m_feed, answer.body, answer.validators);
         }
         FeedReading read = *std::move(reading);
+        if (read.updateManager)
+            m_updateManager = read.updateManager;
         update = read.update;
         unorderable = read.unorderable;
         releaseNotes = read.releaseNotes;
@@ -435,6 +442,14 @@ QCoro::Task<> UpdateEngine::runCheck()
         co_return;
     }
     m_offered = update;
+    // Where another program keeps this installation up to date, it is told of and nothing more.
+    if (m_updateManager && *m_updateManager != UpdateManager::None) {
+        drive().setDownloadSize(-1);
+        drive().showManagedUpdateAvailable(update->displayVersion(), releaseNotes, update->criticalUpdate,
+            whereUpdatesComeFrom(*m_updateManager, m_options.applicationName));
+        report(QStringLiteral("update-available"));
+        co_return;
+    }
     const bool manual = needsManualInstall(*update, m_options.runningVersion);
     // Made ready already ("Install on Quit", or automatically): it replaces this version at quit.
     if (!manual && m_installer->stagedVersion() == update->version) {
@@ -502,6 +517,13 @@ QString UpdateEngine::newestFeedKey(const QUrl &feed, const QByteArray &identity
     const QByteArray feedIdentity = feed.toString(QUrl::FullyEncoded).toUtf8() + '\n' + identity;
     return QStringLiteral("updates/feeds/%1/newestSignedAt")
         .arg(QString::fromLatin1(Sha256::hashHex(feedIdentity).left(32)));
+}
+
+QString UpdateEngine::whyNotOurs() const
+{
+    if (!m_updateManager || *m_updateManager == UpdateManager::None)
+        return {};
+    return whereUpdatesComeFrom(*m_updateManager, m_options.applicationName);
 }
 
 QByteArray UpdateEngine::trustIdentity() const
@@ -669,9 +691,10 @@ QCoro::Task<> UpdateEngine::stageOffered(bool quietly)
     }
     if (!m_offered || m_cancelInstall || m_quietInstall || m_endingWork)
         co_return;
-    if (const QString why = m_installer->whyInstallIsRefused(); !why.isEmpty()) {
+    if (const QString why = whyNotOurs().isEmpty() ? m_installer->whyInstallIsRefused() : whyNotOurs();
+        !why.isEmpty()) {
         if (!quietly)
-            drive().showInstallFailed(why, downloadPage());
+            drive().showInstallFailed(why, whyNotOurs().isEmpty() ? downloadPage() : QUrl());
         co_return;
     }
     const AppcastItem item = *m_offered;
@@ -830,8 +853,9 @@ QCoro::Task<> UpdateEngine::installOffered()
     co_await std::move(ending);
     if (!m_offered || m_cancelInstall || m_endingWork)
         co_return;
-    if (const QString why = m_installer->whyInstallIsRefused(); !why.isEmpty()) {
-        drive().showInstallFailed(why, downloadPage());
+    if (const QString why = whyNotOurs().isEmpty() ? m_installer->whyInstallIsRefused() : whyNotOurs();
+        !why.isEmpty()) {
+        drive().showInstallFailed(why, whyNotOurs().isEmpty() ? downloadPage() : QUrl());
         co_return;
     }
     const AppcastItem item = *m_offered;

@@ -9,6 +9,7 @@
 #include "KeyList.h"
 #include "PromptQmlType.h"
 #include "SystemIdentity.h"
+#include "UpdateManager.h"
 #include "UpdatePromptDriver.h"
 
 #include <functional>
@@ -131,6 +132,9 @@ private:
     bool isSignedBuild() const { return !m_options.publicKey.isEmpty() || m_keyList.has_value(); }
     // What the stamps of accepted feeds are kept under: the build's key, or its built-in key list.
     QByteArray trustIdentity() const;
+    // Where updates come from when another program makes them (Flatpak, Snap, the system's
+    // packages); empty when they are this facility's.
+    QString whyNotOurs() const;
     // The key lists accepted since the built-in one, walked again from it: a kept list is trusted
     // only through the chain of root signatures that leads to it, never for being kept.
     void loadKeptKeyLists();
@@ -226,4 +230,5 @@ private:
     QDateTime m_verifiedUntil;
     std::optional<AppcastItem> m_stagedItem;
     std::optional<KeyList> m_keyList; // the newest the installation trusts, in a build with one
+    std::optional<UpdateManager> m_updateManager; // asked at the first check that reads a feed
 };

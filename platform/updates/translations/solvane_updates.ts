@@ -752,6 +752,18 @@
         <source>The update could not be prepared in %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 is a Flatpak: its updates come through Flatpak, from your software center or with flatpak update.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is a Snap: its updates come through Snap, which installs them by itself (snap refresh).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was installed with the system&apos;s package manager: its updates come through the system&apos;s software updates.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>UpdateServer</name>

@@ -754,6 +754,18 @@
         <source>The update could not be prepared in %1: %2</source>
         <translation>Das Update konnte nicht in %1 vorbereitet werden: %2</translation>
     </message>
+    <message>
+        <source>%1 is a Flatpak: its updates come through Flatpak, from your software center or with flatpak update.</source>
+        <translation>%1 ist ein Flatpak: Updates kommen über Flatpak, aus Ihrer Softwareverwaltung oder mit flatpak update.</translation>
+    </message>
+    <message>
+        <source>%1 is a Snap: its updates come through Snap, which installs them by itself (snap refresh).</source>
+        <translation>%1 ist ein Snap: Updates kommen über Snap, das sie selbst installiert (snap refresh).</translation>
+    </message>
+    <message>
+        <source>%1 was installed with the system&apos;s package manager: its updates come through the system&apos;s software updates.</source>
+        <translation>%1 wurde mit der Paketverwaltung des Systems installiert: Updates kommen über die Softwareaktualisierung des Systems.</translation>
+    </message>
 </context>
 <context>
     <name>UpdateServer</name>

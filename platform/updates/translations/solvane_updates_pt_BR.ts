@@ -754,6 +754,18 @@
         <source>The update could not be prepared in %1: %2</source>
         <translation>A atualização não pôde ser preparada em %1: %2</translation>
     </message>
+    <message>
+        <source>%1 is a Flatpak: its updates come through Flatpak, from your software center or with flatpak update.</source>
+        <translation>%1 é um Flatpak: suas atualizações vêm pelo Flatpak, na sua central de programas ou com flatpak update.</translation>
+    </message>
+    <message>
+        <source>%1 is a Snap: its updates come through Snap, which installs them by itself (snap refresh).</source>
+        <translation>%1 é um Snap: suas atualizações vêm pelo Snap, que as instala sozinho (snap refresh).</translation>
+    </message>
+    <message>
+        <source>%1 was installed with the system&apos;s package manager: its updates come through the system&apos;s software updates.</source>
+        <translation>%1 foi instalado pelo gerenciador de pacotes do sistema: suas atualizações vêm pelas atualizações de software do sistema.</translation>
+    </message>
 </context>
 <context>
     <name>UpdateServer</name>

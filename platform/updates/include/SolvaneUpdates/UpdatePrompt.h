@@ -34,7 +34,11 @@ class SOLVANE_UPDATES_EXPORT UpdatePrompt : public QObject
     Q_PROPERTY(QString newVersion READ newVersion NOTIFY changed)
     /*! The offered version's release notes: sanitised rich text, or empty. */
     Q_PROPERTY(QString releaseNotes READ releaseNotes NOTIFY changed)
-    /*! In UpToDate, CheckFailed and InstallFailed: what happened, in a sentence or two. */
+    /*!
+     * In UpToDate, CheckFailed and InstallFailed: what happened, in a sentence or two. In
+     * UpdateAvailable, where another program (Flatpak, Snap, the system's package manager) keeps this
+     * installation up to date: where its updates come from; nothing is downloaded then.
+     */
     Q_PROPERTY(QString message READ message NOTIFY changed)
     /*! The offered version is a critical update: it cannot be skipped. */
     Q_PROPERTY(bool critical READ critical NOTIFY changed)
@@ -166,6 +170,9 @@ private:
     // Offers `newVersion` to install by hand from `downloadPage`, where valid.
     void showManualUpdateAvailable(
         const QString &newVersion, const QString &releaseNotes, bool critical, const QUrl &downloadPage);
+    // Tells of `newVersion`, which another program installs: `whereUpdatesComeFrom` says which.
+    void showManagedUpdateAvailable(
+        const QString &newVersion, const QString &releaseNotes, bool critical, const QString &whereUpdatesComeFrom);
     // Replaces the offered version's notes once they have arrived.
     void setReleaseNotes(const QString &releaseNotes);
     // Shows a failed check, with `message`.

@@ -26,6 +26,8 @@ private slots:
     void mirrorsForARightToLeftLanguage();
     void speaksTheApplicationsLanguage_data();
     void speaksTheApplicationsLanguage();
+    void tellsWhereAnotherProgramsUpdatesComeFrom_data();
+    void tellsWhereAnotherProgramsUpdatesComeFrom();
 };
 
 // A check answered before the application has drawn anything (a fast server at start-up) must
@@ -266,6 +268,38 @@ void UpdateDialogsTest::speaksTheApplicationsLanguage()
 
     driver.showDownloading(3 * 512 * 1024, 4 * 1024 * 1024);
     QCOMPARE(text("updateMessage"), expected.at(6));
+}
+
+void UpdateDialogsTest::tellsWhereAnotherProgramsUpdatesComeFrom_data()
+{
+    QTest::addColumn<QColor>("seed");
+    QTest::newRow("the application's Controls style") << QColor();
+    QTest::newRow("Material 3") << QColor(0xFF673AB7);
+}
+
+// A version that Flatpak, Snap or the system's packages install: told of, with where it comes
+// from, and nothing to press but "later".
+void UpdateDialogsTest::tellsWhereAnotherProgramsUpdatesComeFrom()
+{
+    QFETCH(QColor, seed);
+    const std::unique_ptr<UpdatePrompt> owned(
+        UpdatePromptDriver::make(QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0")));
+    UpdateDialogs dialogs(owned.get(), seed);
+    const QString whereFrom = QStringLiteral("Solvane Demo is a Snap: its updates come through Snap.");
+    UpdatePromptDriver(owned.get()).showManagedUpdateAvailable(QStringLiteral("2.0.0"), QString(), false, whereFrom);
+    QQuickWindow *window = dialogs.window();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QQuickItem *message = findItem(window, "updateMessage");
+    QVERIFY(message);
+    QVERIFY2(
+        message->property("text").toString().endsWith(whereFrom), qPrintable(message->property("text").toString()));
+    for (const char *offer : { "installButton", "installOnQuitButton", "downloadPageButton" }) {
+        QQuickItem *button = findItem(window, offer);
+        QVERIFY2(!button || !button->isVisible(), offer);
+    }
+    QQuickItem *later = findItem(window, "laterButton");
+    QVERIFY(later && later->isVisible());
 }
 
 QTEST_MAIN(UpdateDialogsTest)

@@ -32,6 +32,9 @@ void putIn(UpdatePrompt &prompt, const QString &stage)
         UpdatePromptDriver(&prompt).showUpdateAvailable(QStringLiteral("2.0"), {}, true);
     else if (stage == u"offer by hand")
         UpdatePromptDriver(&prompt).showManualUpdateAvailable(QStringLiteral("2.0"), {}, false, page);
+    else if (stage == u"offer another program installs")
+        UpdatePromptDriver(&prompt).showManagedUpdateAvailable(
+            QStringLiteral("2.0"), {}, false, QStringLiteral("Its updates come through Flatpak."));
     else if (stage == u"downloading")
         UpdatePromptDriver(&prompt).showDownloading(10, 100);
     else if (stage == u"installing")
@@ -57,6 +60,10 @@ void UpdatePromptTest::answersAreTakenOnlyWhereTheyFit_data()
         { "hidden", "installUpdate", false, "" },
         { "offer", "installOnQuit", true, "installOnQuitRequested" },
         { "offer by hand", "installOnQuit", false, "" },
+        { "offer another program installs", "installUpdate", false, "" },
+        { "offer another program installs", "installOnQuit", false, "" },
+        { "offer another program installs", "openDownloadPage", false, "" },
+        { "offer another program installs", "remindMeLater", true, "" },
         { "offer", "skipThisVersion", true, "skipRequested" },
         { "critical offer", "skipThisVersion", false, "" },
         { "up to date", "skipThisVersion", false, "" },

@@ -109,6 +109,7 @@ private slots:
     void goesThroughTheDesktopsProxy();
     void checksOnlyForAChangedFeed();
     void eachFeedHasItsOwnNewestStamp();
+    void anInstallationAnotherProgramUpdatesIsOnlyTold();
 
 private:
     std::unique_ptr<UpdateEngine> makeEngine(bool showDialogs = false);
@@ -1918,6 +1919,44 @@ void UpdateEngineTest::checksOnlyForAChangedFeed()
     QCOMPARE(check(), QStringLiteral("update-available"));
     QCOMPARE(lastRequest(6).status, 200);
     QCOMPARE(m_engine->prompt()->newVersion(), QStringLiteral("3.0"));
+}
+
+// Inside a Snap (as inside a Flatpak, or for files of the system's packages) another program makes
+// the updates: a new version is told of with where it comes from, and nothing is downloaded.
+void UpdateEngineTest::anInstallationAnotherProgramUpdatesIsOnlyTold()
+{
+    const QString snap = m_folder->filePath(QStringLiteral("snap/solvane-demo/7"));
+    const QString root = snap + QStringLiteral("/opt/solvane-demo");
+    writeFolder(root, applicationFolder(QStringLiteral("1.0.0")));
+    qputenv("SNAP", snap.toLocal8Bit());
+    qputenv("SNAP_NAME", "solvane-demo");
+    const auto restore = qScopeGuard([] {
+        qunsetenv("SNAP");
+        qunsetenv("SNAP_NAME");
+    });
+    const QByteArray item = servedRelease(QStringLiteral("2.0"), m_key);
+    serveFeed(signFeed(appcast(item), { m_key }, m_clock->now(), m_clock->now().addDays(14)));
+    m_engine = makeEngine(false, root, m_key.publicKeyBase64);
+    m_engine->setFeedAddress(m_server->url(kFeedPath));
+    m_engine->checkNow(false);
+    waitForCheck();
+    UpdatePrompt *prompt = m_engine->prompt();
+    QTRY_COMPARE(prompt->stage(), UpdatePrompt::UpdateAvailable);
+    QCOMPARE(prompt->newVersion(), QStringLiteral("2.0"));
+    QVERIFY(prompt->manualInstall());
+    QVERIFY(!prompt->canOpenDownloadPage());
+    QVERIFY2(prompt->message().contains(QLatin1String("its updates come through Snap")), qPrintable(prompt->message()));
+
+    // Neither a person's answer nor automatic updates download it.
+    prompt->setAutomaticUpdates(true);
+    QVERIFY(!prompt->installUpdate());
+    QVERIFY(!prompt->installOnQuit());
+    m_engine->checkNow(true);
+    waitForCheck();
+    QTest::qWait(300);
+    QVERIFY(!m_server->requests().contains(QStringLiteral("/app-2.0.tar.gz")));
+    QCOMPARE(m_engine->stagedVersion(), QString());
+    QCOMPARE(runProgram(QDir(root).filePath(QStringLiteral("solvane-demo"))), QStringLiteral("solvane-demo 1.0.0"));
 }
 
 QTEST_MAIN(UpdateEngineTest)
