@@ -141,7 +141,7 @@ public:
 
         /*!
          * The publisher's key list that this build trusts, in place of publicKey: the document
-         * \c{solvane-release key-list} made (keys/N.json), signed by its root keys. Its root keys
+         * <tt>solvane-release key-list</tt> made (keys/N.json), signed by its root keys. Its root keys
          * are what the build pins; at every check the installation asks for the publisher's next
          * list (keys/N+1.json beside the feed) and follows each, signed by a threshold of the root
          * keys before it and of its own. The feed must then be signed by the list's
