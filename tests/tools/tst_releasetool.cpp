@@ -1132,7 +1132,7 @@ void ReleaseToolTest::refusesCommandLinesItDoesNotUnderstand_data()
         << QStringList { "appcast does not take --from (an option of delta, key-list new)" } << false;
     QTest::newRow("keygen given --appcast")
         << QStringList { "keygen", "--private-key", "{folder}/new.key", "--appcast", "{feed}" }
-        << QStringList { "keygen does not take --appcast (an option of appcast, announce, refresh, timestamp)" }
+        << QStringList { "keygen does not take --appcast (an option of appcast, announce, refresh, timestamp, metainfo)" }
         << false;
     QTest::newRow("sign given --valid-for")
         << QStringList { "sign", "--private-key", "{key}", "--valid-for=3", "{archive}" }

@@ -1,0 +1,226 @@
+#include "ReleaseFixture.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+// solvane-release metainfo as a publisher runs it: the releases of a feed the tool published, in
+// the application's AppStream metadata, as appstreamcli reads them.
+class AppStreamReleasesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void listsTheReleasesInstallationsAreOffered();
+    void addsTheReleasesWhereTheMetadataHasNone();
+    void refusesWhatItCannotListTruly_data();
+    void refusesWhatItCannotListTruly();
+
+private:
+    struct Run
+    {
+        int exitCode;
+        QString errors;
+        QString output;
+    };
+    Run run(const QStringList &arguments) const;
+    // Publishes the release of `version` as the tool does, its archive in the folder of archives.
+    void publish(const QString &version, const QStringList &extra = {});
+    Run listReleases() const;
+    // The releases as appstreamcli sees them: "version date urgency type", newest first.
+    QStringList validatedReleases() const;
+    QByteArray read(const QString &path) const;
+    void write(const QString &path, const QByteArray &bytes) const;
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_key;
+    QString m_feed;
+    QString m_archives;
+    QString m_metainfo;
+};
+
+void AppStreamReleasesTest::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_key = m_folder->filePath(QStringLiteral("release.key"));
+    m_feed = m_folder->filePath(QStringLiteral("appcast.xml"));
+    m_archives = m_folder->filePath(QStringLiteral("dist"));
+    m_metainfo = m_folder->filePath(QStringLiteral("invalid.solvane.demo.metainfo.xml"));
+    QVERIFY(QDir().mkpath(m_archives));
+    QVERIFY(QFile::copy(QStringLiteral(DEMO_METAINFO), m_metainfo));
+    QVERIFY(QFile::setPermissions(m_metainfo, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    QCOMPARE(run({ QStringLiteral("keygen"), QStringLiteral("--private-key"), m_key }).exitCode, 0);
+}
+
+AppStreamReleasesTest::Run AppStreamReleasesTest::run(const QStringList &arguments) const
+{
+    QProcess tool;
+    tool.start(QStringLiteral(RELEASE_TOOL), arguments);
+    if (!tool.waitForFinished(20000))
+        return { -1, QStringLiteral("did not finish"), {} };
+    return { tool.exitCode(), QString::fromUtf8(tool.readAllStandardError()),
+        QString::fromUtf8(tool.readAllStandardOutput()) };
+}
+
+void AppStreamReleasesTest::publish(const QString &version, const QStringList &extra)
+{
+    const QString name = QStringLiteral("app-%1.tar.gz").arg(version);
+    write(m_archives + QLatin1Char('/') + name, makeTarGz(applicationFolder(version)));
+    const Run published = run(QStringList { QStringLiteral("appcast"), QStringLiteral("--private-key"), m_key,
+                                  QStringLiteral("--appcast"), m_feed, QStringLiteral("--release-version"), version,
+                                  QStringLiteral("--url"), QStringLiteral("https://updates.example.org/") + name }
+        + extra + QStringList { m_archives + QLatin1Char('/') + name });
+    QVERIFY2(published.exitCode == 0, qPrintable(published.errors));
+}
+
+AppStreamReleasesTest::Run AppStreamReleasesTest::listReleases() const
+{
+    return run({ QStringLiteral("metainfo"), QStringLiteral("--appcast"), m_feed, QStringLiteral("--archives"),
+        m_archives, m_metainfo });
+}
+
+QStringList AppStreamReleasesTest::validatedReleases() const
+{
+    QProcess validator;
+    validator.start(
+        QStringLiteral("appstreamcli"), { QStringLiteral("validate"), QStringLiteral("--no-net"), m_metainfo });
+    if (!validator.waitForFinished(30000) || validator.exitCode() != 0)
+        return { QStringLiteral("appstreamcli refused it: ") + QString::fromUtf8(validator.readAll()) };
+    QStringList releases;
+    QXmlStreamReader reader(read(m_metainfo));
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != u"release")
+            continue;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        const auto value = [&](const char *name) { return attributes.value(QString::fromLatin1(name)).toString(); };
+        releases << QStringLiteral("%1 %2 %3 %4")
+                        .arg(value("version"), value("date"), value("urgency"), value("type"))
+                        .simplified();
+    }
+    return releases;
+}
+
+QByteArray AppStreamReleasesTest::read(const QString &path) const
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void AppStreamReleasesTest::write(const QString &path, const QByteArray &bytes) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("%s cannot be written", qPrintable(path));
+}
+
+// Newest first in AppStream's order, each with its date, urgency and archive; what is not for
+// every Linux installation is left out; the rest of the metadata stays as it was.
+void AppStreamReleasesTest::listsTheReleasesInstallationsAreOffered()
+{
+    const QByteArray before = read(m_metainfo);
+    publish(QStringLiteral("1.0.0"));
+    publish(QStringLiteral("1.1.0rc1"));
+    publish(QStringLiteral("1.1.0"),
+        { QStringLiteral("--critical"), QStringLiteral("--link"), QStringLiteral("https://example.org/1.1") });
+    publish(QStringLiteral("1.2.0b1"), { QStringLiteral("--channel"), QStringLiteral("beta") });
+    publish(QStringLiteral("1.1.1"), { QStringLiteral("--os"), QStringLiteral("windows") });
+    const Run announced = run({ QStringLiteral("announce"), QStringLiteral("--private-key"), m_key,
+        QStringLiteral("--appcast"), m_feed, QStringLiteral("--release-version"), QStringLiteral("2.0.0"),
+        QStringLiteral("--link"), QStringLiteral("https://example.org/2.0") });
+    QVERIFY2(announced.exitCode == 0, qPrintable(announced.errors));
+
+    const Run listed = listReleases();
+    QVERIFY2(listed.exitCode == 0, qPrintable(listed.errors));
+    QVERIFY2(listed.output.contains(QStringLiteral("lists 4 releases, the newest 2.0.0")), qPrintable(listed.output));
+    const QString today = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
+    QCOMPARE(validatedReleases(),
+        QStringList({ QStringLiteral("2.0.0 ") + today, QStringLiteral("1.1.0 %1 critical").arg(today),
+            QStringLiteral("1.1.0~rc1 %1 development").arg(today), QStringLiteral("1.0.0 ") + today }));
+
+    const QByteArray after = read(m_metainfo);
+    const QRegularExpression releases(
+        QStringLiteral("<releases>.*</releases>"), QRegularExpression::DotMatchesEverythingOption);
+    QCOMPARE(QString::fromUtf8(after).remove(releases), QString::fromUtf8(before).remove(releases));
+    // Each archive as published: its address, size and SHA-256; the announcement has none.
+    for (const QString &version : { QStringLiteral("1.0.0"), QStringLiteral("1.1.0rc1"), QStringLiteral("1.1.0") }) {
+        const QByteArray archive = read(m_archives + QStringLiteral("/app-%1.tar.gz").arg(version));
+        const QString artifact = QStringLiteral("<location>https://updates.example.org/app-%1.tar.gz</location>\\s*"
+                                                "<checksum type=\"sha256\">%2</checksum>\\s*"
+                                                "<size type=\"download\">%3</size>")
+                                     .arg(QRegularExpression::escape(version),
+                                         QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex())
+                                     .arg(archive.size());
+        QVERIFY2(QString::fromUtf8(after).contains(QRegularExpression(artifact)), qPrintable(version));
+    }
+    QCOMPARE(after.count("<artifact "), 3);
+    QVERIFY(after.contains("<url type=\"details\">https://example.org/2.0</url>"));
+    QVERIFY(!after.contains("1.2.0") && !after.contains("1.1.1"));
+
+    // Run again, it writes the same: the releases are replaced, never added twice.
+    QCOMPARE(listReleases().exitCode, 0);
+    QCOMPARE(read(m_metainfo), after);
+}
+
+void AppStreamReleasesTest::addsTheReleasesWhereTheMetadataHasNone()
+{
+    QByteArray metainfo = read(m_metainfo);
+    metainfo.replace(QRegularExpression(
+                         QStringLiteral("\\s*<releases>.*</releases>"), QRegularExpression::DotMatchesEverythingOption)
+                         .match(QString::fromUtf8(metainfo))
+                         .captured()
+                         .toUtf8(),
+        "");
+    QVERIFY(!metainfo.contains("<releases"));
+    write(m_metainfo, metainfo);
+    publish(QStringLiteral("1.0.0"));
+    const Run listed = listReleases();
+    QVERIFY2(listed.exitCode == 0, qPrintable(listed.errors));
+    const QString today = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
+    QCOMPARE(validatedReleases(), QStringList { QStringLiteral("1.0.0 ") + today });
+}
+
+void AppStreamReleasesTest::refusesWhatItCannotListTruly_data()
+{
+    QTest::addColumn<QByteArray>("change");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("an archive missing") << QByteArray("remove archive") << "app-1.0.0.tar.gz";
+    QTest::newRow("an archive not the one published")
+        << QByteArray("grow archive") << "is not the archive published for";
+    QTest::newRow("metadata of no component")
+        << QByteArray("<!-- -->\n<application/>") << "its root element is not <component>";
+    QTest::newRow("a document type declared")
+        << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE component [<!ENTITY x \"y\">]>\n<component>&x;</component>")
+        << "declares a document type";
+    QTest::newRow("not UTF-8") << QByteArray("<component>\xff</component>") << "is not UTF-8";
+    QTest::newRow("not well-formed") << QByteArray("<component><releases></component>") << "is not well-formed XML";
+}
+
+// Nothing is written where the releases cannot be listed as they are published.
+void AppStreamReleasesTest::refusesWhatItCannotListTruly()
+{
+    QFETCH(QByteArray, change);
+    QFETCH(QString, refusal);
+    publish(QStringLiteral("1.0.0"));
+    const QString archive = m_archives + QStringLiteral("/app-1.0.0.tar.gz");
+    if (change == "remove archive")
+        QVERIFY(QFile::remove(archive));
+    else if (change == "grow archive")
+        write(archive, read(archive) + "x");
+    else
+        write(m_metainfo, change);
+    const QByteArray before = read(m_metainfo);
+    const Run listed = listReleases();
+    QCOMPARE(listed.exitCode, 1);
+    QVERIFY2(listed.errors.contains(refusal), qPrintable(listed.errors));
+    QCOMPARE(read(m_metainfo), before);
+}
+
+QTEST_GUILESS_MAIN(AppStreamReleasesTest)
+#include "tst_appstreamreleases.moc"
