@@ -3,8 +3,8 @@
 # compositor's socket but not the Wayland client libraries, of the release CODENAME (bookworm,
 # trixie). A headless weston (pixman renderer, its screenshooter on) and an Xvfb run outside; the
 # program inside is started as a desktop starts it, with no QT_QPA_PLATFORM, so Qt chooses:
-#  1. a Wayland desktop (the desktop base plus libwayland-client0, -cursor0, -egl1; a copy kept
-#     beside the base) with WAYLAND_DISPLAY and DISPLAY: a Wayland client, its update dialog a
+#  1. a Wayland desktop (the desktop base plus libwayland-client0, -cursor0, -egl1 and xkb-data;
+#     a copy kept beside the base) with WAYLAND_DISPLAY and DISPLAY: a Wayland client, its update dialog a
 #     child of the page (tst_wayland_window: its requests, its libraries, a screenshot), for a
 #     loopback feed in its own network namespace that offers NEXT_VERSION;
 #  2. the same desktop with DISPLAY alone: X11, with no Wayland plugin loaded;
@@ -23,7 +23,11 @@ fail() {
 port=${BASH_REMATCH[1]}
 base=$build/debian-desktop-base-$codename
 root=$build/debian-wayland-desktop-$codename
-"$here/debian_desktop_base.sh" "$codename" "$root" --from "$base" libwayland-client0 libwayland-cursor0 libwayland-egl1
+# What a Wayland desktop has beyond the X11 one: the client libraries, and the keyboard layouts
+# (xkb-data), which an X11 client reads from the X server and a Wayland one from its own
+# libxkbcommon's data.
+"$here/debian_desktop_base.sh" "$codename" "$root" --from "$base" libwayland-client0 libwayland-cursor0 libwayland-egl1 \
+  xkb-data
 triplet_lib=usr/lib/x86_64-linux-gnu
 [ ! -e "$base/$triplet_lib/libwayland-cursor.so.0" ] ||
   fail "the desktop base $base has libwayland-cursor, so it cannot show the fallback to X11"

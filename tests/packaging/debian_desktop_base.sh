@@ -24,7 +24,8 @@ desktop_base=(
   libfontconfig1 libfreetype6 fonts-dejavu-core
   libdbus-1-3 libglib2.0-0
 )
-if [ ! -f "$root/.desktop-base" ]; then
+# The marker names the packages added, so that a copy made with others is made again.
+if [ ! -f "$root/.desktop-base" ] || [ "$(cat "$root/.desktop-base")" != "${added[*]}" ]; then
   rm -rf "$root"
   if [ -n "$from" ]; then
     "$0" "$codename" "$from"
@@ -47,5 +48,5 @@ if [ ! -f "$root/.desktop-base" ]; then
       exit 1
     fi
   done
-  touch "$root/.desktop-base"
+  printf '%s' "${added[*]}" >"$root/.desktop-base"
 fi

@@ -28,7 +28,8 @@ private:
 
 namespace {
 
-// The toplevels the program made, by its own requests: each one's last title and parent.
+// The toplevels the program made, by its own requests: each one's last title and parent (libwayland
+// 1.21 names objects interface@id, later ones interface#id).
 struct Toplevels
 {
     QMap<QString, QString> titles;
@@ -39,8 +40,8 @@ struct Toplevels
 
 Toplevels readToplevels(const QString &logPath)
 {
-    static const QRegularExpression title(QStringLiteral(R"re(-> (xdg_toplevel@\d+)\.set_title\("(.*)"\))re"));
-    static const QRegularExpression parent(QStringLiteral(R"re(-> (xdg_toplevel@\d+)\.set_parent\((\S*)\))re"));
+    static const QRegularExpression title(QStringLiteral(R"re(-> (xdg_toplevel[@#]\d+)\.set_title\("(.*)"\))re"));
+    static const QRegularExpression parent(QStringLiteral(R"re(-> (xdg_toplevel[@#]\d+)\.set_parent\((\S*)\))re"));
     Toplevels toplevels;
     QFile log(logPath);
     if (!log.open(QIODevice::ReadOnly))
