@@ -34,6 +34,7 @@ struct Toplevels
 {
     QMap<QString, QString> titles;
     QMap<QString, QString> parents;
+    QMap<QString, QString> appIds;
 
     QString named(const QString &title) const { return titles.key(title); }
 };
@@ -42,6 +43,7 @@ Toplevels readToplevels(const QString &logPath)
 {
     static const QRegularExpression title(QStringLiteral(R"re(-> (xdg_toplevel[@#]\d+)\.set_title\("(.*)"\))re"));
     static const QRegularExpression parent(QStringLiteral(R"re(-> (xdg_toplevel[@#]\d+)\.set_parent\((\S*)\))re"));
+    static const QRegularExpression appId(QStringLiteral(R"re(-> (xdg_toplevel[@#]\d+)\.set_app_id\("(.*)"\))re"));
     Toplevels toplevels;
     QFile log(logPath);
     if (!log.open(QIODevice::ReadOnly))
@@ -52,6 +54,8 @@ Toplevels readToplevels(const QString &logPath)
             toplevels.titles.insert(match.captured(1), match.captured(2));
         else if (const auto match = parent.match(line); match.hasMatch())
             toplevels.parents.insert(match.captured(1), match.captured(2));
+        else if (const auto match = appId.match(line); match.hasMatch())
+            toplevels.appIds.insert(match.captured(1), match.captured(2));
     }
     return toplevels;
 }
@@ -115,12 +119,16 @@ void WaylandWindowTest::showsThePageAndTheUpdateDialogAsWaylandWindows()
     const QString page = QStringLiteral("Solvane Demo");
     const QString dialog = QStringLiteral("Software Update");
     Toplevels toplevels;
-    QTRY_VERIFY2_WITH_TIMEOUT((toplevels = readToplevels(logPath),
-                                  !toplevels.named(page).isEmpty() && !toplevels.named(dialog).isEmpty()),
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        (toplevels = readToplevels(logPath), !toplevels.named(page).isEmpty() && !toplevels.named(dialog).isEmpty()),
         qPrintable(QStringLiteral("the program made no Wayland toplevels titled \"%1\" and \"%2\" (see %3)")
                        .arg(page, dialog, logPath)),
         30000);
     QCOMPARE(toplevels.parents.value(toplevels.named(dialog)), toplevels.named(page));
+    // Wayland has no window icon: the compositor takes the icon and name from the desktop entry
+    // its app_id names (packaging/solvane-demo.desktop).
+    QCOMPARE(toplevels.appIds.value(toplevels.named(page)), QStringLiteral("solvane-demo"));
+    QCOMPARE(toplevels.appIds.value(toplevels.named(dialog)), QStringLiteral("solvane-demo"));
 
     // Its process runs on the bundle's Wayland plugin and has not loaded the X11 one.
     const QString pid = readFile(pidPath);
@@ -150,8 +158,7 @@ void WaylandWindowTest::showsThePageAndTheUpdateDialogAsWaylandWindows()
     const QString saved = qEnvironmentVariable("SOLVANE_SCREENSHOT", QStringLiteral("wayland-window.png"));
     shot.save(saved);
     qInfo("screenshot %s: page %lld px, dialog %lld px, its button %lld px", qPrintable(saved),
-        static_cast<long long>(pagePixels), static_cast<long long>(dialogPixels),
-        static_cast<long long>(buttonPixels));
+        static_cast<long long>(pagePixels), static_cast<long long>(dialogPixels), static_cast<long long>(buttonPixels));
     QVERIFY2(pagePixels >= 30000, "the screenshot shows no page");
     QVERIFY2(dialogPixels >= 60000, "the screenshot shows no update dialog");
     QVERIFY2(buttonPixels >= 2000, "the update dialog offers no update (no filled button)");
