@@ -54,7 +54,8 @@ FEED
 # it is gone after ten minutes whatever happens here.
 socket=wayland-solvane-$codename
 renderer=--use-pixman
-weston --help 2>&1 | grep -q -- '--renderer' && renderer=--renderer=pixman
+weston_help=$(weston --help 2>&1 || true)
+[[ $weston_help == *--renderer* ]] && renderer=--renderer=pixman
 XDG_RUNTIME_DIR=$work/runtime timeout 600 weston --backend=headless-backend.so "$renderer" --debug \
   --socket="$socket" --width=1280 --height=900 --idle-time=0 >"$work/weston.log" 2>&1 &
 compositor=$!
@@ -85,7 +86,8 @@ LAUNCH
 }
 
 echo "== 1. a Wayland desktop with XWayland's DISPLAY too: a Wayland client"
-write_launcher "$work/wayland-launcher.sh" "$root" 'DISPLAY="$DISPLAY"' WAYLAND_DISPLAY="$socket" WAYLAND_DEBUG=client
+write_launcher "$work/wayland-launcher.sh" "$root" 'DISPLAY="$DISPLAY"' WAYLAND_DISPLAY="$socket" XDG_SESSION_TYPE=wayland \
+  WAYLAND_DEBUG=client
 SOLVANE_APP_LAUNCHER=$work/wayland-launcher.sh SOLVANE_APP_LOG=$work/wayland-launcher.sh.log \
   SOLVANE_APP_PID_FILE=$work/wayland-launcher.sh.pid SOLVANE_SCREENSHOT=$work/wayland-$codename.png \
   XDG_RUNTIME_DIR=$work/runtime WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=offscreen \
