@@ -8,6 +8,7 @@ The application's update feed is served on loopback, as the build names it, so t
 figures include the start-up update configuration and its check.
 
 Run: xvfb-run -a -s "-screen 0 1280x900x24" benchmarks/startup.py build/release [runs] [NAME=PROGRAM ...]
+(on X11; QT_QPA_PLATFORM set outside names another platform, and set empty leaves the choice to Qt)
 Each NAME=PROGRAM (another build of the application, say) is measured in the same runs and
 reported against the stock page too.
 """
@@ -74,7 +75,10 @@ def first_frame(executable, environment):
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build/release"
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 9
-    environment = dict(os.environ, QSG_RENDER_TIMING="1", QT_QPA_PLATFORM="xcb")
+    # X11 unless the caller names a platform (QT_QPA_PLATFORM= leaves the choice to Qt, as a
+    # desktop's launcher does; wayland with WAYLAND_DISPLAY measures a Wayland session).
+    environment = dict(os.environ, QSG_RENDER_TIMING="1")
+    environment.setdefault("QT_QPA_PLATFORM", "xcb")
     environment.setdefault("XDG_RUNTIME_DIR", "/tmp")
     # A home of its own, so the application's remembered state does not change its start.
     environment["HOME"] = os.path.abspath(os.path.join(build, "benchmark-home"))

@@ -18,11 +18,17 @@
 # step, since no installation would take an update from or to it.
 #
 # The desktop base the folder relies on, and so leaves out: glibc and the compiler's runtime; the
-# X11/xcb core; Mesa/GLVND with what Mesa's packages link; fontconfig and freetype with what they
-# load; D-Bus and GLib. A copy of one of those in the folder would be loaded before the system's
-# own, older than the system's drivers built against it. Everything else Qt's xcb plugin links is
-# carried, although a desktop with Qt has it: the xcb utility libraries, libSM/libICE, and
-# libxkbcommon with libxkbcommon-x11, which must come from one build.
+# X11/xcb core; Mesa/GLVND with what Mesa's packages link; the Wayland client libraries
+# (libwayland-client, -cursor, -egl), which belong with the compositor and Mesa's EGL; fontconfig
+# and freetype with what they load; D-Bus and GLib. A copy of one of those in the folder would be
+# loaded before the system's own, older than the system's drivers built against it. Everything
+# else Qt's xcb and Wayland plugins link is carried, although a desktop with Qt has it: the xcb
+# utility libraries, libSM/libICE, libxkbcommon with libxkbcommon-x11, which must come from one
+# build, and Qt's Wayland client libraries.
+#
+# Qt picks the platform itself: Wayland first where WAYLAND_DISPLAY or XDG_SESSION_TYPE=wayland
+# says a compositor runs, then X11; X11 alone otherwise, without loading the Wayland plugins. A
+# desktop without the Wayland client libraries fails to load the Wayland plugin and gets X11.
 #
 # The QML modules are found, not listed: at install time Qt's qmlimportscanner reads the QML files
 # below the target's source folder, with Qt's QML folder and the build's own QML output as import
@@ -32,9 +38,11 @@
 # source or build folder) are left to its own install rules; a module found anywhere else stops
 # the install, and imports found nowhere (such as the styles of other systems that
 # QtQuick.Controls names) are listed and left out. What is loaded by name at run time is beyond any scan, hence the defaults,
-# which cover the library's dialogs and a Qt Quick or Qt Widgets program on X11 with TLS:
-#   QT_PLUGINS  platforms/libqxcb.so, the GLX and EGL integrations, compose input, the OpenSSL and
-#               certificate-only TLS backends (plugin paths below Qt's plugin folder, added to these)
+# which cover the library's dialogs and a Qt Quick or Qt Widgets program on X11 and Wayland with TLS:
+#   QT_PLUGINS  platforms/libqxcb.so, the GLX and EGL integrations, the Wayland platforms
+#               (wayland-egl and wayland) with the xdg-shell, the Bradient decorations and the EGL
+#               buffer integration, compose input, the OpenSSL and certificate-only TLS backends
+#               (plugin paths below Qt's plugin folder, added to these)
 #   QML_MODULES QtQuick QtQuick/Templates QtQuick/Window QtQuick/Layouts QtQml/WorkerScript, and
 #               QtQuick/Controls with its Basic and Fusion styles (the dialogs of an application
 #               that asks for no Material 3 seed colour) (folders below Qt's QML folder, added to
@@ -156,13 +164,17 @@ ${_entries}
   set(_qt_qml "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_QML}")
 
   set(_plugins platforms/libqxcb.so xcbglintegrations/libqxcb-glx-integration.so
-    xcbglintegrations/libqxcb-egl-integration.so platforminputcontexts/libcomposeplatforminputcontextplugin.so
+    xcbglintegrations/libqxcb-egl-integration.so platforms/libqwayland-egl.so platforms/libqwayland-generic.so
+    wayland-shell-integration/libxdg-shell.so wayland-decoration-client/libbradient.so
+    wayland-graphics-integration-client/libqt-plugin-wayland-egl.so
+    platforminputcontexts/libcomposeplatforminputcontextplugin.so
     tls/libqopensslbackend.so tls/libqcertonlybackend.so ${arg_QT_PLUGINS})
   list(REMOVE_DUPLICATES _plugins)
   set(_plugin_files "")
   foreach(plugin IN LISTS _plugins)
     if(NOT EXISTS "${_qt_plugins}/${plugin}")
-      message(FATAL_ERROR "The update bundle needs the Qt plugin ${_qt_plugins}/${plugin}; install it")
+      message(FATAL_ERROR "The update bundle needs the Qt plugin ${_qt_plugins}/${plugin}; install it (Debian: "
+                          "qt6-qpa-plugins for xcb, qt6-wayland for the Wayland plugins)")
     endif()
     get_filename_component(_dir "${plugin}" DIRECTORY)
     _solvane_bundle_require_inside(${target} "${_qt_plugins}" "${_qt_plugins}/${plugin}")
