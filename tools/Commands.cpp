@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "AptCommands.h"
 #include "CommandActions.h"
 #include "KeyListCommands.h"
 
@@ -270,7 +271,7 @@ QList<Command> makeCommands()
                            "--output myapp-1.0.0-to-1.1.0.delta"),
             runDelta },
     };
-    return releaseWork + keyListCommands();
+    return releaseWork + keyListCommands() + aptCommands();
 }
 
 } // namespace
