@@ -159,9 +159,9 @@ QList<Command> aptCommands()
             { signingHome(), repositoryFolder(QStringLiteral("The repository's folder, as it is published.")),
                 validFor(), origin() },
             { QStringLiteral("gpg-home"), QStringLiteral("repository") },
-            { { QStringLiteral("PACKAGE"), QStringLiteral("A .deb to publish; one or more."), true } },
+            { { QStringLiteral("PACKAGE..."), QStringLiteral("The .deb files to publish, one or more."), true } },
             QStringLiteral("solvane-release apt publish --gpg-home apt-key --repository dist/apt "
-                           "solvane-demo_1.1.0_amd64.deb"),
+                           "myapp_1.1.0_amd64.deb"),
             runAptPublish },
         { QStringLiteral("apt refresh"), QStringLiteral("sign the apt repository again before it expires"),
             QStringLiteral("Indexes the packages of the apt repository in DIR again and signs a new Release file: a "

@@ -88,10 +88,8 @@ ProgramRun runChecked(
 {
     ProgramRun run = runProgram(program, arguments, workingFolder);
     if (run.exitCode != 0)
-        throw UpdateError(
-            QStringLiteral("%1 failed %2: %3")
-                .arg(QLatin1String(program.name), what,
-                    QString::fromUtf8(run.errors.trimmed()).replace(QLatin1Char('\n'), QLatin1String("; "))));
+        throw UpdateError(QStringLiteral("%1 failed %2: %3")
+                              .arg(QLatin1String(program.name), what, QString::fromUtf8(run.errors).simplified()));
     return run;
 }
 
@@ -227,9 +225,8 @@ PackageIdentity packageIdentity(const QString &path)
         { QStringLiteral("--show"), QStringLiteral("--showformat=${Package}\\n${Version}\\n${Architecture}\\n"),
             QStringLiteral("--"), path });
     if (show.exitCode != 0)
-        throw UpdateError(
-            QStringLiteral("%1 is not a package dpkg reads: %2")
-                .arg(path, QString::fromUtf8(show.errors.trimmed()).replace(QLatin1Char('\n'), QLatin1String("; "))));
+        throw UpdateError(QStringLiteral("%1 is not a package dpkg reads: %2")
+                              .arg(path, QString::fromUtf8(show.errors).simplified()));
     const QStringList fields = QString::fromUtf8(show.output).split(QLatin1Char('\n'));
     PackageIdentity identity { fields.value(0), fields.value(1), fields.value(2) };
     if (fields.size() != 4 || !fields.value(3).isEmpty() || !kPackageName.match(identity.name).hasMatch()
