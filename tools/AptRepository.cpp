@@ -345,13 +345,19 @@ QString makeAptSigningKey(const QString &gpgHome, const QString &name, int years
                 QStringLiteral("%1 is not empty: give a new folder for the repository's key").arg(gpgHome));
     }
     checkPrivateFolder(gpgHome);
-    AgentStop stop { gpgHome };
-    runChecked(kGpg,
-        gpgArguments(gpgHome,
-            { QStringLiteral("--passphrase"), QString(), QStringLiteral("--quick-generate-key"), name,
-                QStringLiteral("ed25519"), QStringLiteral("sign"), QStringLiteral("%1y").arg(years) }),
-        QStringLiteral("to make the key in %1").arg(gpgHome));
-    return theSigningKey(gpgHome);
+    try {
+        AgentStop stop { gpgHome };
+        runChecked(kGpg,
+            gpgArguments(gpgHome,
+                { QStringLiteral("--passphrase"), QString(), QStringLiteral("--quick-generate-key"), name,
+                    QStringLiteral("ed25519"), QStringLiteral("sign"), QStringLiteral("%1y").arg(years) }),
+            QStringLiteral("to make the key in %1").arg(gpgHome));
+        return theSigningKey(gpgHome);
+    } catch (const UpdateError &) {
+        // A home half made would be refused as not empty by the next try.
+        QDir(gpgHome).removeRecursively();
+        throw;
+    }
 }
 
 QString aptSigningKeyFingerprint(const QString &gpgHome)
