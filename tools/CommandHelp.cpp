@@ -139,8 +139,8 @@ QString toolHelp()
 {
     return QStringLiteral("Usage: solvane-release COMMAND [OPTION]... [ARGUMENT]...\n"
                           "       solvane-release --help | --version\n\n")
-        + paragraph(QStringLiteral("Keys, signatures, signed appcasts and delta updates: what a publisher needs to "
-                                   "ship signed updates of the application."))
+        + paragraph(QStringLiteral("Keys, signatures, signed appcasts, delta updates and the apt repository: what a "
+                                   "publisher needs to ship signed updates of the application."))
         + QLatin1Char('\n') + commandList() + QStringLiteral("\nOptions:\n")
         + entry(QStringLiteral("-h, --help"), QStringLiteral("Shows this help."), kCommandColumn)
         + entry(QStringLiteral("--version"), QStringLiteral("Prints the version of solvane-release."), kCommandColumn)

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "AppStreamCommands.h"
+#include "AptCommands.h"
 #include "CommandActions.h"
 #include "KeyListCommands.h"
 
@@ -271,7 +272,7 @@ QList<Command> makeCommands()
                            "--output myapp-1.0.0-to-1.1.0.delta"),
             runDelta },
     };
-    return releaseWork + keyListCommands() + appStreamCommands();
+    return releaseWork + keyListCommands() + aptCommands() + appStreamCommands();
 }
 
 } // namespace

@@ -24,9 +24,9 @@ sed 's/^set(CPACK_SOLVANE_DEMO_BUILD .*/set(CPACK_SOLVANE_DEMO_BUILD "ON")/' "$b
 deb=$(ls "$work"/*.deb)
 echo "package: $(basename "$deb")"
 
-# lintian: no error. A third-party package may install under /opt; that tag aside.
-lintian --fail-on error --suppress-tags dir-or-file-in-opt "$deb" | tee "$work/lintian.txt" ||
-  fail "lintian reports errors"
+# lintian: no error or warning. A third-party package may install under /opt; that tag aside.
+lintian --fail-on error,warning --suppress-tags dir-or-file-in-opt "$deb" | tee "$work/lintian.txt" ||
+  fail "lintian reports errors or warnings"
 
 # What dpkg-shlibdeps cannot see is in Depends.
 depends=$(dpkg-deb -f "$deb" Depends)

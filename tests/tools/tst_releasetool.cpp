@@ -1061,7 +1061,8 @@ namespace {
 const QStringList kCommands { QStringLiteral("keygen"), QStringLiteral("public-key"), QStringLiteral("sign"),
     QStringLiteral("appcast"), QStringLiteral("refresh"), QStringLiteral("timestamp"), QStringLiteral("delta"),
     QStringLiteral("key-list new"), QStringLiteral("key-list sign"), QStringLiteral("key-list combine"),
-    QStringLiteral("key-list check") };
+    QStringLiteral("key-list check"), QStringLiteral("apt keygen"), QStringLiteral("apt keyring"),
+    QStringLiteral("apt publish"), QStringLiteral("apt refresh") };
 
 // A command's words as typed: "key-list new" is two.
 QStringList typed(const QString &command, const QStringList &then)
@@ -1132,12 +1133,13 @@ void ReleaseToolTest::refusesCommandLinesItDoesNotUnderstand_data()
         << QStringList { "appcast does not take --from (an option of delta, key-list new)" } << false;
     QTest::newRow("keygen given --appcast")
         << QStringList { "keygen", "--private-key", "{folder}/new.key", "--appcast", "{feed}" }
-        << QStringList { "keygen does not take --appcast (an option of appcast, announce, refresh, timestamp, metainfo)" }
+        << QStringList { "keygen does not take --appcast (an option of appcast, announce, refresh, timestamp, "
+                         "metainfo)" }
         << false;
     QTest::newRow("sign given --valid-for")
         << QStringList { "sign", "--private-key", "{key}", "--valid-for=3", "{archive}" }
         << QStringList { "sign does not take --valid-for (an option of appcast, announce, refresh, timestamp, key-list "
-                         "new)" }
+                         "new, apt publish, apt refresh)" }
         << false;
     QTest::newRow("refresh given --sign-unsigned-feed")
         << QStringList { "refresh", "--private-key", "{key}", "--appcast", "{feed}", "--sign-unsigned-feed" }
@@ -1233,6 +1235,12 @@ void ReleaseToolTest::eachCommandHasItsOwnHelp_data()
     QTest::newRow("key-list sign") << "key-list sign" << QStringList { "private-key", "key-list", "previous" } << "";
     QTest::newRow("key-list combine") << "key-list combine" << QStringList { "output" } << "COPY...";
     QTest::newRow("key-list check") << "key-list check" << QStringList { "trusted", "key-list" } << "";
+    QTest::newRow("apt keygen") << "apt keygen" << QStringList { "gpg-home", "name", "key-valid-for" } << "";
+    QTest::newRow("apt keyring") << "apt keyring" << QStringList { "gpg-home", "output" } << "";
+    QTest::newRow("apt publish") << "apt publish" << QStringList { "gpg-home", "repository", "valid-for", "origin" }
+                                 << "PACKAGE...";
+    QTest::newRow("apt refresh") << "apt refresh" << QStringList { "gpg-home", "repository", "valid-for", "origin" }
+                                 << "";
 }
 
 void ReleaseToolTest::eachCommandHasItsOwnHelp()

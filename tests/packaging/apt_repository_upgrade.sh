@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# The demo's .deb, installed with apt into a copy of the Debian desktop base of CODENAME, brings its
+# publisher's repository (a deb822 source and its keyring, files dpkg owns). The repository, made by
+# solvane-release and served by nginx over https on loopback, then takes it from VERSION to
+# NEXT_VERSION with apt-get update and apt-get upgrade, and apt refuses, keeping VERSION, what an
+# attacker on the way could serve: a repository signed by another key, one whose Valid-Until has
+# passed, and an older InRelease of the same repository replayed.
+#   apt_repository_upgrade.sh BUILD_DIR RELEASE_TOOL PACKAGES CODENAME PORT VERSION NEXT_VERSION
+set -euo pipefail
+build=$(cd "$1" && pwd)
+tool=$2 packages=$3 codename=$4 port=$5 version=$6 next_version=$7
+base=$build/debian-desktop-base-$codename
+"$(dirname "$0")/debian_desktop_base.sh" "$codename" "$base"
+work=$build/apt-upgrade-$codename
+rm -rf "$work"
+mkdir -p "$work/site" "$work/snapshots" "$work/nginx/temp"
+fail() {
+  echo "apt upgrade ($codename): $*" >&2
+  exit 1
+}
+
+# The authority and the server's certificate, trusted by apt in the copy alone.
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$work/authority.key" \
+  -out "$work/authority.crt" -days 2 -subj "/CN=Solvane Test Authority" \
+  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null
+openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$work/server.key" -out "$work/server.csr" \
+  -subj "/CN=127.0.0.1" 2>/dev/null
+printf 'subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n' >"$work/server.ext"
+openssl x509 -req -in "$work/server.csr" -CA "$work/authority.crt" -CAkey "$work/authority.key" -CAcreateserial \
+  -days 2 -extfile "$work/server.ext" -out "$work/server.crt" 2>/dev/null
+
+# Installed with apt from the .deb, its dependencies from Debian (their downloads kept between runs).
+root=$work/debian
+cp -a --reflink=auto "$base" "$root"
+archives=$build/apt-archives-$codename
+mkdir -p "$archives"
+cp "$archives"/*.deb "$root/var/cache/apt/archives/" 2>/dev/null || true
+deb=solvane-demo_${version}_amd64.deb
+cp "$packages/debs/$deb" "$root/tmp/"
+in_debian() { timeout 600 chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"; }
+install_first() { in_debian apt-get install -y -q --no-install-recommends "/tmp/$deb" >"$work/install.log" 2>&1; }
+install_first || { in_debian apt-get update -q >/dev/null && install_first; } ||
+  { tail -20 "$work/install.log"; fail "apt could not install $deb"; }
+cp -n "$root"/var/cache/apt/archives/*.deb "$archives/" 2>/dev/null || true
+installed() { in_debian dpkg-query -W -f='${Version}' solvane-demo; }
+[ "$(installed)" = "$version" ] || fail "$deb is not installed"
+
+# What the package brought: the source names the keyring, and dpkg owns both and the program's
+# folder (so the program says its updates come through the system's package manager).
+source_file=$root/etc/apt/sources.list.d/solvane-demo.sources
+cat "$source_file"
+grep -qx "Signed-By: /usr/share/keyrings/solvane-demo-archive-keyring.gpg" "$source_file" || fail "the source names no keyring"
+grep -qx "URIs: https://127.0.0.1:$port/apt/" "$source_file" || fail "the source names another repository"
+for owned in /etc/apt/sources.list.d/solvane-demo.sources /usr/share/keyrings/solvane-demo-archive-keyring.gpg \
+  /opt/solvane-demo; do
+  in_debian dpkg-query --search "$owned" >/dev/null || fail "dpkg does not own $owned"
+done
+# From here on apt asks only the loopback server: Debian's own source stays out of the copy.
+rm -f "$root/etc/apt/sources.list" "$root"/etc/apt/sources.list.d/debian.sources
+cp "$work/authority.crt" "$root/etc/apt/solvane-test-authority.crt"
+printf 'Acquire::https::CaInfo "/etc/apt/solvane-test-authority.crt";\nAcquire::Retries "0";\nAcquire::https::Timeout "20";\n' \
+  >"$root/etc/apt/apt.conf.d/99solvane-test"
+
+# The repository's states, made with the publisher's tool (one second apart, the Date's unit).
+publisher=$packages/publisher stranger=$packages/stranger
+older=$packages/debs/$deb newer=$packages/debs/solvane-demo_${next_version}_amd64.deb
+publish() { "$tool" apt publish --origin "Solvane" "$@" >/dev/null; }
+publish --gpg-home "$stranger" --repository "$work/snapshots/stranger" "$older" "$newer"
+publish --gpg-home "$publisher" --repository "$work/snapshots/replayed" "$older" "$newer"
+# Expired: the same index, its Release dated a month back and valid for a week then, signed with the
+# publisher's own key (as a copy frozen a month ago would be).
+cp -a "$work/snapshots/replayed" "$work/snapshots/expired"
+expired=$work/snapshots/expired
+sed -i -e "s/^Date: .*/Date: $(date -u -R -d '-30 days')/" -e "s/^Valid-Until: .*/Valid-Until: $(date -u -R -d '-23 days')/" \
+  "$expired/Release"
+rm -f "$expired/InRelease" "$expired/Release.gpg"
+fingerprint=$(cat "$packages/publisher.fingerprint")
+gpg --homedir "$publisher" --batch --no-tty --pinentry-mode loopback --local-user "$fingerprint!" --digest-algo SHA512 \
+  --clearsign --output "$expired/InRelease" "$expired/Release" 2>/dev/null
+gpg --homedir "$publisher" --batch --no-tty --pinentry-mode loopback --local-user "$fingerprint!" --digest-algo SHA512 \
+  --armor --detach-sign --output "$expired/Release.gpg" "$expired/Release" 2>/dev/null
+gpgconf --homedir "$publisher" --kill gpg-agent
+sleep 1
+# The version after it withdrawn: a newer Release without it.
+publish --gpg-home "$publisher" --repository "$work/snapshots/withdrawn" "$older"
+sleep 1
+# And the repository the publisher keeps: the next version, its Release refreshed.
+cp -a "$work/snapshots/replayed" "$work/snapshots/refreshed"
+"$tool" apt refresh --gpg-home "$publisher" --repository "$work/snapshots/refreshed" --origin "Solvane" >/dev/null
+grep '^Date:\|^Valid-Until:' "$work/snapshots"/*/Release
+
+cat >"$work/nginx/nginx.conf" <<CONF
+daemon off;
+master_process off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log warn;
+events { worker_connections 64; }
+http {
+    access_log $work/nginx/access.log;
+    client_body_temp_path $work/nginx/temp;
+    types { application/vnd.debian.binary-package deb; }
+    default_type text/plain;
+    server {
+        listen 127.0.0.1:$port ssl;
+        ssl_certificate $work/server.crt;
+        ssl_certificate_key $work/server.key;
+        root $work/site;
+    }
+}
+CONF
+serve() { ln -sfn "$work/snapshots/$1" "$work/site/apt.next" && mv -T "$work/site/apt.next" "$work/site/apt"; }
+serve withdrawn
+# Bounded: nginx is gone after ten minutes whatever happens here.
+timeout 600 /usr/sbin/nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" &
+nginx=$!
+trap 'kill $nginx 2>/dev/null || true' EXIT
+for _ in $(seq 50); do curl -fsS --cacert "$work/authority.crt" -o /dev/null "https://127.0.0.1:$port/apt/InRelease" && break; sleep 0.1; done
+
+# What each state of the repository does to the installation: apt-get update's verdict (accepted,
+# or refused with an error) and the version apt-get upgrade leaves installed. In order: apt keeps
+# what it accepted last, so the replay comes after the newer Release it rolls back.
+#   case | served | update | installed after the upgrade
+cases=(
+  "a repository signed by another key|stranger|refused|$version"
+  "a Release whose Valid-Until has passed|expired|refused|$version"
+  "the current Release, the next version withdrawn|withdrawn|accepted|$version"
+  "an older InRelease replayed, which lists the withdrawn version|replayed|kept|$version"
+  "the repository refreshed, with the next version|refreshed|accepted|$next_version"
+)
+failures=0
+for row in "${cases[@]}"; do
+  IFS='|' read -r name snapshot expected_update expected_version <<<"$row"
+  serve "$snapshot"
+  # A download that failed verification stays in partial/, and apt would resume it (a Range request
+  # that a file of the same size answers with 416), reading the last case's file again.
+  rm -rf "$root"/var/lib/apt/lists/partial/*
+  status=0
+  in_debian apt-get update -q >"$work/update-$snapshot.log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ] || grep -q '^[EW]:' "$work/update-$snapshot.log"; then verdict=refused; else verdict=accepted; fi
+  # A replay that apt sets aside silently: update succeeds, and the lists stay those of the newer Release.
+  if [ "$verdict" = accepted ] && [ "$snapshot" = replayed ] &&
+    ! grep -q "Version: $next_version" "$root"/var/lib/apt/lists/*127.0.0.1*_Packages; then
+    verdict=kept
+  fi
+  in_debian apt-get upgrade -y -q >"$work/upgrade-$snapshot.log" 2>&1 || true
+  now=$(installed)
+  printf '%-66s update %-8s (status %s), installed %s\n' "$name:" "$verdict" "$status" "$now"
+  grep '^[EW]:' "$work/update-$snapshot.log" | sed 's/^/    /' || true
+  if [ "$verdict" != "$expected_update" ] || [ "$now" != "$expected_version" ]; then
+    echo "    expected: update $expected_update, installed $expected_version" >&2
+    failures=$((failures + 1))
+  fi
+done
+[ "$failures" -eq 0 ] || { echo "nginx served:"; cat "$work/nginx/access.log"; fail "$failures of ${#cases[@]} cases"; }
+echo "apt on $codename: upgraded $version to $next_version from the signed repository, and refused the rest"
+rm -rf "$root"
