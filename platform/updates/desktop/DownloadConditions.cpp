@@ -4,11 +4,11 @@
 #include "UpdateLogging.h"
 
 #include <QDBusConnection>
-#include <QNetworkInformation>
 #include <QPointer>
 
 namespace {
 const QString kNetworkManager = QStringLiteral("org.freedesktop.NetworkManager");
+const QString kNetworkManagerPath = QStringLiteral("/org/freedesktop/NetworkManager");
 const QString kUPower = QStringLiteral("org.freedesktop.UPower");
 const QString kUPowerPath = QStringLiteral("/org/freedesktop/UPower");
 const QString kDisplayDevicePath = QStringLiteral("/org/freedesktop/UPower/devices/DisplayDevice");
@@ -24,20 +24,20 @@ const PowerProfilesName kPowerProfilesNames[] = {
     { QStringLiteral("net.hadess.PowerProfiles"), QStringLiteral("/net/hadess/PowerProfiles") },
 };
 
+// NetworkManager's own word (NMMetered): yes or a guess of yes. Read here rather than through
+// QNetworkInformation, whose backend in Qt 6.4 reads NetworkManager synchronously, without a bound,
+// and misses the state NetworkManager had when it was loaded (it follows only changes after it).
 QCoro::Task<std::optional<bool>> readMetered(QDBusConnection bus)
 {
-    // Qt's network information reads NetworkManager, and its backend asks at load without a bound:
-    // it is loaded only where NetworkManager runs. (Asked again each time: it may have gone since.)
-    auto asking = hasOwner(bus, kNetworkManager);
-    if (!co_await std::move(asking))
+    enum NMMetered : uint { Unknown = 0, Yes = 1, No = 2, GuessYes = 3, GuessNo = 4 };
+    auto reading = readProperties(bus, kNetworkManager, kNetworkManagerPath, kNetworkManager);
+    const auto properties = co_await std::move(reading);
+    if (!properties || !properties->contains(QStringLiteral("Metered")))
         co_return std::nullopt;
-    if (!QNetworkInformation::instance()
-        && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Metered))
+    const uint metered = properties->value(QStringLiteral("Metered")).toUInt();
+    if (metered == Unknown)
         co_return std::nullopt;
-    const QNetworkInformation *information = QNetworkInformation::instance();
-    if (!information->supports(QNetworkInformation::Feature::Metered))
-        co_return std::nullopt;
-    co_return information->isMetered();
+    co_return metered == Yes || metered == GuessYes;
 }
 
 QCoro::Task<QString> readPowerProfile(QDBusConnection bus)
@@ -60,7 +60,8 @@ QCoro::Task<std::optional<DesktopState::Battery>> readBattery(QDBusConnection bu
     battery.onBattery = power->value(QStringLiteral("OnBattery")).toBool();
     if (!battery.onBattery) // the rest does not matter then
         co_return battery;
-    auto readingDisplay = readProperties(bus, kUPower, kDisplayDevicePath, QStringLiteral("org.freedesktop.UPower.Device"));
+    auto readingDisplay
+        = readProperties(bus, kUPower, kDisplayDevicePath, QStringLiteral("org.freedesktop.UPower.Device"));
     if (const auto display = co_await std::move(readingDisplay)) {
         battery.present = display->value(QStringLiteral("IsPresent")).toBool();
         battery.percentage = display->value(QStringLiteral("Percentage")).toDouble();
@@ -111,14 +112,12 @@ void DownloadConditions::watch()
     m_watching = true;
     // By path from any sender: a change only makes the state be read again, from the services by name.
     QDBusConnection bus = QDBusConnection::systemBus();
-    QStringList paths { kUPowerPath, kDisplayDevicePath };
+    QStringList paths { kNetworkManagerPath, kUPowerPath, kDisplayDevicePath };
     for (const PowerProfilesName &name : kPowerProfilesNames)
         paths.append(name.path);
     for (const QString &path : std::as_const(paths))
-        bus.connect(QString(), path, kPropertiesInterface, QStringLiteral("PropertiesChanged"), this,
-            SLOT(somethingChanged()));
-    if (QNetworkInformation *information = QNetworkInformation::instance())
-        connect(information, &QNetworkInformation::isMeteredChanged, this, &DownloadConditions::somethingChanged);
+        bus.connect(
+            QString(), path, kPropertiesInterface, QStringLiteral("PropertiesChanged"), this, SLOT(somethingChanged()));
 }
 
 void DownloadConditions::unwatch()
@@ -128,14 +127,12 @@ void DownloadConditions::unwatch()
     m_watching = false;
     m_settle.stop();
     QDBusConnection bus = QDBusConnection::systemBus();
-    QStringList paths { kUPowerPath, kDisplayDevicePath };
+    QStringList paths { kNetworkManagerPath, kUPowerPath, kDisplayDevicePath };
     for (const PowerProfilesName &name : kPowerProfilesNames)
         paths.append(name.path);
     for (const QString &path : std::as_const(paths))
-        bus.disconnect(QString(), path, kPropertiesInterface, QStringLiteral("PropertiesChanged"), this,
-            SLOT(somethingChanged()));
-    if (QNetworkInformation *information = QNetworkInformation::instance())
-        disconnect(information, &QNetworkInformation::isMeteredChanged, this, &DownloadConditions::somethingChanged);
+        bus.disconnect(
+            QString(), path, kPropertiesInterface, QStringLiteral("PropertiesChanged"), this, SLOT(somethingChanged()));
 }
 
 void DownloadConditions::somethingChanged()
@@ -161,13 +158,8 @@ QCoro::Task<> DownloadConditions::reconsider()
     m_reconsidering = false;
     if (!m_watching)
         co_return;
-    if (const QString why = whyAutomaticDownloadsWait(state); !why.isEmpty()) {
-        // NetworkManager may have come since the wait began: its changes count from now on.
-        if (QNetworkInformation *information = QNetworkInformation::instance())
-            connect(information, &QNetworkInformation::isMeteredChanged, this, &DownloadConditions::somethingChanged,
-                Qt::UniqueConnection);
+    if (!whyAutomaticDownloadsWait(state).isEmpty())
         co_return;
-    }
     qCInfo(lcUpdatesInstall, "Automatic downloads may go ahead again");
     unwatch();
     emit cleared();

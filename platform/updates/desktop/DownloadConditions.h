@@ -8,9 +8,9 @@
 #include <QVariantMap>
 
 // Whether an automatic download may start now, on the word of the desktop's services on the system
-// bus: the network's metering as Qt's network information tells it (NetworkManager), the power
-// profile (power-profiles-daemon) and the battery (UPower). Nothing is asked before the first
-// automatic download, and nothing blocks: a service that is absent or slow counts as unknown.
+// bus: the network's metering (NetworkManager), the power profile (power-profiles-daemon) and the battery (UPower).
+// Nothing is asked before the first automatic download, and nothing blocks: a service that is absent or slow counts as
+// unknown.
 class DownloadConditions : public QObject
 {
     Q_OBJECT

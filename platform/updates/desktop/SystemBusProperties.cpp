@@ -23,15 +23,3 @@ QCoro::Task<std::optional<QVariantMap>> readProperties(
     }
     co_return reply.value();
 }
-
-QCoro::Task<bool> hasOwner(QDBusConnection bus, QString service)
-{
-    if (!bus.isConnected())
-        co_return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-    call << service;
-    const QDBusPendingCall pending = bus.asyncCall(call, kDesktopServiceTimeoutMs);
-    const QDBusPendingReply<bool> reply = co_await pending;
-    co_return !reply.isError() && reply.value();
-}

@@ -13,6 +13,3 @@ constexpr int kDesktopServiceTimeoutMs = 2000;
 // when the bus, the service or the object is not there or does not answer in time.
 QCoro::Task<std::optional<QVariantMap>> readProperties(
     QDBusConnection bus, QString service, QString path, QString interface);
-
-// Whether `service` has an owner on `bus` now (not started on demand).
-QCoro::Task<bool> hasOwner(QDBusConnection bus, QString service);

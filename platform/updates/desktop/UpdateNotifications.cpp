@@ -70,8 +70,8 @@ QDBusPendingCall UpdateNotifications::notifyOnce(const QString &version, const Q
     auto *watcher = new QDBusPendingCallWatcher(call);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [](QDBusPendingCallWatcher *finished) {
         if (finished->isError())
-            qCDebug(lcUpdatesInstall, "The desktop showed no notification: %s",
-                qPrintable(finished->error().message()));
+            qCDebug(
+                lcUpdatesInstall, "The desktop showed no notification: %s", qPrintable(finished->error().message()));
         finished->deleteLater();
     });
     return call;

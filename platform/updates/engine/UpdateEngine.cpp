@@ -470,14 +470,22 @@ QCoro::Task<> UpdateEngine::runCheck()
     }
     // With automatic updates on, a new version is made ready for the next quit without a word;
     // a critical one is still shown, and one that cannot be installed here is offered as usual.
+    // Not on a metered network or short of power, though: a check on the schedule then waits
+    // quietly for better conditions, and one shown answers with the offer.
     if (m_prompt->automaticUpdates() && !manual && !update->criticalUpdate && update->version != m_quietFailedVersion
         && m_installer->whyInstallIsRefused().isEmpty()) {
-        if (showOutcome)
-            drive().hide(); // the progress of a check that was shown
-        report(QStringLiteral("update-available"));
-        if (!m_quietInstall)
-            stageOffered(true);
-        co_return;
+        auto asking = mayDownloadQuietly(*update);
+        const bool mayDownload = co_await std::move(asking);
+        if (m_endingWork || !m_offered || !isSameRelease(*m_offered, *update))
+            co_return; // the facility's end, or a later check, came meanwhile
+        if (mayDownload || !showOutcome) {
+            if (showOutcome)
+                drive().hide(); // the progress of a check that was shown
+            report(QStringLiteral("update-available"));
+            if (mayDownload && !m_quietInstall)
+                stageOffered(true);
+            co_return;
+        }
     }
     // Announced only, or too far ahead to be installed over this version: told of, and sent to
     // its download page.
@@ -715,15 +723,6 @@ QCoro::Task<> UpdateEngine::stageOffered(bool quietly)
     std::optional<CancelToken> &running = quietly ? m_cancelQuietStaging : m_cancelInstall;
     running = cancel;
     m_quietInstall = quietly;
-    if (quietly) {
-        auto asking = mayDownloadQuietly(item, cancel);
-        if (!co_await std::move(asking)) {
-            endWork(running, cancel);
-            m_quietInstall = false;
-            emit quietStagingEnded();
-            co_return;
-        }
-    }
     QString failure;
     try {
         auto staging = m_installer->stage(item, cancel);
@@ -758,12 +757,11 @@ QCoro::Task<> UpdateEngine::stageOffered(bool quietly)
         drive().hide();
 }
 
-QCoro::Task<bool> UpdateEngine::mayDownloadQuietly(const AppcastItem &item, CancelToken cancel)
+QCoro::Task<bool> UpdateEngine::mayDownloadQuietly(const AppcastItem &item)
 {
+    const OutstandingWork outstanding(*this);
     auto asking = m_downloadConditions.whyDownloadsWait();
     const QString why = co_await std::move(asking);
-    if (cancel.isCancelled() || m_endingWork)
-        co_return false;
     if (!why.isEmpty())
         qCInfo(lcUpdatesInstall, "The automatic download of version %s waits: %s", qPrintable(item.displayVersion()),
             qPrintable(why));

@@ -11,8 +11,8 @@
 #include "PromptQmlType.h"
 #include "SystemIdentity.h"
 #include "UpdateManager.h"
-#include "UpdatePromptDriver.h"
 #include "UpdateNotifications.h"
+#include "UpdatePromptDriver.h"
 
 #include <functional>
 #include <optional>
@@ -169,9 +169,9 @@ private:
     void reviewStaging();
     QCoro::Task<> installOffered();
     QCoro::Task<> stageOffered(bool quietly);
-    // Whether an automatic download may start now (not on a metered network, nor short of power);
-    // false also once `cancel` was cancelled or the facility is going.
-    QCoro::Task<bool> mayDownloadQuietly(const AppcastItem &item, CancelToken cancel);
+    // Whether an automatic download of `item` may start now: not on a metered network, nor short of
+    // power. Why not is logged.
+    QCoro::Task<bool> mayDownloadQuietly(const AppcastItem &item);
     QCoro::Task<> endQuietStaging();
     // After a download a person asked for: false when it was cancelled or failed (and shown so).
     bool concludeDownload(bool cancelled, const QString &failure);
