@@ -25,8 +25,9 @@ const PowerProfilesName kPowerProfilesNames[] = {
 };
 
 // NetworkManager's own word (NMMetered): yes or a guess of yes. Read here rather than through
-// QNetworkInformation, whose backend in Qt 6.4 reads NetworkManager synchronously, without a bound,
-// and misses the state NetworkManager had when it was loaded (it follows only changes after it).
+// QNetworkInformation: Qt 6.4's NetworkManager backend reads synchronously, without a bound, when it
+// is loaded, and in our tests reported a metering NetworkManager already had then as none (only later
+// changes came through).
 QCoro::Task<std::optional<bool>> readMetered(QDBusConnection bus)
 {
     enum NMMetered : uint { Unknown = 0, Yes = 1, No = 2, GuessYes = 3, GuessNo = 4 };
