@@ -80,6 +80,7 @@ UpdateEngine::UpdateEngine(Clock &clock, QSettings &settings, Options options, Q
     , m_installer(new Installer(m_network,
           m_options.installFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_options.installFolder,
           m_options.publicKey, this))
+    , m_notifications(m_settings, m_options.applicationName)
 {
     m_network.setAutoDeleteReplies(false);
     m_network.setProxyFactory(new DesktopProxies); // owned by the manager
@@ -95,6 +96,11 @@ UpdateEngine::UpdateEngine(Clock &clock, QSettings &settings, Options options, Q
     });
     connect(m_prompt, &UpdatePrompt::installRequested, this, [this] { installOffered(); });
     connect(m_prompt, &UpdatePrompt::installOnQuitRequested, this, [this] { stageOffered(false); });
+    // An automatic download that waited for the network or the power is taken up by a check then.
+    connect(&m_downloadConditions, &DownloadConditions::cleared, this, [this] {
+        if (!m_retired && m_prompt->automaticUpdates())
+            startCheck();
+    });
     m_prompt->setAutomaticUpdates(m_settings.value(kAutomaticUpdatesKey, false).toBool());
     connect(m_prompt, &UpdatePrompt::automaticUpdatesChanged, this, [this] {
         if (!m_retired)
@@ -442,6 +448,8 @@ QCoro::Task<> UpdateEngine::runCheck()
         co_return;
     }
     m_offered = update;
+    if (update->criticalUpdate && !showOutcome)
+        m_notifications.tellCritical(update->version, update->displayVersion());
     // Where another program keeps this installation up to date, it is told of and nothing more.
     if (m_updateManager && *m_updateManager != UpdateManager::None) {
         drive().setDownloadSize(-1);
@@ -462,14 +470,22 @@ QCoro::Task<> UpdateEngine::runCheck()
     }
     // With automatic updates on, a new version is made ready for the next quit without a word;
     // a critical one is still shown, and one that cannot be installed here is offered as usual.
+    // Not on a metered network or short of power, though: a check on the schedule then waits
+    // quietly for better conditions, and one shown answers with the offer.
     if (m_prompt->automaticUpdates() && !manual && !update->criticalUpdate && update->version != m_quietFailedVersion
         && m_installer->whyInstallIsRefused().isEmpty()) {
-        if (showOutcome)
-            drive().hide(); // the progress of a check that was shown
-        report(QStringLiteral("update-available"));
-        if (!m_quietInstall)
-            stageOffered(true);
-        co_return;
+        auto asking = mayDownloadQuietly(*update);
+        const bool mayDownload = co_await std::move(asking);
+        if (m_endingWork || !m_offered || !isSameRelease(*m_offered, *update))
+            co_return; // the facility's end, or a later check, came meanwhile
+        if (mayDownload || !showOutcome) {
+            if (showOutcome)
+                drive().hide(); // the progress of a check that was shown
+            report(QStringLiteral("update-available"));
+            if (mayDownload && !m_quietInstall)
+                stageOffered(true);
+            co_return;
+        }
     }
     // Announced only, or too far ahead to be installed over this version: told of, and sent to
     // its download page.
@@ -722,8 +738,11 @@ QCoro::Task<> UpdateEngine::stageOffered(bool quietly)
     // as it is, for the next start: its settings may be gone.)
     if (!m_retired)
         reviewStaging();
-    if (failure.isEmpty() && m_installer->stagedVersion() == item.version)
+    if (failure.isEmpty() && m_installer->stagedVersion() == item.version) {
         reportDownloaded();
+        if (quietly && !m_retired)
+            m_notifications.tellStaged(item.version, item.displayVersion());
+    }
     if (quietly) {
         m_quietInstall = false;
         // One that failed is offered in its dialog from then on, where the failure can be seen.
@@ -736,6 +755,17 @@ QCoro::Task<> UpdateEngine::stageOffered(bool quietly)
     }
     if (concludeDownload(cancelled, failure))
         drive().hide();
+}
+
+QCoro::Task<bool> UpdateEngine::mayDownloadQuietly(const AppcastItem &item)
+{
+    const OutstandingWork outstanding(*this);
+    auto asking = m_downloadConditions.whyDownloadsWait();
+    const QString why = co_await std::move(asking);
+    if (!why.isEmpty())
+        qCInfo(lcUpdatesInstall, "The automatic download of version %s waits: %s", qPrintable(item.displayVersion()),
+            qPrintable(why));
+    co_return why.isEmpty();
 }
 
 bool UpdateEngine::concludeDownload(bool cancelled, const QString &failure)
@@ -800,6 +830,8 @@ bool UpdateEngine::installKeptUpdate()
     if (!installed)
         return false;
     m_settings.setValue(kUpdatedToKey, installed->version);
+    // Told before this process becomes the new version, which would lose a call still on its way.
+    m_notifications.tellInstalled(installed->version, installed->version).waitForFinished();
     m_settings.sync();
     if (m_options.relaunch)
         replaceProcessWith(installed->executable);

@@ -3,6 +3,7 @@
 #include "Appcast.h"
 #include "CancelToken.h"
 #include "CheckSchedule.h"
+#include "DownloadConditions.h"
 #include "FeedCache.h"
 #include "FeedClient.h"
 #include "Installer.h"
@@ -10,6 +11,7 @@
 #include "PromptQmlType.h"
 #include "SystemIdentity.h"
 #include "UpdateManager.h"
+#include "UpdateNotifications.h"
 #include "UpdatePromptDriver.h"
 
 #include <functional>
@@ -167,6 +169,9 @@ private:
     void reviewStaging();
     QCoro::Task<> installOffered();
     QCoro::Task<> stageOffered(bool quietly);
+    // Whether an automatic download of `item` may start now: not on a metered network, nor short of
+    // power. Why not is logged.
+    QCoro::Task<bool> mayDownloadQuietly(const AppcastItem &item);
     QCoro::Task<> endQuietStaging();
     // After a download a person asked for: false when it was cancelled or failed (and shown so).
     bool concludeDownload(bool cancelled, const QString &failure);
@@ -231,4 +236,6 @@ private:
     std::optional<AppcastItem> m_stagedItem;
     std::optional<KeyList> m_keyList; // the newest the installation trusts, in a build with one
     std::optional<UpdateManager> m_updateManager; // asked at the first check that reads a feed
+    DownloadConditions m_downloadConditions;
+    UpdateNotifications m_notifications;
 };

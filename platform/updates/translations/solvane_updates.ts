@@ -766,6 +766,38 @@
     </message>
 </context>
 <context>
+    <name>UpdateNotification</name>
+    <message>
+        <source>%1 %2 is ready</source>
+        <extracomment>A desktop notification&apos;s title: %1 is the application&apos;s name, %2 the new version</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update is installed when you quit %1.</source>
+        <extracomment>%1 is the application&apos;s name</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was updated to version %2</source>
+        <extracomment>A desktop notification&apos;s title: %1 is the application&apos;s name, %2 the new version</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update that was ready has been installed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A critical update for %1</source>
+        <extracomment>A desktop notification&apos;s title: %1 is the application&apos;s name</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version %1 fixes a critical problem. Install it as soon as you can.</source>
+        <extracomment>%1 is the new version</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>UpdateServer</name>
     <message>
         <source>Could not reach the update server: connection refused</source>

@@ -768,6 +768,38 @@
     </message>
 </context>
 <context>
+    <name>UpdateNotification</name>
+    <message>
+        <source>%1 %2 is ready</source>
+        <extracomment>A desktop notification&apos;s title: %1 is the application&apos;s name, %2 the new version</extracomment>
+        <translation>%1 %2 está pronto</translation>
+    </message>
+    <message>
+        <source>The update is installed when you quit %1.</source>
+        <extracomment>%1 is the application&apos;s name</extracomment>
+        <translation>A atualização será instalada quando você sair do %1.</translation>
+    </message>
+    <message>
+        <source>%1 was updated to version %2</source>
+        <extracomment>A desktop notification&apos;s title: %1 is the application&apos;s name, %2 the new version</extracomment>
+        <translation>%1 foi atualizado para a versão %2</translation>
+    </message>
+    <message>
+        <source>The update that was ready has been installed.</source>
+        <translation>A atualização que estava pronta foi instalada.</translation>
+    </message>
+    <message>
+        <source>A critical update for %1</source>
+        <extracomment>A desktop notification&apos;s title: %1 is the application&apos;s name</extracomment>
+        <translation>Uma atualização crítica para o %1</translation>
+    </message>
+    <message>
+        <source>Version %1 fixes a critical problem. Install it as soon as you can.</source>
+        <extracomment>%1 is the new version</extracomment>
+        <translation>A versão %1 corrige um problema crítico. Instale-a assim que puder.</translation>
+    </message>
+</context>
+<context>
     <name>UpdateServer</name>
     <message>
         <source>Could not reach the update server: connection refused</source>
