@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QThread>
 
@@ -132,4 +133,18 @@ bool PrivateBus::setProperty(
         qWarning(
             "Setting %s on %s failed: %s", qPrintable(name), qPrintable(service), qPrintable(answer.errorMessage()));
     return answer.type() != QDBusMessage::ErrorMessage;
+}
+
+QStringList PrivateBus::loggedCalls(const QString &logFile, const QString &method)
+{
+    QFile file(logFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray call = ' ' + method.toUtf8() + ' ';
+    QStringList calls;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.contains(call))
+            calls.append(QString::fromUtf8(line));
+    }
+    return calls;
 }

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // A D-Bus daemon of the test's own, standing in for both the system and the session bus, with
@@ -33,6 +34,9 @@ public:
     // Ends the mock owning `service`, and waits until the name is free.
     void stop(const QString &service);
     bool isServed(const QString &service) const { return m_mocks.count(service) > 0; }
+
+    // The calls of `method` a mock wrote to its log file, one line each.
+    static QStringList loggedCalls(const QString &logFile, const QString &method);
 
     // Sets a property as its service would, with PropertiesChanged; adds it where the mock lacks it.
     bool setProperty(const QString &service, const QString &path, const QString &interface, const QString &name,

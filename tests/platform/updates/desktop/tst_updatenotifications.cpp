@@ -13,15 +13,7 @@ const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
 // The Notify calls the mock daemon logged, one line each.
 QStringList notifyCalls(const QString &log)
 {
-    QFile file(log);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList calls;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.contains(" Notify "))
-            calls.append(QString::fromUtf8(line));
-    }
-    return calls;
+    return PrivateBus::loggedCalls(log, QStringLiteral("Notify"));
 }
 } // namespace
 

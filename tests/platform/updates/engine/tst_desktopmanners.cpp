@@ -131,15 +131,7 @@ void DesktopMannersTest::serveRelease(const QString &version, const QByteArray &
 
 QStringList DesktopMannersTest::notifyCalls() const
 {
-    QFile file(m_log);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList calls;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.contains(" Notify "))
-            calls.append(QString::fromUtf8(line));
-    }
-    return calls;
+    return PrivateBus::loggedCalls(m_log, QStringLiteral("Notify"));
 }
 
 // On a metered network an automatic update is found but not downloaded; once the network is no
