@@ -4,7 +4,8 @@
 # solvane-release and served by nginx over https on loopback, then takes it from VERSION to
 # NEXT_VERSION with apt-get update and apt-get upgrade, and apt refuses, keeping VERSION, what an
 # attacker on the way could serve: a repository signed by another key, one whose Valid-Until has
-# passed, and an older InRelease of the same repository replayed.
+# passed, and an older InRelease of the same repository replayed. Before that, the installed program
+# says in its update dialog that its updates come through the system's software updates.
 #   apt_repository_upgrade.sh BUILD_DIR RELEASE_TOOL PACKAGES CODENAME PORT VERSION NEXT_VERSION
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -55,6 +56,49 @@ for owned in /etc/apt/sources.list.d/solvane-demo.sources /usr/share/keyrings/so
   /opt/solvane-demo; do
   in_debian dpkg-query --search "$owned" >/dev/null || fail "dpkg does not own $owned"
 done
+# The program itself, on this release's desktop: its update server (the address apt_packages.sh builds
+# the packages with) offers a newer version, and the dialog, read on the real AT-SPI bus, sends the
+# person to the system's software updates and offers no download. The chroot sees the host's /tmp,
+# where the X server's, the session bus's and the accessibility bus's sockets are.
+feed_site=$work/feed-site
+mkdir -p "$feed_site/dist"
+cat >"$feed_site/dist/appcast.xml" <<FEED
+<?xml version="1.0" encoding="utf-8"?>
+<rss version="2.0" xmlns:upd="urn:solvane:update">
+  <channel>
+    <title>Solvane Demo</title>
+    <item>
+      <title>Version 9.0.0</title>
+      <pubDate>$(date -u -R)</pubDate>
+      <upd:version>9.0.0</upd:version>
+      <enclosure url="http://127.0.0.1:8765/dist/solvane-demo-9.0.0-linux.tar.xz" length="1000" type="application/x-xz"/>
+    </item>
+  </channel>
+</rss>
+FEED
+timeout 120 /usr/bin/python3 -m http.server --bind 127.0.0.1 --directory "$feed_site" 8765 >"$work/feed-server.log" 2>&1 &
+feed_server=$!
+trap 'kill $feed_server 2>/dev/null || true' EXIT
+for _ in $(seq 50); do curl -fsS -o /dev/null http://127.0.0.1:8765/dist/appcast.xml 2>/dev/null && break; sleep 0.1; done
+session=$(mktemp -d /tmp/solvane-deb-session.XXXXXX)
+mkdir -m 0700 "$session/runtime" "$session/home"
+launcher=$work/launcher.sh
+cat >"$launcher" <<LAUNCH
+#!/bin/sh
+exec unshare --mount --fork --kill-child sh -c 'mount -t proc proc "$root/proc" && mount --bind /tmp "$root/tmp" &&
+  exec chroot "$root" env -i PATH=/usr/bin:/bin DISPLAY="\$DISPLAY" DBUS_SESSION_BUS_ADDRESS="\$DBUS_SESSION_BUS_ADDRESS" \
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$session/runtime HOME=$session/home \
+    LANG=C.UTF-8 solvane-demo'
+LAUNCH
+chmod +x "$launcher"
+status=0
+XDG_RUNTIME_DIR=$session/runtime xvfb-run -a -s "-screen 0 1280x900x24 -ac" dbus-run-session -- \
+  /usr/bin/python3 "$(dirname "$0")/deb_update_message.py" "$launcher" || status=$?
+kill $feed_server 2>/dev/null || true
+rm -rf "$session"
+[ "$status" -eq 0 ] || fail "the program from the .deb does not send the person to the system's software updates"
+grep -q 'solvane-demo-9.0.0-linux.tar.xz' "$work/feed-server.log" && fail "the program from the .deb downloaded the release"
+
 # From here on apt asks only the loopback server: Debian's own source stays out of the copy.
 rm -f "$root/etc/apt/sources.list" "$root"/etc/apt/sources.list.d/debian.sources
 cp "$work/authority.crt" "$root/etc/apt/solvane-test-authority.crt"
