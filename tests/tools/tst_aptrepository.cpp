@@ -299,6 +299,18 @@ void AptRepositoryTest::refusesWhatAptMustNotRead_data()
         << "apt-ftparchive is not installed: install Debian's apt-utils (apt-get install apt-utils)";
     QTest::newRow("a key others can read") << "open home" << publishing + QStringList { "{folder}/hello_1.0_all.deb" }
                                            << 1 << "{home} can be read by others (mode 0755): run chmod 700 {home}";
+    // Whoever can add a file there between the tool's look at the pool and apt-ftparchive's gets
+    // their package indexed and signed.
+    QTest::newRow("a repository others can write")
+        << "open repository" << publishing + QStringList { "{folder}/hello_1.0_all.deb" } << 1
+        << "{repository} can be written by others (mode 0777)";
+    QTest::newRow("a pool others can write") << "open pool" << publishing + QStringList { "{folder}/hello_1.0_all.deb" }
+                                             << 1 << "{repository}/pool can be written by others (mode 0775)";
+    QTest::newRow("a repository in a folder others can write")
+        << "open parent"
+        << QStringList { "publish", "--gpg-home", "{home}", "--repository", "{folder}/shared/apt",
+               "{folder}/hello_1.0_all.deb" }
+        << 1 << "{folder}/shared can be written by others (mode 0777)";
     QTest::newRow("a home without a key") << ""
                                           << QStringList { "publish", "--gpg-home", "{folder}/empty", "--repository",
                                                  "{repository}", "{folder}/hello_1.0_all.deb" }
@@ -353,6 +365,13 @@ void AptRepositoryTest::refusesWhatAptMustNotRead()
         for (const char *name : { "gpg", "gpgv", "gpgconf", "gpg-agent", "dpkg-deb", "tar" })
             QVERIFY(QFile::link(program(name), bin + "/" + QLatin1String(name)));
         environment.insert("PATH", bin);
+    } else if (setup == u"open repository" || setup == u"open pool") {
+        QCOMPARE(publish({ valid }).exitCode, 0);
+        const bool pool = setup == u"open pool";
+        QCOMPARE(::chmod(QFile::encodeName(m_repository + (pool ? "/pool" : "")).constData(), pool ? 0775 : 0777), 0);
+    } else if (setup == u"open parent") {
+        QVERIFY(QDir().mkdir(m_folder->filePath("shared")));
+        QCOMPARE(::chmod(QFile::encodeName(m_folder->filePath("shared")).constData(), 0777), 0);
     } else if (setup == u"open home") {
         QVERIFY(QFile::setPermissions(m_home,
             QFile::permissions(m_home) | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
