@@ -26,6 +26,8 @@ private slots:
     void refusesWhatAptMustNotRead();
     void keygenTakesOnlyANewHome_data();
     void keygenTakesOnlyANewHome();
+    void keygenNamesTheKeyAsGiven_data();
+    void keygenNamesTheKeyAsGiven();
     void neverShowsTheSecretKey();
 
 private:
@@ -425,6 +427,35 @@ void AptRepositoryTest::keygenTakesOnlyANewHome()
         qPrintable(result.errors));
     QCOMPARE(fileBytes(m_home + "/pubring.kbx"), keys);
     QVERIFY(!QFile::exists(m_folder->filePath("new/pubring.kbx")));
+}
+
+void AptRepositoryTest::keygenNamesTheKeyAsGiven_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a name") << "Example archive <archive@example.org>";
+    // gpg reads its options anywhere on its command line: a name must never be one.
+    QTest::newRow("a name like a long option") << "--comment=x";
+    QTest::newRow("a name like another home") << "--homedir={folder}/other";
+    QTest::newRow("a name like a short option") << "-a";
+}
+
+void AptRepositoryTest::keygenNamesTheKeyAsGiven()
+{
+    QFETCH(QString, name);
+    name.replace("{folder}", m_folder->path());
+    const QString home = m_folder->filePath("named");
+    const Run result = run({ "apt", "keygen", "--gpg-home", home, "--name", name });
+    QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
+    QProcess listing;
+    listing.start(program("gpg"), { "--homedir", home, "--batch", "--with-colons", "--list-keys" });
+    QVERIFY(listing.waitForFinished(60000));
+    QStringList userIds;
+    for (const QByteArray &line : listing.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("uid:"))
+            userIds.append(QString::fromUtf8(line.split(':').value(9)));
+    }
+    runProgram("gpgconf", { "--homedir", home, "--kill", "gpg-agent" });
+    QCOMPARE(userIds, QStringList { name });
 }
 
 // The secret key stays in its home: the keyring holds public packets only, and nothing the tool
