@@ -392,8 +392,10 @@ QString makeAptSigningKey(const QString &gpgHome, const QString &name, int years
         AgentStop stop { gpgHome };
         runChecked(kGpg,
             gpgArguments(gpgHome,
-                { QStringLiteral("--passphrase"), QString(), QStringLiteral("--quick-generate-key"), name,
-                    QStringLiteral("ed25519"), QStringLiteral("sign"), QStringLiteral("%1y").arg(years) }),
+                // After "--", gpg takes a name that looks like an option as the user ID it is.
+                { QStringLiteral("--passphrase"), QString(), QStringLiteral("--quick-generate-key"),
+                    QStringLiteral("--"), name, QStringLiteral("ed25519"), QStringLiteral("sign"),
+                    QStringLiteral("%1y").arg(years) }),
             QStringLiteral("to make the key in %1").arg(gpgHome));
         return theSigningKey(gpgHome);
     } catch (const UpdateError &) {
