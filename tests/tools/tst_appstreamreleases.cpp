@@ -200,6 +200,10 @@ void AppStreamReleasesTest::refusesWhatItCannotListTruly_data()
         << "declares a document type";
     QTest::newRow("not UTF-8") << QByteArray("<component>\xff</component>") << "is not UTF-8";
     QTest::newRow("not well-formed") << QByteArray("<component><releases></component>") << "is not well-formed XML";
+    // A second list would survive the rewrite, with releases and archives the feed never named.
+    QTest::newRow("two lists of releases") << QByteArray(
+        "<component><releases/><releases><release version=\"9.9.9\" date=\"2027-01-01\"/>"
+        "</releases></component>") << "has more than one <releases>";
     // A feed edited by hand, or taken from a server someone else controls: software centres would
     // offer what the updater never opens.
     QTest::newRow("a page that is not https")
