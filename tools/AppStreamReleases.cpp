@@ -165,8 +165,14 @@ QByteArray withReleases(const QByteArray &metainfo, const QList<AppStreamRelease
             ++depth;
             if (depth == 1)
                 isComponent = reader.name() == u"component";
-            else if (depth == 2 && reader.name() == u"releases" && releasesStart < 0)
+            else if (depth == 2 && reader.name() == u"releases") {
+                // A second list would survive the rewrite, with releases the feed never named.
+                if (releasesStart >= 0)
+                    throw UpdateError(QStringLiteral("%1 has more than one <releases> element: keep one, which "
+                                                     "metainfo rewrites")
+                                          .arg(path));
                 releasesStart = tagStart();
+            }
             break;
         case QXmlStreamReader::EndElement:
             if (depth == 2 && reader.name() == u"releases" && releasesEnd < 0)
