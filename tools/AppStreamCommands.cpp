@@ -103,7 +103,9 @@ QList<Command> appStreamCommands()
                 "as AppStream orders it), its date, urgency critical where the item is critical, its page, and its "
                 "archive with the archive's address, size and SHA-256. The archives are read from --archives, by "
                 "the names they are published under, and each must be as long as its item says. Items of other "
-                "channels or systems and deltas are not listed; an announcement is listed without an archive. "
+                "channels or systems and deltas are not listed; an announcement is listed without an archive. It "
+                "refuses a page that is not https and an "
+                "archive address the updater would not download from. "
                 "Check the result with appstreamcli validate."),
             { QCommandLineOption(QStringLiteral("appcast"), QStringLiteral("The feed whose releases are listed."),
                   QStringLiteral("FEED")),

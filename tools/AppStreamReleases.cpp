@@ -2,6 +2,7 @@
 
 #include "FeedDate.h"
 #include "UpdateError.h"
+#include "UpdateUrlPolicy.h"
 #include "VersionComparison.h"
 
 #include <algorithm>
@@ -107,13 +108,26 @@ QList<AppStreamRelease> appStreamReleases(const QList<AppcastItem> &items, const
             throw UpdateError(QStringLiteral("The item of version %1 has no date software centres can read "
                                              "(its pubDate is \"%2\")")
                                   .arg(item.version, item.pubDate));
+        // Software centres offer these addresses as they stand: only those the updater itself opens.
+        if (!item.link.isEmpty()
+            && (item.link.scheme() != QLatin1String("https") || !whyUpdateUrlIsRefused(item.link).isEmpty()))
+            throw UpdateError(QStringLiteral("The item of version %1: clients would not open the page %2; give it an "
+                                             "https address with appcast")
+                                  .arg(item.version, item.link.toString()));
+        const bool hasArchive = !item.informationalUpdate && !item.enclosureUrl.isEmpty();
+        if (hasArchive) {
+            if (const QString refusal = whyUpdateUrlIsRefused(item.enclosureUrl); !refusal.isEmpty())
+                throw UpdateError(QStringLiteral("The item of version %1: clients would not download its archive "
+                                                 "from %2 (%3)")
+                                      .arg(item.version, item.enclosureUrl.toString(), refusal));
+        }
         AppStreamRelease release;
         release.version = appStreamVersion(item.version);
         release.date = published.toUTC().date();
         release.critical = item.criticalUpdate;
         release.development = release.version != item.version;
         release.details = item.link;
-        if (!item.informationalUpdate && !item.enclosureUrl.isEmpty())
+        if (hasArchive)
             release.artifact = archiveOf(item);
         releases.append({ item.version, release });
     }
@@ -151,8 +165,14 @@ QByteArray withReleases(const QByteArray &metainfo, const QList<AppStreamRelease
             ++depth;
             if (depth == 1)
                 isComponent = reader.name() == u"component";
-            else if (depth == 2 && reader.name() == u"releases" && releasesStart < 0)
+            else if (depth == 2 && reader.name() == u"releases") {
+                // A second list would survive the rewrite, with releases the feed never named.
+                if (releasesStart >= 0)
+                    throw UpdateError(QStringLiteral("%1 has more than one <releases> element: keep one, which "
+                                                     "metainfo rewrites")
+                                          .arg(path));
                 releasesStart = tagStart();
+            }
             break;
         case QXmlStreamReader::EndElement:
             if (depth == 2 && reader.name() == u"releases" && releasesEnd < 0)

@@ -46,5 +46,5 @@ QList<AppStreamRelease> appStreamReleases(const QList<AppcastItem> &items, const
 // `metainfo` (UTF-8) with its <releases> element replaced by `releases`, everything else byte for
 // byte as it was; where it has none, the element goes at the end of the component. Throws
 // UpdateError, naming `path`, for a document that is not a component's metainfo (or declares a
-// document type: nothing is ever expanded).
+// document type: nothing is ever expanded), and for one with two <releases>.
 QByteArray withReleases(const QByteArray &metainfo, const QList<AppStreamRelease> &releases, const QString &path);

@@ -154,8 +154,9 @@ QList<Command> aptCommands()
                 "and Release.gpg) valid for --valid-for days. Installations read it with a deb822 source of "
                 "\"Suites: ./\" and the repository's address. It refuses a package whose file name or Package, "
                 "Version or Architecture Debian would not allow, and one that would replace a published package of "
-                "the same name with other contents; then it writes nothing. Each file apt reads is replaced in one "
-                "step, InRelease last. Upload DIR to the web server as it is."),
+                "the same name with other contents, and a repository, pool or folder above them that another user "
+                "owns or can write (who could slip a package in to be signed); then it writes nothing. Each file apt "
+                "reads is replaced in one step, InRelease last. Upload DIR to the web server as it is."),
             { signingHome(), repositoryFolder(QStringLiteral("The repository's folder, as it is published.")),
                 validFor(), origin() },
             { QStringLiteral("gpg-home"), QStringLiteral("repository") },
@@ -164,10 +165,12 @@ QList<Command> aptCommands()
                            "myapp_1.1.0_amd64.deb"),
             runAptPublish },
         { QStringLiteral("apt refresh"), QStringLiteral("sign the apt repository again before it expires"),
-            QStringLiteral("Indexes the packages of the apt repository in DIR again and signs a new Release file: a "
-                           "new Date, valid for --valid-for days from now. apt refuses a repository whose Valid-Until "
-                           "has passed, so that a frozen copy cannot hold installations back for ever: run refresh "
-                           "from a scheduled job well before then. It refuses a repository that holds no package."),
+            QStringLiteral(
+                "Indexes the packages of the apt repository in DIR again and signs a new Release file: a "
+                "new Date, valid for --valid-for days from now. apt refuses a repository whose Valid-Until "
+                "has passed, so that a frozen copy cannot hold installations back for ever: run refresh "
+                "from a scheduled job well before then. It refuses a repository that holds no package, and one that "
+                "others could write, as apt publish does."),
             { signingHome(), repositoryFolder(QStringLiteral("The repository's folder.")), validFor(), origin() },
             { QStringLiteral("gpg-home"), QStringLiteral("repository") }, {},
             QStringLiteral("solvane-release apt refresh --gpg-home apt-key --repository dist/apt --valid-for 7"),

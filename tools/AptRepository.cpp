@@ -261,6 +261,49 @@ void ensureFolder(const QString &path, mode_t mode)
         throw UpdateError(QStringLiteral("%1 is not a folder").arg(path));
 }
 
+// Anyone else who can write the repository, its pool or a folder above them could slip a package
+// into the pool between the tool's look at it and apt-ftparchive's index, and have it signed. A
+// folder above may be shared where it is sticky (as /tmp is): there no one moves what is not theirs.
+// Links on the way are checked where they lead, and in the folder that holds them.
+void checkOnlyYoursToWrite(const QString &repository)
+{
+    QStringList folders { repository + QStringLiteral("/pool"), repository };
+    const int leaves = int(folders.size());
+    const auto addAbove = [&](const QString &path) {
+        for (QString above = QFileInfo(path).path(); !folders.contains(above); above = QFileInfo(above).path())
+            folders.append(above);
+    };
+    const QString absolute = QDir::cleanPath(QFileInfo(repository).absoluteFilePath());
+    addAbove(absolute);
+    QString existing = absolute;
+    while (!QFileInfo::exists(existing) && existing != QStringLiteral("/"))
+        existing = QFileInfo(existing).path();
+    const QString real = QFileInfo(existing).canonicalFilePath();
+    if (!real.isEmpty() && !folders.contains(real)) {
+        folders.append(real);
+        addAbove(real);
+    }
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        struct stat status;
+        if (::stat(QFile::encodeName(folders.at(i)).constData(), &status) != 0) {
+            if (errno == ENOENT)
+                continue;
+            throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(folders.at(i), systemError()));
+        }
+        if (status.st_uid != ::geteuid() && status.st_uid != 0)
+            throw UpdateError(QStringLiteral("%1 belongs to another user, who could slip a package in to be signed: "
+                                             "keep the repository in folders of your own")
+                                  .arg(folders.at(i)));
+        const bool shared = i >= leaves && S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0;
+        if ((status.st_mode & 022) != 0 && !shared)
+            throw UpdateError(QStringLiteral("%1 can be written by others (mode %2), who could slip a package in to "
+                                             "be signed: run chmod go-w %1, or keep the repository in folders of "
+                                             "your own")
+                                  .arg(folders.at(i))
+                                  .arg(status.st_mode & 0777, 4, 8, QLatin1Char('0')));
+    }
+}
+
 // The packages the pool holds; anything else there is refused, since apt-ftparchive would index it.
 QStringList poolPackages(const QString &pool)
 {
@@ -349,8 +392,10 @@ QString makeAptSigningKey(const QString &gpgHome, const QString &name, int years
         AgentStop stop { gpgHome };
         runChecked(kGpg,
             gpgArguments(gpgHome,
-                { QStringLiteral("--passphrase"), QString(), QStringLiteral("--quick-generate-key"), name,
-                    QStringLiteral("ed25519"), QStringLiteral("sign"), QStringLiteral("%1y").arg(years) }),
+                // After "--", gpg takes a name that looks like an option as the user ID it is.
+                { QStringLiteral("--passphrase"), QString(), QStringLiteral("--quick-generate-key"),
+                    QStringLiteral("--"), name, QStringLiteral("ed25519"), QStringLiteral("sign"),
+                    QStringLiteral("%1y").arg(years) }),
             QStringLiteral("to make the key in %1").arg(gpgHome));
         return theSigningKey(gpgHome);
     } catch (const UpdateError &) {
@@ -401,6 +446,7 @@ AptPublication publishAptRepository(
 
     // Everything is checked before anything is written.
     const QString pool = repository + QStringLiteral("/pool");
+    checkOnlyYoursToWrite(repository);
     struct stat status;
     if (::lstat(QFile::encodeName(repository).constData(), &status) == 0 && !S_ISDIR(status.st_mode))
         throw UpdateError(QStringLiteral("%1 is not a folder").arg(repository));

@@ -200,6 +200,19 @@ void AppStreamReleasesTest::refusesWhatItCannotListTruly_data()
         << "declares a document type";
     QTest::newRow("not UTF-8") << QByteArray("<component>\xff</component>") << "is not UTF-8";
     QTest::newRow("not well-formed") << QByteArray("<component><releases></component>") << "is not well-formed XML";
+    // A second list would survive the rewrite, with releases and archives the feed never named.
+    QTest::newRow("two lists of releases") << QByteArray(
+        "<component><releases/><releases><release version=\"9.9.9\" date=\"2027-01-01\"/>"
+        "</releases></component>") << "has more than one <releases>";
+    // A feed edited by hand, or taken from a server someone else controls: software centres would
+    // offer what the updater never opens.
+    QTest::newRow("a page that is not https")
+        << QByteArray("feed https://example.org/1.0|javascript:alert(1)") << "clients would not open the page";
+    QTest::newRow("a page on a local file")
+        << QByteArray("feed https://example.org/1.0|file:///etc/passwd") << "clients would not open the page";
+    QTest::newRow("an archive over plain http")
+        << QByteArray("feed https://updates.example.org/|http://updates.example.org/")
+        << "clients would not download its archive";
 }
 
 // Nothing is written where the releases cannot be listed as they are published.
@@ -207,9 +220,14 @@ void AppStreamReleasesTest::refusesWhatItCannotListTruly()
 {
     QFETCH(QByteArray, change);
     QFETCH(QString, refusal);
-    publish(QStringLiteral("1.0.0"));
+    publish(QStringLiteral("1.0.0"), { QStringLiteral("--link"), QStringLiteral("https://example.org/1.0") });
     const QString archive = m_archives + QStringLiteral("/app-1.0.0.tar.gz");
-    if (change == "remove archive")
+    if (change.startsWith("feed ")) {
+        const QList<QByteArray> replacement = change.mid(5).split('|');
+        QByteArray feed = read(m_feed);
+        QVERIFY(feed.contains(replacement.at(0)));
+        write(m_feed, feed.replace(replacement.at(0), replacement.at(1)));
+    } else if (change == "remove archive")
         QVERIFY(QFile::remove(archive));
     else if (change == "grow archive")
         write(archive, read(archive) + "x");

@@ -26,6 +26,8 @@ private slots:
     void refusesWhatAptMustNotRead();
     void keygenTakesOnlyANewHome_data();
     void keygenTakesOnlyANewHome();
+    void keygenNamesTheKeyAsGiven_data();
+    void keygenNamesTheKeyAsGiven();
     void neverShowsTheSecretKey();
 
 private:
@@ -299,6 +301,18 @@ void AptRepositoryTest::refusesWhatAptMustNotRead_data()
         << "apt-ftparchive is not installed: install Debian's apt-utils (apt-get install apt-utils)";
     QTest::newRow("a key others can read") << "open home" << publishing + QStringList { "{folder}/hello_1.0_all.deb" }
                                            << 1 << "{home} can be read by others (mode 0755): run chmod 700 {home}";
+    // Whoever can add a file there between the tool's look at the pool and apt-ftparchive's gets
+    // their package indexed and signed.
+    QTest::newRow("a repository others can write")
+        << "open repository" << publishing + QStringList { "{folder}/hello_1.0_all.deb" } << 1
+        << "{repository} can be written by others (mode 0777)";
+    QTest::newRow("a pool others can write") << "open pool" << publishing + QStringList { "{folder}/hello_1.0_all.deb" }
+                                             << 1 << "{repository}/pool can be written by others (mode 0775)";
+    QTest::newRow("a repository in a folder others can write")
+        << "open parent"
+        << QStringList { "publish", "--gpg-home", "{home}", "--repository", "{folder}/shared/apt",
+               "{folder}/hello_1.0_all.deb" }
+        << 1 << "{folder}/shared can be written by others (mode 0777)";
     QTest::newRow("a home without a key") << ""
                                           << QStringList { "publish", "--gpg-home", "{folder}/empty", "--repository",
                                                  "{repository}", "{folder}/hello_1.0_all.deb" }
@@ -353,6 +367,13 @@ void AptRepositoryTest::refusesWhatAptMustNotRead()
         for (const char *name : { "gpg", "gpgv", "gpgconf", "gpg-agent", "dpkg-deb", "tar" })
             QVERIFY(QFile::link(program(name), bin + "/" + QLatin1String(name)));
         environment.insert("PATH", bin);
+    } else if (setup == u"open repository" || setup == u"open pool") {
+        QCOMPARE(publish({ valid }).exitCode, 0);
+        const bool pool = setup == u"open pool";
+        QCOMPARE(::chmod(QFile::encodeName(m_repository + (pool ? "/pool" : "")).constData(), pool ? 0775 : 0777), 0);
+    } else if (setup == u"open parent") {
+        QVERIFY(QDir().mkdir(m_folder->filePath("shared")));
+        QCOMPARE(::chmod(QFile::encodeName(m_folder->filePath("shared")).constData(), 0777), 0);
     } else if (setup == u"open home") {
         QVERIFY(QFile::setPermissions(m_home,
             QFile::permissions(m_home) | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
@@ -406,6 +427,35 @@ void AptRepositoryTest::keygenTakesOnlyANewHome()
         qPrintable(result.errors));
     QCOMPARE(fileBytes(m_home + "/pubring.kbx"), keys);
     QVERIFY(!QFile::exists(m_folder->filePath("new/pubring.kbx")));
+}
+
+void AptRepositoryTest::keygenNamesTheKeyAsGiven_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a name") << "Example archive <archive@example.org>";
+    // gpg reads its options anywhere on its command line: a name must never be one.
+    QTest::newRow("a name like a long option") << "--comment=x";
+    QTest::newRow("a name like another home") << "--homedir={folder}/other";
+    QTest::newRow("a name like a short option") << "-a";
+}
+
+void AptRepositoryTest::keygenNamesTheKeyAsGiven()
+{
+    QFETCH(QString, name);
+    name.replace("{folder}", m_folder->path());
+    const QString home = m_folder->filePath("named");
+    const Run result = run({ "apt", "keygen", "--gpg-home", home, "--name", name });
+    QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
+    QProcess listing;
+    listing.start(program("gpg"), { "--homedir", home, "--batch", "--with-colons", "--list-keys" });
+    QVERIFY(listing.waitForFinished(60000));
+    QStringList userIds;
+    for (const QByteArray &line : listing.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("uid:"))
+            userIds.append(QString::fromUtf8(line.split(':').value(9)));
+    }
+    runProgram("gpgconf", { "--homedir", home, "--kill", "gpg-agent" });
+    QCOMPARE(userIds, QStringList { name });
 }
 
 // The secret key stays in its home: the keyring holds public packets only, and nothing the tool
