@@ -27,7 +27,7 @@ QDBusPendingCall UpdateNotifications::tellStaged(const QString &version, const Q
         QCoreApplication::translate("UpdateNotification", "%1 %2 is ready").arg(m_applicationName, displayVersion),
         //: %1 is the application's name
         QCoreApplication::translate("UpdateNotification", "The update is installed when you quit %1.")
-            .arg(m_applicationName));
+            .arg(m_applicationName.toHtmlEscaped()));
 }
 
 QDBusPendingCall UpdateNotifications::tellInstalled(const QString &version, const QString &displayVersion)
@@ -47,9 +47,11 @@ QDBusPendingCall UpdateNotifications::tellCritical(const QString &version, const
         //: %1 is the new version
         QCoreApplication::translate(
             "UpdateNotification", "Version %1 fixes a critical problem. Install it as soon as you can.")
-            .arg(displayVersion));
+            .arg(displayVersion.toHtmlEscaped()));
 }
 
+// The summary is plain text; the body may be read as markup (servers with "body-markup" render
+// <a>, <img> and the like), so what it quotes, the feed's version text among it, comes escaped.
 QDBusPendingCall UpdateNotifications::notifyOnce(const QString &version, const QString &summary, const QString &body)
 {
     if (m_settings.value(kNotifiedVersionKey).toString() == version)

@@ -26,6 +26,7 @@ private slots:
     void initTestCase();
     void init();
     void saysWhatHappenedOncePerVersion();
+    void quotesTheFeedAsTextNotMarkup();
     void withoutANotificationServiceNothingHappens();
 
 private:
@@ -80,6 +81,25 @@ void UpdateNotificationsTest::saysWhatHappenedOncePerVersion()
     QVERIFY(notifyCalls(m_log).last().contains(QStringLiteral("\"Solvane Demo was updated to version 1.3\"")));
     QTest::qWait(500);
     QCOMPARE(notifyCalls(m_log).size(), 3);
+}
+
+// A feed's version text is shown as it reads: a server that renders the body's markup fetches no
+// image and shows no link from it.
+void UpdateNotificationsTest::quotesTheFeedAsTextNotMarkup()
+{
+    QSettings settings(m_folder.filePath(QStringLiteral("markup.ini")), QSettings::IniFormat);
+    UpdateNotifications notifications(settings, QStringLiteral("Solvane & Demo"));
+    notifications.tellCritical(QStringLiteral("1.2.0"), QStringLiteral("1.2 <img src=\"https://example.org/x\"/>"));
+    QTRY_COMPARE_WITH_TIMEOUT(notifyCalls(m_log).size(), 1, 5000);
+    const QString call = notifyCalls(m_log).first();
+    QVERIFY2(call.contains(QStringLiteral("\"A critical update for Solvane & Demo\" \"Version 1.2 &lt;img "
+                                          "src=&quot;https://example.org/x&quot;/&gt; fixes a critical problem.")),
+        qPrintable(call));
+    notifications.tellStaged(QStringLiteral("1.3.0"), QStringLiteral("1.3"));
+    QTRY_COMPARE_WITH_TIMEOUT(notifyCalls(m_log).size(), 2, 5000);
+    QVERIFY2(notifyCalls(m_log).last().contains(QStringLiteral("\"The update is installed when you quit Solvane &amp; "
+                                                               "Demo.\"")),
+        qPrintable(notifyCalls(m_log).last()));
 }
 
 void UpdateNotificationsTest::withoutANotificationServiceNothingHappens()
