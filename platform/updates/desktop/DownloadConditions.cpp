@@ -106,19 +106,29 @@ QCoro::Task<QString> DownloadConditions::whyDownloadsWait()
     co_return why;
 }
 
+// The objects whose properties say whether a download waits: watched by path from any sender, since a
+// change only makes the state be read again, from the services by name.
+void DownloadConditions::connectWatch(bool connecting)
+{
+    QDBusConnection bus = QDBusConnection::systemBus();
+    QStringList paths { kNetworkManagerPath, kUPowerPath, kDisplayDevicePath };
+    for (const PowerProfilesName &name : kPowerProfilesNames)
+        paths.append(name.path);
+    for (const QString &path : std::as_const(paths)) {
+        const QString signal = QStringLiteral("PropertiesChanged");
+        if (connecting)
+            bus.connect(QString(), path, kPropertiesInterface, signal, this, SLOT(somethingChanged()));
+        else
+            bus.disconnect(QString(), path, kPropertiesInterface, signal, this, SLOT(somethingChanged()));
+    }
+}
+
 void DownloadConditions::watch()
 {
     if (m_watching)
         return;
     m_watching = true;
-    // By path from any sender: a change only makes the state be read again, from the services by name.
-    QDBusConnection bus = QDBusConnection::systemBus();
-    QStringList paths { kNetworkManagerPath, kUPowerPath, kDisplayDevicePath };
-    for (const PowerProfilesName &name : kPowerProfilesNames)
-        paths.append(name.path);
-    for (const QString &path : std::as_const(paths))
-        bus.connect(
-            QString(), path, kPropertiesInterface, QStringLiteral("PropertiesChanged"), this, SLOT(somethingChanged()));
+    connectWatch(true);
 }
 
 void DownloadConditions::unwatch()
@@ -127,13 +137,7 @@ void DownloadConditions::unwatch()
         return;
     m_watching = false;
     m_settle.stop();
-    QDBusConnection bus = QDBusConnection::systemBus();
-    QStringList paths { kNetworkManagerPath, kUPowerPath, kDisplayDevicePath };
-    for (const PowerProfilesName &name : kPowerProfilesNames)
-        paths.append(name.path);
-    for (const QString &path : std::as_const(paths))
-        bus.disconnect(
-            QString(), path, kPropertiesInterface, QStringLiteral("PropertiesChanged"), this, SLOT(somethingChanged()));
+    connectWatch(false);
 }
 
 void DownloadConditions::somethingChanged()

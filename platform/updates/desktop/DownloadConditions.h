@@ -29,6 +29,7 @@ signals:
 private:
     void watch();
     void unwatch();
+    void connectWatch(bool connecting);
     QCoro::Task<> reconsider();
     Q_SLOT void somethingChanged();
 
