@@ -73,12 +73,18 @@ QString releasesElement(const QList<AppStreamRelease> &releases, const QString &
     return text + indent + QStringLiteral("</releases>");
 }
 
+// Where the spaces and tabs that stand right before `offset` begin.
+qsizetype blanksBefore(const QString &text, qsizetype offset)
+{
+    while (offset > 0 && (text[offset - 1] == QLatin1Char(' ') || text[offset - 1] == QLatin1Char('\t')))
+        --offset;
+    return offset;
+}
+
 // The whitespace that opens the line on which `offset` stands, for the new element to line up.
 QString indentBefore(const QString &text, qsizetype offset)
 {
-    qsizetype start = offset;
-    while (start > 0 && (text[start - 1] == QLatin1Char(' ') || text[start - 1] == QLatin1Char('\t')))
-        --start;
+    const qsizetype start = blanksBefore(text, offset);
     if (start > 0 && text[start - 1] != QLatin1Char('\n'))
         return QStringLiteral("  ");
     return text.mid(start, offset - start);
@@ -89,7 +95,6 @@ QString indentBefore(const QString &text, qsizetype offset)
 QList<AppStreamRelease> appStreamReleases(const QList<AppcastItem> &items, const ArchiveLookup &archiveOf)
 {
     QList<std::pair<QString, AppStreamRelease>> releases; // by the feed's version
-    QStringList versions;
     for (const AppcastItem &item : items) {
         if (!item.channel.isEmpty() || !(item.os.isEmpty() || item.os == kLinux))
             continue;
@@ -99,10 +104,10 @@ QList<AppStreamRelease> appStreamReleases(const QList<AppcastItem> &items, const
                                   .arg(item.version, item.conflictingFields.join(QStringLiteral(", "))));
         if (const QString problem = releaseVersionProblem(item.version); !problem.isEmpty())
             throw UpdateError(QStringLiteral("The item of version %1 cannot be listed: %2").arg(item.version, problem));
-        if (versions.contains(item.version))
+        if (std::any_of(
+                releases.cbegin(), releases.cend(), [&](const auto &listed) { return listed.first == item.version; }))
             throw UpdateError(
                 QStringLiteral("The feed has two items of version %1: publish each version once").arg(item.version));
-        versions.append(item.version);
         const QDateTime published = parseFeedDate(item.pubDate);
         if (!published.isValid())
             throw UpdateError(QStringLiteral("The item of version %1 has no date software centres can read "
@@ -201,9 +206,7 @@ QByteArray withReleases(const QByteArray &metainfo, const QList<AppStreamRelease
     } else {
         // Before </component>, lined up with the component's other elements.
         const QString indent = QStringLiteral("  ");
-        qsizetype at = componentEnd;
-        while (at > 0 && (text[at - 1] == QLatin1Char(' ') || text[at - 1] == QLatin1Char('\t')))
-            --at;
+        const qsizetype at = blanksBefore(text, componentEnd);
         result = text.left(at) + indent + releasesElement(releases, indent) + QLatin1Char('\n') + text.mid(at);
     }
     return result.toUtf8();
