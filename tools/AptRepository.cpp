@@ -1,11 +1,11 @@
 #include "AptRepository.h"
 
+#include "Sha256.h"
 #include "UpdateError.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -239,13 +239,10 @@ PackageIdentity packageIdentity(const QString &path)
 
 QByteArray sha256Of(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file) || file.error() != QFileDevice::NoError)
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
-    return hash.result();
+    const QByteArray digest = Sha256::fileHashHex(path);
+    if (digest.isEmpty())
+        throw UpdateError(QStringLiteral("%1 cannot be read").arg(path));
+    return digest;
 }
 
 // A folder of the repository: made when missing, never a link (which would put the files elsewhere).
