@@ -165,3 +165,16 @@ QByteArray signFeed(
         document += feedSignatureTrailer(key.signBase64(feedSignedMessage(feed)));
     return document;
 }
+
+ProgramRun runToEnd(
+    const QString &program, const QStringList &arguments, int milliseconds, const QProcessEnvironment &environment)
+{
+    QProcess process;
+    if (!environment.isEmpty())
+        process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(milliseconds))
+        return { -1, QStringLiteral("did not finish"), {} };
+    return { process.exitCode(), QString::fromUtf8(process.readAllStandardError()),
+        QString::fromUtf8(process.readAllStandardOutput()) };
+}

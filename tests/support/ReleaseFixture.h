@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 
 // Real keys, real signatures and real archives for the install tests.
@@ -41,3 +42,15 @@ void writeFolder(const QString &folder, const QList<ArchiveEntry> &entries);
 QByteArray folderDigest(const QString &folder);
 // What the folder's program prints, or empty when it does not run.
 QString runProgram(const QString &path);
+
+// What a run of a program (the publisher's tool, say) printed, and how it ended.
+struct ProgramRun
+{
+    int exitCode;
+    QString errors;
+    QString output;
+};
+// Runs `program` with `arguments`, in `environment` where one is given, for at most `milliseconds`:
+// exit code -1 and "did not finish" when it runs longer.
+ProgramRun runToEnd(const QString &program, const QStringList &arguments, int milliseconds = 20000,
+    const QProcessEnvironment &environment = {});

@@ -24,12 +24,7 @@ private slots:
     void refusesWhatItCannotListTruly();
 
 private:
-    struct Run
-    {
-        int exitCode;
-        QString errors;
-        QString output;
-    };
+    using Run = ProgramRun;
     Run run(const QStringList &arguments) const;
     // Publishes the release of `version` as the tool does, its archive in the folder of archives.
     void publish(const QString &version, const QStringList &extra = {});
@@ -61,12 +56,7 @@ void AppStreamReleasesTest::init()
 
 AppStreamReleasesTest::Run AppStreamReleasesTest::run(const QStringList &arguments) const
 {
-    QProcess tool;
-    tool.start(QStringLiteral(RELEASE_TOOL), arguments);
-    if (!tool.waitForFinished(20000))
-        return { -1, QStringLiteral("did not finish"), {} };
-    return { tool.exitCode(), QString::fromUtf8(tool.readAllStandardError()),
-        QString::fromUtf8(tool.readAllStandardOutput()) };
+    return runToEnd(QStringLiteral(RELEASE_TOOL), arguments);
 }
 
 void AppStreamReleasesTest::publish(const QString &version, const QStringList &extra)

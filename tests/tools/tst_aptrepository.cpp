@@ -1,3 +1,5 @@
+#include "ReleaseFixture.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -31,12 +33,7 @@ private slots:
     void neverShowsTheSecretKey();
 
 private:
-    struct Run
-    {
-        int exitCode;
-        QString errors;
-        QString output;
-    };
+    using Run = ProgramRun;
     Run run(const QStringList &arguments, const QProcessEnvironment &environment = {}) const;
     Run publish(const QStringList &packages, const QStringList &extra = {}) const;
     QString makeDeb(const QString &fileName, const QByteArray &control, const QByteArray &content = "payload") const;
@@ -101,14 +98,7 @@ void AptRepositoryTest::init()
 AptRepositoryTest::Run AptRepositoryTest::run(
     const QStringList &arguments, const QProcessEnvironment &environment) const
 {
-    QProcess tool;
-    if (!environment.isEmpty())
-        tool.setProcessEnvironment(environment);
-    tool.start(QStringLiteral(RELEASE_TOOL), arguments);
-    if (!tool.waitForFinished(60000))
-        return { -1, QStringLiteral("did not finish"), {} };
-    const Run result { tool.exitCode(), QString::fromUtf8(tool.readAllStandardError()),
-        QString::fromUtf8(tool.readAllStandardOutput()) };
+    const Run result = runToEnd(QStringLiteral(RELEASE_TOOL), arguments, 60000, environment);
     const_cast<AptRepositoryTest *>(this)->m_said += result.errors + result.output;
     return result;
 }

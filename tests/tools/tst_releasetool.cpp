@@ -94,12 +94,7 @@ private slots:
     void signsByTheKeyListsReleaseKeysOnly();
 
 private:
-    struct Run
-    {
-        int exitCode;
-        QString errors;
-        QString output;
-    };
+    using Run = ProgramRun;
     Run run(QStringList arguments) const;
     QString expanded(QString text) const;
     QMap<QString, QByteArray> folderContents() const;
@@ -152,12 +147,7 @@ void ReleaseToolTest::init()
 
 ReleaseToolTest::Run ReleaseToolTest::run(QStringList arguments) const
 {
-    QProcess tool;
-    tool.start(QStringLiteral(RELEASE_TOOL), arguments);
-    if (!tool.waitForFinished(20000))
-        return { -1, QStringLiteral("did not finish"), {} };
-    return { tool.exitCode(), QString::fromUtf8(tool.readAllStandardError()),
-        QString::fromUtf8(tool.readAllStandardOutput()) };
+    return runToEnd(QStringLiteral(RELEASE_TOOL), arguments);
 }
 
 // The fixture's archive, {archive}, holding `entries`.
