@@ -120,6 +120,16 @@ def xdotool(*arguments):
     return result.stdout.strip()
 
 
+def stop(process):
+    """Ends a program the test started: asked first, then killed."""
+    process.terminate()
+    try:
+        process.wait(5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(5)
+
+
 def check_page(frame):
     """The page's title, label, count and button, with their roles and names, in reading order."""
     nodes = [node for node in descendants(frame) if showing(node)]
@@ -226,12 +236,7 @@ def main(executable):
                 count_reads(expected, changes)
             print("count after Press action, Return, keypad Enter and Space:", fresh(count).name)
         finally:
-            application_process.terminate()
-            try:
-                application_process.wait(5)
-            except subprocess.TimeoutExpired:
-                application_process.kill()
-                application_process.wait(5)
+            stop(application_process)
 
 
 if __name__ == "__main__":

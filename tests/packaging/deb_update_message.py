@@ -68,12 +68,7 @@ def main(launcher):
                                     lambda: find_application_named(APPLICATION), 40)
         check_dialog(application)
     finally:
-        program.terminate()
-        try:
-            program.wait(5)
-        except subprocess.TimeoutExpired:
-            program.kill()
-            program.wait(5)
+        a11y.stop(program)
 
 
 if __name__ == "__main__":
