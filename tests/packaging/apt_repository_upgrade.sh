@@ -21,14 +21,8 @@ fail() {
 }
 
 # The authority and the server's certificate, trusted by apt in the copy alone.
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$work/authority.key" \
-  -out "$work/authority.crt" -days 2 -subj "/CN=Solvane Test Authority" \
-  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null
-openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$work/server.key" -out "$work/server.csr" \
-  -subj "/CN=127.0.0.1" 2>/dev/null
-printf 'subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n' >"$work/server.ext"
-openssl x509 -req -in "$work/server.csr" -CA "$work/authority.crt" -CAkey "$work/authority.key" -CAcreateserial \
-  -days 2 -extfile "$work/server.ext" -out "$work/server.crt" 2>/dev/null
+source "$(dirname "$0")/test_authority.sh"
+make_test_authority "$work"
 
 # Installed with apt from the .deb, its dependencies from Debian (their downloads kept between runs).
 root=$work/debian
