@@ -130,7 +130,8 @@ cp -a "$work/snapshots/replayed" "$work/snapshots/refreshed"
 "$tool" apt refresh --gpg-home "$publisher" --repository "$work/snapshots/refreshed" --origin "Solvane" >/dev/null
 sleep 1
 # A thief with a copy of the key: the same repository, and beside it a sudo and a newer build of a
-# package the machine has from Debian (tiny real packages), under a Release that names itself Debian.
+# package the machine has from Debian (tiny real packages). The Release keeps its Origin and Label,
+# whose change apt refuses.
 debian_package=fonts-dejavu-core
 debian_version=$(in_debian dpkg-query -W -f='${Version}' "$debian_package")
 for stolen in "sudo 2:99.0" "$debian_package 99.0"; do
@@ -141,7 +142,7 @@ for stolen in "sudo 2:99.0" "$debian_package 99.0"; do
   dpkg-deb --root-owner-group --build "$work/stolen-$name" "$work/${name}_${stolen_version#*:}_all.deb" >/dev/null
 done
 cp -a "$work/snapshots/refreshed" "$work/snapshots/stolen"
-"$tool" apt publish --origin "Debian" --gpg-home "$publisher" --repository "$work/snapshots/stolen" \
+publish --gpg-home "$publisher" --repository "$work/snapshots/stolen" \
   "$work/sudo_99.0_all.deb" "$work/${debian_package}_99.0_all.deb" >/dev/null
 grep '^Date:\|^Valid-Until:' "$work/snapshots"/*/Release
 
