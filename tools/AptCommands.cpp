@@ -26,12 +26,14 @@ QCommandLineOption repositoryFolder(const QString &description)
     return QCommandLineOption(QStringLiteral("repository"), description, QStringLiteral("DIR"));
 }
 
+// A person renews the Release where releases are signed, with the releases or between them: a
+// quarter by default, a year at most (the longest a frozen copy can hold a machine back).
 QCommandLineOption validFor()
 {
     return QCommandLineOption(QStringLiteral("valid-for"),
-        QStringLiteral("How many days (1 to 366) the signed Release stays valid (its Valid-Until); run apt refresh "
-                       "before then."),
-        QStringLiteral("DAYS"), QStringLiteral("7"));
+        QStringLiteral("How many days (1 to 366) the signed Release stays valid (its Valid-Until); renew it before "
+                       "then with apt refresh, where releases are signed."),
+        QStringLiteral("DAYS"), QStringLiteral("90"));
 }
 
 QCommandLineOption origin()
@@ -64,9 +66,10 @@ void runAptKeygen(const QCommandLineParser &options, const QStringList &)
     say(makeAptSigningKey(
         home, options.value(QStringLiteral("name")), numberOption(options, QStringLiteral("key-valid-for"))));
     std::fprintf(stderr,
-        "solvane-release: the repository's key is in %s: keep that folder where the repository is signed (the host of "
-        "the scheduled apt refresh), off the web server, with a copy kept apart; write its public keyring with apt "
-        "keyring and build the .deb with it (-DSOLVANE_APT_KEYRING=FILE)\n",
+        "solvane-release: the repository's key is in %s: whoever holds it can have apt install a package of theirs, "
+        "as root, wherever the .deb's source is. Keep that folder as a release key, where releases are signed, never "
+        "on an always-on host or the web server, with a copy kept apart, and renew the repository there (apt refresh); "
+        "write its public keyring with apt keyring and build the .deb with it (-DSOLVANE_APT_KEYRING=FILE)\n",
         qPrintable(home));
 }
 
@@ -90,7 +93,8 @@ void report(const QString &repository, const AptPublication &publication)
         say(QStringLiteral("added %1").arg(added));
     for (const QString &unchanged : publication.unchanged)
         say(QStringLiteral("kept %1 (published already, the same bytes)").arg(unchanged));
-    say(QStringLiteral("%1: %2 packages, signed by %3 on %4, valid until %5; run apt refresh before then")
+    say(QStringLiteral("%1: %2 packages, signed by %3 on %4, valid until %5; renew it before then with apt refresh, "
+                       "where releases are signed")
             .arg(repository)
             .arg(publication.packages)
             .arg(publication.fingerprint, releaseTime(publication.date), releaseTime(publication.validUntil)));
@@ -118,11 +122,14 @@ QList<Command> aptCommands()
 {
     return {
         { QStringLiteral("apt keygen"), QStringLiteral("make the apt repository's OpenPGP key"),
-            QStringLiteral("Makes the apt repository's OpenPGP signing key (Ed25519) in DIR, a GnuPG home of its own "
-                           "that must not exist yet or be empty; it is made with mode 0700. Prints the key's "
-                           "fingerprint. The key has no passphrase, so that the scheduled apt refresh can sign: keep "
-                           "DIR where the repository is signed, off the web server, and keep a copy of it apart. "
-                           "apt keyring writes the public keyring that the .deb carries."),
+            QStringLiteral(
+                "Makes the apt repository's OpenPGP signing key (Ed25519) in DIR, a GnuPG home of its own "
+                "that must not exist yet or be empty; it is made with mode 0700. Prints the key's "
+                "fingerprint. The key has no passphrase, as a release key's file has none: DIR is what keeps "
+                "it. Whoever holds it can have apt install a package of theirs, as root, wherever the "
+                ".deb's source is: keep DIR as a release key, where releases are signed, never on an "
+                "always-on host or the web server, and keep a copy of it apart. apt keyring writes the "
+                "public keyring that the .deb carries."),
             { gpgHome(QStringLiteral("The new GnuPG home for the key; it must not exist yet, or be empty.")),
                 QCommandLineOption(QStringLiteral("name"),
                     QStringLiteral("The key's user ID, as apt shows it (such as \"Example archive "
@@ -169,11 +176,12 @@ QList<Command> aptCommands()
                 "Indexes the packages of the apt repository in DIR again and signs a new Release file: a "
                 "new Date, valid for --valid-for days from now. apt refuses a repository whose Valid-Until "
                 "has passed, so that a frozen copy cannot hold installations back for ever: run refresh "
-                "from a scheduled job well before then. It refuses a repository that holds no package, and one that "
-                "others could write, as apt publish does."),
+                "where releases are signed, with a release or well before then, never from an unattended job (which "
+                "would have to hold the key). It refuses a repository that holds no package, and one that others could "
+                "write, as apt publish does."),
             { signingHome(), repositoryFolder(QStringLiteral("The repository's folder.")), validFor(), origin() },
             { QStringLiteral("gpg-home"), QStringLiteral("repository") }, {},
-            QStringLiteral("solvane-release apt refresh --gpg-home apt-key --repository dist/apt --valid-for 7"),
+            QStringLiteral("solvane-release apt refresh --gpg-home apt-key --repository dist/apt --valid-for 90"),
             runAptRefresh },
     };
 }

@@ -11,8 +11,8 @@
 // function throws UpdateError, naming the file or program at fault, when it refuses or fails.
 
 // Makes the repository's signing key (Ed25519, valid for `years`) in `gpgHome`, which must not
-// exist yet or be empty, and returns its fingerprint. The key has no passphrase, so that a
-// scheduled job can sign: the home (mode 0700) is what keeps it.
+// exist yet or be empty, and returns its fingerprint. The key has no passphrase, as a release key's
+// file has none: the home (mode 0700), kept where releases are signed, is what keeps it.
 QString makeAptSigningKey(const QString &gpgHome, const QString &name, int years);
 
 // The fingerprint of the one signing key in `gpgHome`.

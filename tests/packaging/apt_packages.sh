@@ -2,8 +2,9 @@
 # Makes what the apt tests publish, as a publisher would: the repository's key and its public
 # keyring with solvane-release, a second key (a stranger's), and the demo's .deb of VERSION and of
 # NEXT_VERSION from a build configured with the repository's address and that keyring. Checks the
-# .deb as a packager would: lintian clean of errors and warnings, the source and keyring files dpkg
-# owns, the source a conffile. The build tree is kept in OUT between runs.
+# .deb as a packager would: lintian clean of errors and warnings, the source, its pin and the keyring
+# files dpkg owns, the source and the pin conffiles, the pin letting the source's host bring the
+# program's own package alone. The build tree is kept in OUT between runs.
 #   apt_packages.sh SOURCE_DIR RELEASE_TOOL OUT REPOSITORY_URL VERSION NEXT_VERSION
 set -euo pipefail
 source_dir=$1 tool=$2 out=$3 repository=$4 version=$5 next_version=$6
@@ -40,12 +41,21 @@ deb=$out/debs/solvane-demo_${version}_amd64.deb
 [ -f "$deb" ] && [ -f "$out/debs/solvane-demo_${next_version}_amd64.deb" ] || fail "the packages are not named as Debian names them"
 lintian --fail-on error,warning --suppress-tags dir-or-file-in-opt "$deb" || fail "lintian reports errors or warnings"
 contents=$(dpkg-deb -c "$deb")
-for path in ./etc/apt/sources.list.d/solvane-demo.sources ./usr/share/keyrings/solvane-demo-archive-keyring.gpg; do
+pin=./etc/apt/preferences.d/solvane-demo.pref
+for path in ./etc/apt/sources.list.d/solvane-demo.sources "$pin" ./usr/share/keyrings/solvane-demo-archive-keyring.gpg; do
   grep -q " $path$" <<<"$contents" || fail "the package lacks $path"
 done
 if grep -q 'trusted.gpg' <<<"$contents"; then fail "the package puts a key where apt trusts it for every source"; fi
-dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/apt/sources.list.d/solvane-demo.sources ||
-  fail "the source is not a conffile"
+conffiles=$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)
+grep -qx /etc/apt/sources.list.d/solvane-demo.sources <<<"$conffiles" || fail "the source is not a conffile"
+grep -qx "${pin#.}" <<<"$conffiles" || fail "the pin is not a conffile"
+# Every package from the repository's host refused (-1), the program's own package excepted; the
+# host as apt names a source's origin (without the port).
+host=$(sed -E 's|^[a-z]+://([^/:]+).*|\1|' <<<"$repository")
+expected_pin=$(printf 'Package: *\nPin: origin "%s"\nPin-Priority: -1\n\nPackage: solvane-demo\nPin: origin "%s"\nPin-Priority: 500' \
+  "$host" "$host")
+[ "$(dpkg-deb --fsys-tarfile "$deb" | tar -xO "$pin" | grep -v '^Explanation:')" = "$expected_pin" ] ||
+  fail "the pin does not keep $host to the program's own package"
 for script in preinst postinst prerm postrm; do
   if dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx "./$script"; then fail "the package has a $script"; fi
 done

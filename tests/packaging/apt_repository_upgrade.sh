@@ -4,8 +4,10 @@
 # solvane-release and served by nginx over https on loopback, then takes it from VERSION to
 # NEXT_VERSION with apt-get update and apt-get upgrade, and apt refuses, keeping VERSION, what an
 # attacker on the way could serve: a repository signed by another key, one whose Valid-Until has
-# passed, and an older InRelease of the same repository replayed. Before that, the installed program
-# says in its update dialog that its updates come through the system's software updates.
+# passed, and an older InRelease of the same repository replayed. A thief of the repository's key
+# who signs a sudo and a newer Debian package into it gets neither offered: the package's pin lets
+# its source bring only the program's own package. Before that, the installed program says in its
+# update dialog that its updates come through the system's software updates.
 #   apt_repository_upgrade.sh BUILD_DIR RELEASE_TOOL PACKAGES CODENAME PORT VERSION NEXT_VERSION
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -46,8 +48,9 @@ source_file=$root/etc/apt/sources.list.d/solvane-demo.sources
 cat "$source_file"
 grep -qx "Signed-By: /usr/share/keyrings/solvane-demo-archive-keyring.gpg" "$source_file" || fail "the source names no keyring"
 grep -qx "URIs: https://127.0.0.1:$port/apt/" "$source_file" || fail "the source names another repository"
+grep -qx 'Pin: origin "127.0.0.1"' "$root/etc/apt/preferences.d/solvane-demo.pref" || fail "the pin names another host"
 for owned in /etc/apt/sources.list.d/solvane-demo.sources /usr/share/keyrings/solvane-demo-archive-keyring.gpg \
-  /opt/solvane-demo; do
+  /etc/apt/preferences.d/solvane-demo.pref /opt/solvane-demo; do
   in_debian dpkg-query --search "$owned" >/dev/null || fail "dpkg does not own $owned"
 done
 # The program itself, on this release's desktop: its update server (the address apt_packages.sh builds
@@ -125,6 +128,22 @@ sleep 1
 # And the repository the publisher keeps: the next version, its Release refreshed.
 cp -a "$work/snapshots/replayed" "$work/snapshots/refreshed"
 "$tool" apt refresh --gpg-home "$publisher" --repository "$work/snapshots/refreshed" --origin "Solvane" >/dev/null
+sleep 1
+# A thief with a copy of the key: the same repository, and beside it a sudo and a newer build of a
+# package the machine has from Debian (tiny real packages). The Release keeps its Origin and Label,
+# whose change apt refuses.
+debian_package=fonts-dejavu-core
+debian_version=$(in_debian dpkg-query -W -f='${Version}' "$debian_package")
+for stolen in "sudo 2:99.0" "$debian_package 99.0"; do
+  read -r name stolen_version <<<"$stolen"
+  mkdir -p "$work/stolen-$name/DEBIAN"
+  printf 'Package: %s\nVersion: %s\nArchitecture: all\nMaintainer: Thief <thief@else.invalid>\nDescription: not %s\n stand-in\n' \
+    "$name" "$stolen_version" "$name" >"$work/stolen-$name/DEBIAN/control"
+  dpkg-deb --root-owner-group --build "$work/stolen-$name" "$work/${name}_${stolen_version#*:}_all.deb" >/dev/null
+done
+cp -a "$work/snapshots/refreshed" "$work/snapshots/stolen"
+publish --gpg-home "$publisher" --repository "$work/snapshots/stolen" \
+  "$work/sudo_99.0_all.deb" "$work/${debian_package}_99.0_all.deb" >/dev/null
 grep '^Date:\|^Valid-Until:' "$work/snapshots"/*/Release
 
 cat >"$work/nginx/nginx.conf" <<CONF
@@ -154,20 +173,35 @@ nginx=$!
 trap 'kill $nginx 2>/dev/null || true' EXIT
 for _ in $(seq 50); do curl -fsS --cacert "$work/authority.crt" -o /dev/null "https://127.0.0.1:$port/apt/InRelease" && break; sleep 0.1; done
 
+# The thief's packages that apt offers (its candidate) or installs, after the upgrade and an
+# apt-get install sudo: "none" when it takes neither.
+thief_taken() {
+  local taken=""
+  in_debian apt-get install -y -q sudo >>"$work/upgrade-$snapshot.log" 2>&1 || true
+  for package in sudo "$debian_package"; do
+    candidate=$(in_debian apt-cache policy "$package" | sed -n 's/^ *Candidate: //p')
+    now=$(in_debian dpkg-query -W -f='${Version}' "$package" 2>/dev/null || true)
+    case "$candidate $now" in *99.0*) taken="$taken $package (candidate $candidate, installed ${now:-none})" ;; esac
+  done
+  echo "${taken:- none}"
+}
+
 # What each state of the repository does to the installation: apt-get update's verdict (accepted,
-# or refused with an error) and the version apt-get upgrade leaves installed. In order: apt keeps
-# what it accepted last, so the replay comes after the newer Release it rolls back.
-#   case | served | update | installed after the upgrade
+# or refused with an error), the version apt-get upgrade leaves installed, and what of the thief's
+# packages apt takes. In order: apt keeps what it accepted last, so the replay comes after the
+# newer Release it rolls back.
+#   case | served | update | installed after the upgrade | thief's packages taken
 cases=(
-  "a repository signed by another key|stranger|refused|$version"
-  "a Release whose Valid-Until has passed|expired|refused|$version"
-  "the current Release, the next version withdrawn|withdrawn|accepted|$version"
-  "an older InRelease replayed, which lists the withdrawn version|replayed|kept|$version"
-  "the repository refreshed, with the next version|refreshed|accepted|$next_version"
+  "a repository signed by another key|stranger|refused|$version|none"
+  "a Release whose Valid-Until has passed|expired|refused|$version|none"
+  "the current Release, the next version withdrawn|withdrawn|accepted|$version|none"
+  "an older InRelease replayed, which lists the withdrawn version|replayed|kept|$version|none"
+  "the repository refreshed, with the next version|refreshed|accepted|$next_version|none"
+  "signed with the stolen key: a sudo and a newer $debian_package too|stolen|accepted|$next_version|none"
 )
 failures=0
 for row in "${cases[@]}"; do
-  IFS='|' read -r name snapshot expected_update expected_version <<<"$row"
+  IFS='|' read -r name snapshot expected_update expected_version expected_taken <<<"$row"
   serve "$snapshot"
   # A download that failed verification stays in partial/, and apt would resume it (a Range request
   # that a file of the same size answers with 416), reading the last case's file again.
@@ -181,14 +215,17 @@ for row in "${cases[@]}"; do
     verdict=kept
   fi
   in_debian apt-get upgrade -y -q >"$work/upgrade-$snapshot.log" 2>&1 || true
+  taken=$(thief_taken)
   now=$(installed)
-  printf '%-66s update %-8s (status %s), installed %s\n' "$name:" "$verdict" "$status" "$now"
+  printf '%-66s update %-8s (status %s), installed %s, thief'"'"'s packages taken:%s\n' "$name:" "$verdict" "$status" \
+    "$now" "$taken"
   grep '^[EW]:' "$work/update-$snapshot.log" | sed 's/^/    /' || true
-  if [ "$verdict" != "$expected_update" ] || [ "$now" != "$expected_version" ]; then
-    echo "    expected: update $expected_update, installed $expected_version" >&2
+  if [ "$verdict" != "$expected_update" ] || [ "$now" != "$expected_version" ] || [ "$taken" != " $expected_taken" ]; then
+    echo "    expected: update $expected_update, installed $expected_version, thief's packages taken: $expected_taken" >&2
     failures=$((failures + 1))
   fi
 done
 [ "$failures" -eq 0 ] || { echo "nginx served:"; cat "$work/nginx/access.log"; fail "$failures of ${#cases[@]} cases"; }
+[ "$(in_debian dpkg-query -W -f='${Version}' "$debian_package")" = "$debian_version" ] || fail "$debian_package was replaced"
 echo "apt on $codename: upgraded $version to $next_version from the signed repository, and refused the rest"
 rm -rf "$root"

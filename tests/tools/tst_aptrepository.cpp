@@ -24,6 +24,9 @@ private slots:
     void init();
     void publishesARepositoryAptVerifies();
     void refreshSignsANewDateAndValidUntil();
+    void validityFitsAReleaseCadence_data();
+    void validityFitsAReleaseCadence();
+    void adviceKeepsTheKeyWhereReleasesAreSigned();
     void refusesWhatAptMustNotRead_data();
     void refusesWhatAptMustNotRead();
     void keygenTakesOnlyANewHome_data();
@@ -245,6 +248,64 @@ void AptRepositoryTest::refreshSignsANewDateAndValidUntil()
     QCOMPARE(fileBytes(m_repository + "/Packages"), packages);
     QVERIFY(gpgvAccepts(m_repository + "/InRelease"));
     QVERIFY(fileBytes(m_repository + "/InRelease").contains(fileBytes(m_repository + "/Release")));
+}
+
+// The key is renewed by hand where releases are signed, not by an unattended job: without
+// --valid-for the Release lasts a season of releases, and at most a year.
+void AptRepositoryTest::validityFitsAReleaseCadence_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("validFor");
+    QTest::addColumn<int>("days");
+    QTest::newRow("publish, by default") << "publish" << QStringList {} << 90;
+    QTest::newRow("refresh, by default") << "refresh" << QStringList {} << 90;
+    QTest::newRow("refresh, for the longest allowed") << "refresh" << QStringList { "--valid-for", "366" } << 366;
+}
+
+void AptRepositoryTest::validityFitsAReleaseCadence()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, validFor);
+    QFETCH(int, days);
+    const QString deb = makeDeb("hello_1.0_all.deb", controlOf("hello", "1.0"));
+    const Run done = command == u"publish"
+        ? publish({ deb }, validFor)
+        : (publish({ deb }, { "--valid-for", "1" }),
+            run(QStringList { "apt", "refresh", "--gpg-home", m_home, "--repository", m_repository } + validFor));
+    QVERIFY2(done.exitCode == 0, qPrintable(done.errors));
+    const QDateTime date = rfc2822(releaseField("Date"));
+    QCOMPARE(date.secsTo(rfc2822(releaseField("Valid-Until"))), qint64(days) * 24 * 3600);
+    QVERIFY2(done.output.contains(rfc2822(releaseField("Valid-Until")).toUTC().toString(Qt::ISODate)),
+        qPrintable(done.output));
+}
+
+// Whoever holds the repository's key can have apt install a package of theirs as root on every
+// machine with the source: what the tool advises keeps it with the release keys, never on the
+// always-on host of the scheduled job.
+void AptRepositoryTest::adviceKeepsTheKeyWhereReleasesAreSigned()
+{
+    const QString home = m_folder->filePath("advised");
+    const Run keygen = run({ "apt", "keygen", "--gpg-home", home, "--name", "Advised archive" });
+    QVERIFY2(keygen.exitCode == 0, qPrintable(keygen.errors));
+    runProgram("gpgconf", { "--homedir", home, "--kill", "gpg-agent" });
+    const QString deb = makeDeb("hello_1.0_all.deb", controlOf("hello", "1.0"));
+    const Run published = publish({ deb });
+    QVERIFY2(published.exitCode == 0, qPrintable(published.errors));
+    const Run refreshed = run({ "apt", "refresh", "--gpg-home", m_home, "--repository", m_repository });
+    QVERIFY2(refreshed.exitCode == 0, qPrintable(refreshed.errors));
+    const QMap<QString, QString> advice {
+        { "apt keygen's advice", keygen.errors },
+        { "apt publish's report", published.output },
+        { "apt refresh's report", refreshed.output },
+        { "apt keygen --help", run({ "apt", "keygen", "--help" }).output },
+        { "apt publish --help", run({ "apt", "publish", "--help" }).output },
+        { "apt refresh --help", run({ "apt", "refresh", "--help" }).output },
+    };
+    for (auto it = advice.cbegin(); it != advice.cend(); ++it) {
+        const QString text = it.value().simplified();
+        QVERIFY2(text.contains("where releases are signed"), qPrintable(it.key() + ": " + text));
+        QVERIFY2(!text.contains("scheduled", Qt::CaseInsensitive), qPrintable(it.key() + ": " + text));
+    }
 }
 
 void AptRepositoryTest::refusesWhatAptMustNotRead_data()
