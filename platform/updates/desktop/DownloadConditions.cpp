@@ -14,12 +14,13 @@ const QString kUPowerPath = QStringLiteral("/org/freedesktop/UPower");
 const QString kDisplayDevicePath = QStringLiteral("/org/freedesktop/UPower/devices/DisplayDevice");
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
-// power-profiles-daemon by its present name, then by the one it had before 0.20.
-struct PowerProfilesName
+// A service's object, by the service's name and the object's path.
+struct ServiceObject
 {
     QString service, path;
 };
-const PowerProfilesName kPowerProfilesNames[] = {
+// power-profiles-daemon by its present name, then by the one it had before 0.20.
+const ServiceObject kPowerProfilesNames[] = {
     { QStringLiteral("org.freedesktop.UPower.PowerProfiles"), QStringLiteral("/org/freedesktop/UPower/PowerProfiles") },
     { QStringLiteral("net.hadess.PowerProfiles"), QStringLiteral("/net/hadess/PowerProfiles") },
 };
@@ -43,7 +44,7 @@ QCoro::Task<std::optional<bool>> readMetered(QDBusConnection bus)
 
 QCoro::Task<QString> readPowerProfile(QDBusConnection bus)
 {
-    for (const PowerProfilesName &name : kPowerProfilesNames) {
+    for (const ServiceObject &name : kPowerProfilesNames) {
         auto reading = readProperties(bus, name.service, name.path, name.service);
         if (const auto properties = co_await std::move(reading))
             co_return properties->value(QStringLiteral("ActiveProfile")).toString();
@@ -106,20 +107,23 @@ QCoro::Task<QString> DownloadConditions::whyDownloadsWait()
     co_return why;
 }
 
-// The objects whose properties say whether a download waits: watched by path from any sender, since a
-// change only makes the state be read again, from the services by name.
+// The objects whose properties say whether a download waits, each heard from its service alone:
+// anyone on the system bus may send PropertiesChanged for any path, but QtDBus passes on a signal
+// for a service's name only from the name's current owner (it follows NameOwnerChanged). A change
+// only makes the state be read again, from the services by name.
 void DownloadConditions::connectWatch(bool connecting)
 {
     QDBusConnection bus = QDBusConnection::systemBus();
-    QStringList paths { kNetworkManagerPath, kUPowerPath, kDisplayDevicePath };
-    for (const PowerProfilesName &name : kPowerProfilesNames)
-        paths.append(name.path);
-    for (const QString &path : std::as_const(paths)) {
-        const QString signal = QStringLiteral("PropertiesChanged");
+    QList<ServiceObject> objects { { kNetworkManager, kNetworkManagerPath }, { kUPower, kUPowerPath },
+        { kUPower, kDisplayDevicePath } };
+    for (const ServiceObject &name : kPowerProfilesNames)
+        objects.append(name);
+    const QString signal = QStringLiteral("PropertiesChanged");
+    for (const auto &[service, path] : std::as_const(objects)) {
         if (connecting)
-            bus.connect(QString(), path, kPropertiesInterface, signal, this, SLOT(somethingChanged()));
+            bus.connect(service, path, kPropertiesInterface, signal, this, SLOT(somethingChanged()));
         else
-            bus.disconnect(QString(), path, kPropertiesInterface, signal, this, SLOT(somethingChanged()));
+            bus.disconnect(service, path, kPropertiesInterface, signal, this, SLOT(somethingChanged()));
     }
 }
 
@@ -140,9 +144,11 @@ void DownloadConditions::unwatch()
     connectWatch(false);
 }
 
+// A wait already running is not started again, so changes that keep coming cannot put the reading
+// off for ever.
 void DownloadConditions::somethingChanged()
 {
-    if (m_watching)
+    if (m_watching && !m_settle.isActive())
         m_settle.start();
 }
 

@@ -709,7 +709,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The update could not be locked against other installs: neither %1 nor this user&apos;s runtime folder holds a lock file of this user&apos;s own</source>
+        <source>The update could not be locked against other installs: neither %1 nor %2 nor this user&apos;s runtime folder holds a lock file of this user&apos;s own</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

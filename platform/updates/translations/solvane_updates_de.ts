@@ -711,8 +711,8 @@
         <translation>Version %1 ist bereits installiert und nicht älter als %2; es wurde nichts installiert</translation>
     </message>
     <message>
-        <source>The update could not be locked against other installs: neither %1 nor this user&apos;s runtime folder holds a lock file of this user&apos;s own</source>
-        <translation>Das Update konnte nicht gegen andere Installationen gesperrt werden: weder %1 noch der Laufzeitordner dieses Benutzers enthält eine eigene Sperrdatei dieses Benutzers</translation>
+        <source>The update could not be locked against other installs: neither %1 nor %2 nor this user&apos;s runtime folder holds a lock file of this user&apos;s own</source>
+        <translation>Das Update konnte nicht gegen andere Installationen gesperrt werden: weder %1 noch %2 noch der Laufzeitordner dieses Benutzers enthält eine eigene Sperrdatei dieses Benutzers</translation>
     </message>
     <message>
         <source>The manifest in %1 is a link or not a regular file, so it is not trusted</source>

@@ -711,8 +711,8 @@
         <translation>A versão %1 já está instalada e não é mais antiga que %2; nada foi instalado</translation>
     </message>
     <message>
-        <source>The update could not be locked against other installs: neither %1 nor this user&apos;s runtime folder holds a lock file of this user&apos;s own</source>
-        <translation>A atualização não pôde ser bloqueada contra outras instalações: nem %1 nem a pasta de execução deste usuário contém um arquivo de bloqueio do próprio usuário</translation>
+        <source>The update could not be locked against other installs: neither %1 nor %2 nor this user&apos;s runtime folder holds a lock file of this user&apos;s own</source>
+        <translation>A atualização não pôde ser bloqueada contra outras instalações: nem %1 nem %2 nem a pasta de execução deste usuário contém um arquivo de bloqueio do próprio usuário</translation>
     </message>
     <message>
         <source>The manifest in %1 is a link or not a regular file, so it is not trusted</source>

@@ -4,9 +4,13 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 const QString kNetworkManager = QStringLiteral("org.freedesktop.NetworkManager");
@@ -40,6 +44,8 @@ private slots:
     void waitsForTheNetworkAndThePower_data();
     void waitsForTheNetworkAndThePower();
     void tellsWhenTheReasonHasGone();
+    void othersSignalsCannotHoldTheDownloadBack();
+    void changesThatKeepComingCannotHoldTheDownloadBack();
     void withoutASystemBusNothingWaits();
 
 private:
@@ -207,6 +213,79 @@ void DownloadConditionsTest::tellsWhenTheReasonHasGone()
     QVERIFY(m_bus->setProperty(kUPower, kUPowerPath, kUPower, QStringLiteral("OnBattery"), false));
     QTest::qWait(1500);
     QCOMPARE(cleared.count(), 1);
+}
+
+// Any connection on the system bus may send PropertiesChanged for NetworkManager's path, one every
+// 300 ms here: only the name's owner is heard, so they neither make the state be read again nor put
+// the reading off once NetworkManager itself tells of a change.
+void DownloadConditionsTest::othersSignalsCannotHoldTheDownloadBack()
+{
+    bringAbout(NoNetworkManager, NoProfiles, QString(), false, false, false, 0., 1u);
+    QTemporaryDir logs;
+    const QString log = logs.filePath(QStringLiteral("networkmanager.log"));
+    QVERIFY(m_bus->startTemplate(QStringLiteral("networkmanager"), kNetworkManager, {}, log));
+    const auto stopLoggedNetworkManager = qScopeGuard([this] { m_bus->stop(kNetworkManager); });
+    QVERIFY(m_bus->setProperty(kNetworkManager, kNetworkManagerPath, kNetworkManager, QStringLiteral("Metered"),
+        QVariant::fromValue(uint(Yes))));
+    DownloadConditions conditions;
+    QSignalSpy cleared(&conditions, &DownloadConditions::cleared);
+    QTRY_VERIFY_WITH_TIMEOUT(!awaitTask(conditions.whyDownloadsWait()).isEmpty(), 5000);
+    const qsizetype readsBefore = PrivateBus::loggedCalls(log, QStringLiteral("GetAll")).size();
+
+    const QString intruderName = QStringLiteral("another user");
+    QDBusConnection intruder = QDBusConnection::connectToBus(m_bus->address(), intruderName);
+    const auto disconnectIntruder = qScopeGuard([&] { QDBusConnection::disconnectFromBus(intruderName); });
+    QVERIFY(intruder.isConnected());
+    int sent = 0;
+    QTimer intruderSignals;
+    intruderSignals.setInterval(300);
+    connect(&intruderSignals, &QTimer::timeout, this, [&] {
+        QDBusMessage changed = QDBusMessage::createSignal(kNetworkManagerPath,
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+        changed << kNetworkManager << QVariantMap { { QStringLiteral("Metered"), QVariant::fromValue(uint(No)) } }
+                << QStringList();
+        if (intruder.send(changed))
+            ++sent;
+    });
+    intruderSignals.start();
+    QTRY_VERIFY_WITH_TIMEOUT(sent >= 5, 10000);
+    QCOMPARE(cleared.count(), 0);
+
+    QVERIFY(m_bus->setProperty(kNetworkManager, kNetworkManagerPath, kNetworkManager, QStringLiteral("Metered"),
+        QVariant::fromValue(uint(No))));
+    QTRY_COMPARE_WITH_TIMEOUT(cleared.count(), 1, 20000);
+    QVERIFY(sent > 5); // still sending meanwhile
+    // Read once more, for NetworkManager's own change alone.
+    QCOMPARE(PrivateBus::loggedCalls(log, QStringLiteral("GetAll")).size(), readsBefore + 1);
+}
+
+// A service whose properties keep changing, NetworkManager's connectivity every 300 ms here, does
+// not put the reading off for ever: a change starts the wait before a reading, the next does not
+// start it again.
+void DownloadConditionsTest::changesThatKeepComingCannotHoldTheDownloadBack()
+{
+    bringAbout(Yes, NoProfiles, QString(), false, false, false, 0., 1u);
+    if (QTest::currentTestFailed())
+        return;
+    DownloadConditions conditions;
+    QSignalSpy cleared(&conditions, &DownloadConditions::cleared);
+    QTRY_VERIFY_WITH_TIMEOUT(!awaitTask(conditions.whyDownloadsWait()).isEmpty(), 5000);
+
+    int sent = 0;
+    QTimer changes;
+    changes.setInterval(300);
+    connect(&changes, &QTimer::timeout, this, [&] {
+        // NMConnectivityState: limited, full.
+        if (m_bus->setProperty(kNetworkManager, kNetworkManagerPath, kNetworkManager, QStringLiteral("Connectivity"),
+                QVariant::fromValue(uint(sent % 2 == 0 ? 3 : 4))))
+            ++sent;
+    });
+    changes.start();
+    QTRY_VERIFY_WITH_TIMEOUT(sent >= 3, 10000);
+    QVERIFY(m_bus->setProperty(kNetworkManager, kNetworkManagerPath, kNetworkManager, QStringLiteral("Metered"),
+        QVariant::fromValue(uint(No))));
+    QTRY_COMPARE_WITH_TIMEOUT(cleared.count(), 1, 20000);
+    QVERIFY(sent > 3); // still changing meanwhile
 }
 
 // A process whose system bus is not there at all reads nothing and waits for nothing, at once.

@@ -3,6 +3,7 @@
 #include "Installer.h"
 #include "LoopbackHttpServer.h"
 #include "ReleaseFixture.h"
+#include "Sha256.h"
 #include "UpdateError.h"
 #include "WorkFolder.h"
 
@@ -21,6 +22,12 @@
 #include <QTest>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+// What stands where this user's own folder for lock files goes, in the user's cache folder.
+enum class OwnLockFolder { NoCacheFolder, Missing, Private, Link, AnotherUsers, OpenToOthers };
+} // namespace
+Q_DECLARE_METATYPE(OwnLockFolder)
 
 // Installing a release into an application folder: real archives, real signatures, a real
 // server. Whatever goes wrong, the installed folder stays byte-identical and runnable, and
@@ -45,6 +52,8 @@ private slots:
     void aSecondInstanceLeavesALiveInstallAlone();
     void theLockHoldsAfterTheSwap();
     void anotherUserCannotHoldInstallsBack();
+    void anotherUserCannotTakeTheLocksName_data();
+    void anotherUserCannotTakeTheLocksName();
     void writesReachTheDiskBeforeTheSwapAndTheSwapBeforeTheRemoval_data();
     void writesReachTheDiskBeforeTheSwapAndTheSwapBeforeTheRemoval();
     void aPowerCutLeavesOneWholeVersion_data();
@@ -602,6 +611,110 @@ void InstallerTest::anotherUserCannotHoldInstallsBack()
     const QString executable = awaitTask(installer.install(offer(server, next)));
     QCOMPARE(runProgram(executable), QStringLiteral("solvane-demo 1.1.0"));
     QCOMPARE(otherUser.state(), QProcess::Running);
+}
+
+void InstallerTest::anotherUserCannotTakeTheLocksName_data()
+{
+    QTest::addColumn<OwnLockFolder>("ownFolder");
+    QTest::addColumn<bool>("installs");
+    QTest::newRow("no cache folder yet") << OwnLockFolder::NoCacheFolder << true;
+    QTest::newRow("no lock folder yet") << OwnLockFolder::Missing << true;
+    QTest::newRow("this user's, 0700") << OwnLockFolder::Private << true;
+    // Not a folder of this user's own: the name beside the folder is taken, so the install is refused.
+    QTest::newRow("a link to a folder of this user's") << OwnLockFolder::Link << false;
+    QTest::newRow("another user's") << OwnLockFolder::AnotherUsers << false;
+    QTest::newRow("open to others") << OwnLockFolder::OpenToOthers << false;
+}
+
+// Another user who may write the folder that holds the application's (sticky, as /tmp is) makes
+// the lock file's predictable name there first, with no runtime folder to fall back on: the lock
+// is taken in this user's own folder instead, and only there.
+void InstallerTest::anotherUserCannotTakeTheLocksName()
+{
+    QFETCH(OwnLockFolder, ownFolder);
+    QFETCH(bool, installs);
+    const QByteArray runtimeFolder = "/run/user/" + QByteArray::number(::geteuid());
+    if (!installs && QFileInfo::exists(QFile::decodeName(runtimeFolder)))
+        QSKIP(qPrintable(QStringLiteral("this user has a runtime folder (%1), where the lock is taken when no other "
+                                        "folder serves: run the test where the user has none")
+                             .arg(QFile::decodeName(runtimeFolder))));
+    QVERIFY(::chmod(QFile::encodeName(m_folder->path()).constData(), 01777) == 0);
+    const QString lockName
+        = QStringLiteral(".solvane-update-%1.lock")
+              .arg(QString::fromLatin1(
+                  Sha256::hashHex(QFile::encodeName(QFileInfo(m_root).canonicalFilePath())).left(32)));
+    const QString planted = QDir(m_folder->path()).filePath(lockName);
+    QCOMPARE(QProcess::execute(QStringLiteral("setpriv"),
+                 { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                     QStringLiteral("touch"), planted }),
+        0);
+    QCOMPARE(QFileInfo(planted).ownerId(), 65534u);
+
+    QTemporaryDir home;
+    const QString cache = home.filePath(QStringLiteral("cache"));
+    const QString own = QDir(cache).filePath(QStringLiteral("solvane-update-locks"));
+    if (ownFolder != OwnLockFolder::NoCacheFolder)
+        QVERIFY(QDir().mkpath(cache));
+    QTemporaryDir elsewhere; // this user's, 0700
+    switch (ownFolder) {
+    case OwnLockFolder::NoCacheFolder:
+    case OwnLockFolder::Missing:
+        break;
+    case OwnLockFolder::Private:
+        QVERIFY(::mkdir(QFile::encodeName(own).constData(), 0700) == 0);
+        break;
+    case OwnLockFolder::Link:
+        QVERIFY(QFile::link(elsewhere.path(), own));
+        break;
+    case OwnLockFolder::AnotherUsers:
+        QVERIFY(::mkdir(QFile::encodeName(own).constData(), 0700) == 0);
+        QVERIFY(::chown(QFile::encodeName(own).constData(), 65534, 65534) == 0);
+        break;
+    case OwnLockFolder::OpenToOthers:
+        QVERIFY(::mkdir(QFile::encodeName(own).constData(), 0700) == 0);
+        QVERIFY(::chmod(QFile::encodeName(own).constData(), 0777) == 0);
+        break;
+    }
+    const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+    const auto restoreEnvironment = qScopeGuard([&] {
+        for (const auto &[name, value] :
+            { std::pair { "XDG_CACHE_HOME", cacheBefore }, { "XDG_RUNTIME_DIR", runtimeBefore } }) {
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    });
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+    qunsetenv("XDG_RUNTIME_DIR");
+
+    LoopbackHttpServer server;
+    const Release next = release(applicationFolder(QStringLiteral("1.1.0")), m_key);
+    server.serve(QStringLiteral("/app.tar.gz"), { .body = next.archive });
+    Installer installer(m_network, m_root, m_key.publicKeyBase64);
+    QString executable, refusal;
+    try {
+        executable = awaitTask(installer.install(offer(server, next)));
+    } catch (const UpdateError &error) {
+        refusal = error.message();
+    }
+    if (installs) {
+        QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+        QCOMPARE(runProgram(executable), QStringLiteral("solvane-demo 1.1.0"));
+        const QFileInfo lock(QDir(own).filePath(lockName));
+        QVERIFY(lock.isFile());
+        QCOMPARE(lock.ownerId(), ::geteuid());
+        struct stat status;
+        QVERIFY(::lstat(QFile::encodeName(own).constData(), &status) == 0);
+        QCOMPARE(status.st_uid, ::geteuid());
+        QCOMPARE(status.st_mode & 07777, mode_t(0700));
+    } else {
+        QVERIFY2(refusal.contains(own) && refusal.contains(m_folder->path()), qPrintable(refusal));
+        expectUntouched();
+        QVERIFY(QDir(elsewhere.path()).isEmpty());
+    }
+    QCOMPARE(QFileInfo(planted).ownerId(), 65534u); // left as it was
 }
 
 void InstallerTest::writesReachTheDiskBeforeTheSwapAndTheSwapBeforeTheRemoval_data()
