@@ -370,6 +370,9 @@ void runKeyListSign(const QCommandLineParser &options, const QStringList &)
         print(QStringLiteral("against version %1 (%2), it:").arg(previous->list.version).arg(previousPath));
         for (const QString &line : changesFrom(previous->list, document.list))
             print(line);
+    } else if (document.list.version > 1) {
+        print(QStringLiteral("not compared with the list before it: with --trusted FIRST (and --previous for each "
+                             "list between) it shows what this list changes"));
     }
 
     const QByteArray message = keyListSignedMessage(document.signedBytes);

@@ -2240,6 +2240,10 @@ void ReleaseToolTest::signingShowsTheChangeFromTheListReached_data()
         << QStringList { "--trusted", "{folder}/keys/1.json", "--previous", "{folder}/keys/forged-1.json" } << false
         << QStringList { "{r1}/previous-forged-1.json: The publisher's key list could not be updated to version 2: "
                          "it is not signed by 2 of the root keys this installation trusts" };
+    QTest::newRow("no list before it given")
+        << QStringList() << true
+        << QStringList { "signing key list version 2",
+               "root keys, 1 of 3 must sign:", "not compared with the list before it: with --trusted FIRST" };
     QTest::newRow("a forged list before it, alone") << QStringList { "--previous", "{folder}/keys/forged-1.json" }
                                                     << false << QStringList { "--previous needs --trusted FIRST" };
 }
