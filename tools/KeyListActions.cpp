@@ -91,6 +91,42 @@ QDateTime expiryOf(const QCommandLineParser &options)
     return QDateTime::fromSecsSinceEpoch(expires.toSecsSinceEpoch()).toUTC();
 }
 
+// A list as the tool was given it: the file it came from names it in what the tool says.
+struct GivenKeyList
+{
+    KeyList list;
+    QString path;
+};
+
+// Refuses lists that move a key between the root role and an online one (release, timestamp),
+// in either direction and however far apart in `chain` (oldest first). A root key is kept offline
+// because whoever holds a threshold of them names every other key: once on an online host, it is
+// as safe as that host; and a key that has been on one may have been copied there.
+void refuseKeysChangingRoles(const QList<GivenKeyList> &chain)
+{
+    for (qsizetype later = 0; later < chain.size(); ++later) {
+        for (qsizetype earlier = 0; earlier < later; ++earlier) {
+            for (const KeyRole online : { KeyRole::Release, KeyRole::Timestamp }) {
+                for (const QByteArray &key : chain[later].list.keys(online).publicKeys) {
+                    if (chain[earlier].list.root.publicKeys.contains(key))
+                        throw UpdateError(
+                            QStringLiteral("%1 is a root key in %2; a root key never becomes a %3 key (as in %4), "
+                                           "which is kept online: make a new one with keygen --role %3")
+                                .arg(QString::fromLatin1(key.toBase64()), chain[earlier].path, keyRoleName(online),
+                                    chain[later].path));
+                }
+                for (const QByteArray &key : chain[later].list.root.publicKeys) {
+                    if (chain[earlier].list.keys(online).publicKeys.contains(key))
+                        throw UpdateError(
+                            QStringLiteral("%1 is a %2 key in %3; a root key must be one that was never "
+                                           "kept online: make a new one with keygen --role root")
+                                .arg(QString::fromLatin1(key.toBase64()), keyRoleName(online), chain[earlier].path));
+                }
+            }
+        }
+    }
+}
+
 // The previous list, changed by --add-ROLE-key and --remove-ROLE-key; its version plus one.
 KeyList changedList(const QCommandLineParser &options, const QString &fromPath, KeyList list)
 {
@@ -103,18 +139,6 @@ KeyList changedList(const QCommandLineParser &options, const QString &fromPath, 
     }
     list.document.clear();
     ++list.version;
-    // A release or timestamp key has lived on a machine that is online; it never becomes a root key,
-    // which must never have been.
-    const KeyList previous = list;
-    for (const QString &value : options.values(QStringLiteral("add-root-key"))) {
-        const QByteArray key = publicKeyOption(QStringLiteral("add-root-key"), value);
-        for (const KeyRole online : { KeyRole::Release, KeyRole::Timestamp }) {
-            if (previous.keys(online).publicKeys.contains(key))
-                throw UpdateError(QStringLiteral("%1 is a %2 key in %3; a root key must be one that was never kept "
-                                                 "online: make a new one with keygen --role root")
-                                      .arg(value, keyRoleName(online), fromPath));
-        }
-    }
     for (const KeyRole role : kRoles) {
         RoleKeys &keys = keysOf(list, role);
         const QString removeOption = QStringLiteral("remove-%1-key").arg(keyRoleName(role));
@@ -175,6 +199,29 @@ QString stateOfSigning(
         .arg(list.root.threshold);
 }
 
+// The list at `trustedPath`, trusted as installations built with it trust it, and each list at
+// `laterPaths` followed from it in order as they follow them; refused, naming the file, where they
+// would refuse it or where a key changes roles.
+QList<GivenKeyList> walkedKeyLists(const QString &trustedPath, const QStringList &laterPaths)
+{
+    const KeyListDocument first = readKeyListFile(trustedPath);
+    const QByteArray message = keyListSignedMessage(first.signedBytes);
+    if (!first.list.roleSigned(KeyRole::Root, message, first.signatures))
+        throw UpdateError(QStringLiteral("%1 cannot be trusted: %2")
+                              .arg(trustedPath, stateOfSigning(first.list, trustedPath, message, first.signatures)));
+    QList<GivenKeyList> chain { { first.list, trustedPath } };
+    for (const QString &path : laterPaths) {
+        const KeyListDocument next = readKeyListFile(path);
+        try {
+            chain.append({ nextTrustedKeyList(chain.constLast().list, next.list.document), path });
+        } catch (const UpdateError &error) {
+            throw UpdateError(QStringLiteral("%1: %2").arg(path, error.message()));
+        }
+    }
+    refuseKeysChangingRoles(chain);
+    return chain;
+}
+
 // Each role's keys and threshold, a line each, as a holder checks them before signing.
 QStringList rolesOf(const KeyList &list)
 {
@@ -229,6 +276,8 @@ void runKeyListNew(const QCommandLineParser &options, const QStringList &)
     if (options.isSet(QStringLiteral("from")))
         previous = readKeyListFile(fromPath).list;
     KeyList list = previous ? changedList(options, fromPath, *previous) : namedList(options);
+    if (previous)
+        refuseKeysChangingRoles({ { *previous, fromPath }, { list, output } });
     for (const KeyRole role : kRoles) {
         const QString option = QStringLiteral("%1-threshold").arg(keyRoleName(role));
         if (options.isSet(option))
@@ -268,26 +317,30 @@ void runKeyListSign(const QCommandLineParser &options, const QStringList &)
     const QString keyPath = options.value(QStringLiteral("private-key"));
     const QString listPath = options.value(QStringLiteral("key-list"));
     const KeyListDocument document = readKeyListFile(listPath);
-    std::optional<KeyListDocument> previous;
-    const QString previousPath = options.value(QStringLiteral("previous"));
-    if (options.isSet(QStringLiteral("previous"))) {
-        previous = readKeyListFile(previousPath);
+    // The list before this one, as installations reached it: from the list they start from, through
+    // the lists between. A copy handed over with the file proves nothing, as anyone can sign a list
+    // with keys of their own, and against such a copy a large change can look like a small one.
+    std::optional<GivenKeyList> previous;
+    if (options.isSet(QStringLiteral("previous")) && !options.isSet(QStringLiteral("trusted")))
+        throw UpdateError(QStringLiteral("--previous needs --trusted FIRST, the list installations start from: the "
+                                         "list before %1 is shown as installations reach it from there")
+                              .arg(listPath));
+    if (options.isSet(QStringLiteral("trusted"))) {
+        QList<GivenKeyList> chain
+            = walkedKeyLists(options.value(QStringLiteral("trusted")), options.values(QStringLiteral("previous")));
+        previous = chain.constLast();
         if (previous->list.version + 1 != document.list.version)
-            throw UpdateError(QStringLiteral("%1 is version %2, not the version after %3 (version %4); installations "
-                                             "follow lists one version at a time")
+            throw UpdateError(QStringLiteral("%1 is version %2, not the version after %3 (version %4), the newest list "
+                                             "reached from --trusted; installations follow lists one version at a "
+                                             "time: give the lists between with --previous")
                                   .arg(listPath)
                                   .arg(document.list.version)
-                                  .arg(previousPath)
+                                  .arg(previous->path)
                                   .arg(previous->list.version));
-        // The list before is one already published: whole, signed by its own root keys. A copy that
-        // is not could make a changed list look like a small step from it.
-        const QByteArray previousMessage = keyListSignedMessage(previous->signedBytes);
-        if (!previous->list.roleSigned(KeyRole::Root, previousMessage, previous->signatures))
-            throw UpdateError(
-                QStringLiteral("%1 is not a published key list: %2")
-                    .arg(previousPath,
-                        stateOfSigning(previous->list, previousPath, previousMessage, previous->signatures)));
+        chain.append({ document.list, listPath });
+        refuseKeysChangingRoles(chain);
     }
+    const QString previousPath = previous ? previous->path : QString();
 
     const QByteArray publicKeyBase64 = ReleaseKeys::publicKeyOf(keyPath);
     const QByteArray publicKey = decodeBase64Exactly(publicKeyBase64, crypto_sign_PUBLICKEYBYTES);
@@ -317,6 +370,9 @@ void runKeyListSign(const QCommandLineParser &options, const QStringList &)
         print(QStringLiteral("against version %1 (%2), it:").arg(previous->list.version).arg(previousPath));
         for (const QString &line : changesFrom(previous->list, document.list))
             print(line);
+    } else if (document.list.version > 1) {
+        print(QStringLiteral("not compared with the list before it: with --trusted FIRST (and --previous for each "
+                             "list between) it shows what this list changes"));
     }
 
     const QByteArray message = keyListSignedMessage(document.signedBytes);
@@ -369,24 +425,10 @@ void runKeyListCombine(const QCommandLineParser &options, const QStringList &cop
 
 void runKeyListCheck(const QCommandLineParser &options, const QStringList &)
 {
-    const QString firstPath = options.value(QStringLiteral("trusted"));
-    const KeyListDocument first = readKeyListFile(firstPath);
-    const QByteArray message = keyListSignedMessage(first.signedBytes);
-    if (!first.list.roleSigned(KeyRole::Root, message, first.signatures))
-        throw UpdateError(QStringLiteral("%1 cannot be trusted: %2")
-                              .arg(firstPath, stateOfSigning(first.list, firstPath, message, first.signatures)));
-
-    KeyList newest = first.list;
-    QString newestPath = firstPath;
-    for (const QString &path : options.values(QStringLiteral("key-list"))) {
-        const KeyListDocument next = readKeyListFile(path);
-        try {
-            newest = nextTrustedKeyList(newest, next.list.document);
-        } catch (const UpdateError &error) {
-            throw UpdateError(QStringLiteral("%1: %2").arg(path, error.message()));
-        }
-        newestPath = path;
-    }
+    const QList<GivenKeyList> chain
+        = walkedKeyLists(options.value(QStringLiteral("trusted")), options.values(QStringLiteral("key-list")));
+    const KeyList &newest = chain.constLast().list;
+    const QString &newestPath = chain.constLast().path;
     try {
         newestTrustedKeyList(
             newest, [](qint64) { return std::optional<QByteArray>(); }, QDateTime::currentDateTimeUtc());

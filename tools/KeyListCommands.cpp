@@ -87,22 +87,29 @@ QList<Command> keyListCommands()
                 "Adds the signature of one root key to FILE, in place, and says how many root signatures it holds "
                 "and needs. Run it on the offline machine that holds the key, one holder after another, the file "
                 "travelling between them (or each signing a copy, for key-list combine). The key must be a root key "
-                "of FILE, or, with --previous, of the list before it: a new list is signed by a threshold of the "
-                "previous list's root keys and of its own. Before it signs it prints the list's keys and thresholds "
-                "and, with --previous, what the list changes: check them, since the file came from someone else. "
-                "--previous must be the published list, signed by its own root keys. Signing again with one key "
-                "adds nothing."),
+                "of FILE, or of the list before it: a new list is signed by a threshold of the previous list's "
+                "root keys and of its own. Before it signs it prints the list's keys and thresholds and, with "
+                "--trusted, what the list changes from the list before it: check them, since the file came from "
+                "someone else. The list before FILE is reached as installations reach it, from --trusted through "
+                "each --previous, as key-list check walks them; a copy that is not reached so is refused. It "
+                "refuses a list that makes a key that was ever a root key a release or timestamp key, or the "
+                "other way round. Signing again with one key adds nothing."),
             { QCommandLineOption(QStringLiteral("private-key"),
                   QStringLiteral("The root key's private key file (made with keygen --role root; mode 0600, owned "
                                  "by you)."),
                   QStringLiteral("FILE")),
                 keyListFile(QStringLiteral("key-list"), QStringLiteral("The key list to sign; replaced in one step.")),
+                keyListFile(QStringLiteral("trusted"),
+                    QStringLiteral("The list installations start from (the one builds carry); needed for a list "
+                                   "after it."),
+                    QStringLiteral("FIRST")),
                 keyListFile(QStringLiteral("previous"),
-                    QStringLiteral("The list before FILE, whose root keys may sign FILE too.")) },
+                    QStringLiteral("A list after FIRST, in order of version, up to the one before FILE; "
+                                   "repeatable. The root keys of the list before FILE may sign FILE too.")) },
             { QStringLiteral("private-key"), QStringLiteral("key-list") }, {},
-            QStringLiteral("solvane-release key-list sign --private-key root1.key --key-list keys/2.json --previous "
-                           "keys/1.json"),
-            runKeyListSign },
+            QStringLiteral("solvane-release key-list sign --private-key root1.key --key-list keys/3.json --trusted "
+                           "keys/1.json --previous keys/2.json"),
+            runKeyListSign, { QStringLiteral("previous") } },
         { QStringLiteral("key-list combine"), QStringLiteral("merge the signatures of separately signed copies"),
             QStringLiteral("Writes to FILE one key list holding every signature of the COPY files, copies of one "
                            "list that root holders signed separately. Each COPY must sign exactly the same list; "
@@ -121,7 +128,8 @@ QList<Command> keyListCommands()
                 "follows each --key-list in order as installations will: each the next version, signed by a "
                 "threshold of the root keys of the list before it and of its own. Prints the newest version, when it "
                 "expires, and each role's keys and threshold. A list that would be refused, or a newest list that "
-                "has expired, ends it with the reason. Run it before uploading a list."),
+                "has expired, ends it with the reason, as does a key that moves between the root role and an "
+                "online one (release, timestamp) in either direction. Run it before uploading a list."),
             { keyListFile(QStringLiteral("trusted"), QStringLiteral("The list installations start from."),
                   QStringLiteral("FIRST")),
                 keyListFile(QStringLiteral("key-list"),

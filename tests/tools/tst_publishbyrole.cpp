@@ -239,7 +239,7 @@ void PublishByRoleTest::aRotatedReleaseKeyIsFollowed()
         QString::fromLatin1(newReleaseKey), QStringLiteral("--output"), QStringLiteral("site/dist/keys/2.json") });
     tool({ QStringLiteral("key-list"), QStringLiteral("sign"), QStringLiteral("--private-key"),
         QStringLiteral("offline/root.key"), QStringLiteral("--key-list"), QStringLiteral("site/dist/keys/2.json"),
-        QStringLiteral("--previous"), QStringLiteral("site/dist/keys/1.json") });
+        QStringLiteral("--trusted"), QStringLiteral("site/dist/keys/1.json") });
 
     publishRelease(QStringLiteral("2.0"), QStringLiteral("signer/new.key"), QStringLiteral("site/dist/keys/2.json"));
     auto engine = makeEngine(QStringLiteral("1.0.0"), {}, builtIn);

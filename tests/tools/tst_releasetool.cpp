@@ -84,6 +84,10 @@ private slots:
     void aRotationRevokesAStolenReleaseKey();
     void refusesWhatWouldBreakTheKeyLists_data();
     void refusesWhatWouldBreakTheKeyLists();
+    void aKeyNeverMovesBetweenRootAndOnlineRoles_data();
+    void aKeyNeverMovesBetweenRootAndOnlineRoles();
+    void signingShowsTheChangeFromTheListReached_data();
+    void signingShowsTheChangeFromTheListReached();
     void keyListCommandsAreAGroup();
     void timestampsTheFeedWithTheTimestampKeyAlone_data();
     void timestampsTheFeedWithTheTimestampKeyAlone();
@@ -117,6 +121,7 @@ private:
     Run runKeyList(const QStringList &arguments);
     Run signOnItsMachine(const QString &holder, const QString &keyList, QStringList extra = {});
     void signFirstKeyList();
+    void makeSignedKeyList(const QString &name, QStringList arguments, const QStringList &holders);
     QString keyListPath(const QString &name) const;
     QString expandedKeys(QString text) const;
     KeyList keyListIn(const QString &name) const;
@@ -1222,7 +1227,8 @@ void ReleaseToolTest::eachCommandHasItsOwnHelp_data()
         newOptions
             += QStringList { role + "-key", role + "-threshold", "add-" + role + "-key", "remove-" + role + "-key" };
     QTest::newRow("key-list new") << "key-list new" << newOptions << "";
-    QTest::newRow("key-list sign") << "key-list sign" << QStringList { "private-key", "key-list", "previous" } << "";
+    QTest::newRow("key-list sign") << "key-list sign"
+                                   << QStringList { "private-key", "key-list", "trusted", "previous" } << "";
     QTest::newRow("key-list combine") << "key-list combine" << QStringList { "output" } << "COPY...";
     QTest::newRow("key-list check") << "key-list check" << QStringList { "trusted", "key-list" } << "";
     QTest::newRow("apt keygen") << "apt keygen" << QStringList { "gpg-home", "name", "key-valid-for" } << "";
@@ -1908,7 +1914,7 @@ void ReleaseToolTest::aRotationRevokesAStolenReleaseKey()
     QVERIFY2(made.output.contains(QStringLiteral("version 2")), qPrintable(made.output));
 
     // r1, a root key of version 1 only, signs with the list before; r2 is a root key of both.
-    const Run byOldRoot = signOnItsMachine(QStringLiteral("r1"), next, { QStringLiteral("--previous"), first });
+    const Run byOldRoot = signOnItsMachine(QStringLiteral("r1"), next, { QStringLiteral("--trusted"), first });
     QVERIFY2(byOldRoot.exitCode == 0, qPrintable(byOldRoot.errors));
     // The holder sees what the list changes before the key signs it.
     for (const QString &change :
@@ -1971,20 +1977,28 @@ void ReleaseToolTest::refusesWhatWouldBreakTheKeyLists_data()
                          "release key there, which signs no key list)" };
     QTest::newRow("a key of neither list")
         << QStringList { "key-list", "sign", "--private-key", "{stranger.key}", "--key-list", "{folder}/keys/2.json",
-               "--previous", "{folder}/keys/1.json" }
+               "--trusted", "{folder}/keys/1.json" }
         << QStringList { "The private key {stranger.key} is not a root key of {folder}/keys/2.json (version 2) nor "
                          "of {folder}/keys/1.json (version 1)" };
     QTest::newRow("a root key of the previous list, that list not given")
         << QStringList { "key-list", "sign", "--private-key", "{r1.key}", "--key-list", "{folder}/keys/2.json" }
         << QStringList { "is not a root key of {folder}/keys/2.json (version 2); only root keys sign key lists" };
-    QTest::newRow("a previous list not signed by its own root keys")
+    QTest::newRow("a trusted list not signed by its own root keys")
         << QStringList { "key-list", "sign", "--private-key", "{r2.key}", "--key-list", "{folder}/keys/2.json",
-               "--previous", "{folder}/keys/other-1.json" }
-        << QStringList { "{folder}/keys/other-1.json is not a published key list: 0 of the 1 root keys" };
-    QTest::newRow("a previous list that is not the one before")
+               "--trusted", "{folder}/keys/other-1.json" }
+        << QStringList { "{folder}/keys/other-1.json cannot be trusted: 0 of the 1 root keys" };
+    QTest::newRow("a previous list not signed by the trusted root keys")
+        << QStringList { "key-list", "sign", "--private-key", "{r2.key}", "--key-list", "{folder}/keys/2.json",
+               "--trusted", "{folder}/keys/1.json", "--previous", "{r4}/2.json" }
+        << QStringList { "{r4}/2.json: The publisher's key list could not be updated to version 2: it is not signed "
+                         "by 2 of the root keys this installation trusts" };
+    QTest::newRow("a previous list without the trusted one") << QStringList { "key-list", "sign", "--private-key",
+        "{r2.key}", "--key-list", "{folder}/keys/2.json", "--previous", "{folder}/keys/1.json" }
+                                                             << QStringList { "--previous needs --trusted FIRST" };
+    QTest::newRow("a list that is not the one after the list reached")
         << QStringList { "key-list", "sign", "--private-key", "{r2.key}", "--key-list", "{folder}/keys/1.json",
-               "--previous", "{folder}/keys/2.json" }
-        << QStringList { "{folder}/keys/1.json is version 1, not the version after {folder}/keys/2.json (version 2)" };
+               "--trusted", "{folder}/keys/1.json" }
+        << QStringList { "{folder}/keys/1.json is version 1, not the version after {folder}/keys/1.json (version 1)" };
     QTest::newRow("combining different lists") << QStringList {
         "key-list", "combine", "--output", "{folder}/keys/combined.json", "{r1}/1.json", "{folder}/keys/2.json"
     } << QStringList { "{folder}/keys/2.json signs another list than {r1}/1.json (version 1 there, 2 here)" };
@@ -2019,6 +2033,14 @@ void ReleaseToolTest::refusesWhatWouldBreakTheKeyLists_data()
                "--valid-for", "30", "--output", "{folder}/keys/new.json" }
         << QStringList { "{rel.pub} is a release key in {folder}/keys/1.json; a root key "
                          "must be one that was never kept online" };
+    QTest::newRow("a root key made a release key")
+        << QStringList { "key-list", "new", "--from", "{folder}/keys/1.json", "--remove-root-key", "{r2.pub}",
+               "--add-release-key", "{r2.pub}", "--valid-for", "30", "--output", "{folder}/keys/new.json" }
+        << QStringList { "{r2.pub} is a root key in {folder}/keys/1.json; a root key never becomes a release key" };
+    QTest::newRow("a root key made a timestamp key")
+        << QStringList { "key-list", "new", "--from", "{folder}/keys/1.json", "--remove-root-key", "{r1.pub}",
+               "--add-timestamp-key", "{r1.pub}", "--valid-for", "30", "--output", "{folder}/keys/new.json" }
+        << QStringList { "{r1.pub} is a root key in {folder}/keys/1.json; a root key never becomes a timestamp key" };
     QTest::newRow("removing a key the list does not have") << QStringList { "key-list", "new", "--from",
         "{folder}/keys/1.json", "--remove-release-key", "{ts.pub}", "--valid-for", "30", "--output",
         "{folder}/keys/new.json" } << QStringList { "{folder}/keys/1.json lists no release key {ts.pub} to remove" };
@@ -2087,6 +2109,192 @@ void ReleaseToolTest::refusesWhatWouldBreakTheKeyLists()
         QVERIFY2(result.errors.contains(expandedKeys(words)), qPrintable(result.errors));
     QVERIFY2(result.output.isEmpty(), qPrintable(result.output));
     QCOMPARE(folderContents(), before);
+}
+
+// keys/`name`, made with key-list new and `arguments` ({r1.pub} and the like), signed by each of
+// `holders` on their machine (with no list before it given) and their copies combined.
+void ReleaseToolTest::makeSignedKeyList(const QString &name, QStringList arguments, const QStringList &holders)
+{
+    for (QString &argument : arguments)
+        argument = expandedKeys(argument);
+    const Run made = runKeyList(QStringList { QStringLiteral("key-list"), QStringLiteral("new") } + arguments
+        + QStringList { QStringLiteral("--output"), keyListPath(name) });
+    QVERIFY2(made.exitCode == 0, qPrintable(made.errors));
+    QStringList combine { QStringLiteral("key-list"), QStringLiteral("combine"), QStringLiteral("--output"),
+        keyListPath(name) };
+    for (const QString &holder : holders) {
+        const Run signedCopy = signOnItsMachine(holder, keyListPath(name));
+        QVERIFY2(signedCopy.exitCode == 0, qPrintable(signedCopy.errors));
+        combine.append(QDir(m_heldKeys[holder].machine).filePath(name));
+    }
+    const Run combined = runKeyList(combine);
+    QVERIFY2(combined.exitCode == 0, qPrintable(combined.errors));
+}
+
+void ReleaseToolTest::aKeyNeverMovesBetweenRootAndOnlineRoles_data()
+{
+    QTest::addColumn<QStringList>("second"); // how list 2 changes list 1
+    QTest::addColumn<QStringList>("third"); // how list 3 changes list 2
+    QTest::addColumn<QString>("signRefusal"); // empty: each step is taken
+    QTest::addColumn<QString>("checkRefusal");
+
+    // The holder of r2 signs copies on its machine (previous-1.json is its copy of 1.json).
+    const QString becomes
+        = "{%1.pub} is a root key in {r2}/previous-1.json; a root key never becomes a %2 key (as in {r2}/3.json)";
+    const QString wasRoot = "{folder}/keys/3.json: The publisher's key list could not be updated to version 3: it "
+                            "names the key {%1.pub} as a %2 key, which was a root key";
+    const QString wasOnline
+        = "{%1.pub} is a %2 key in %3; a root key must be one that was never kept online: make a new one with keygen "
+          "--role root";
+    const QStringList rootRotated { "--remove-root-key", "{r1.pub}", "--add-root-key", "{r4.pub}" };
+    QTest::newRow("new keys") << rootRotated << QStringList { "--add-release-key", "{rel2.pub}" } << QString()
+                              << QString();
+    QTest::newRow("a root key of list 1 made a release key in list 3")
+        << rootRotated << QStringList { "--add-release-key", "{r1.pub}" } << becomes.arg("r1", "release")
+        << wasRoot.arg("r1", "release");
+    QTest::newRow("a root key of list 1 made a timestamp key in list 3")
+        << rootRotated << QStringList { "--add-timestamp-key", "{r1.pub}" } << becomes.arg("r1", "timestamp")
+        << wasRoot.arg("r1", "timestamp");
+    QTest::newRow("a release key of list 1 made a root key in list 3")
+        << QStringList { "--remove-release-key", "{rel.pub}", "--add-release-key", "{rel2.pub}" }
+        << QStringList { "--add-root-key", "{rel.pub}" } << wasOnline.arg("rel", "release", "{r2}/previous-1.json")
+        << wasOnline.arg("rel", "release", "{folder}/keys/1.json");
+    QTest::newRow("a timestamp key of list 1 made a root key in list 3")
+        << QStringList { "--remove-timestamp-key", "{ts.pub}", "--add-timestamp-key", "{ts2.pub}" }
+        << QStringList { "--add-root-key", "{ts.pub}" } << wasOnline.arg("ts", "timestamp", "{r2}/previous-1.json")
+        << wasOnline.arg("ts", "timestamp", "{folder}/keys/1.json");
+}
+
+// A key keeps its side for good: a root key is never put where an online role's key lives (whoever
+// takes that host would hold a root key), and a key that lived there never becomes a root key, however
+// many lists lie between. key-list new sees only the list before; key-list sign and check see the
+// chain from the first list, and refuse.
+void ReleaseToolTest::aKeyNeverMovesBetweenRootAndOnlineRoles()
+{
+    QFETCH(QStringList, second);
+    QFETCH(QStringList, third);
+    QFETCH(QString, signRefusal);
+    QFETCH(QString, checkRefusal);
+    signFirstKeyList();
+    holdKey(QStringLiteral("r4"), QStringLiteral("root"));
+    holdKey(QStringLiteral("rel2"), QStringLiteral("release"));
+    holdKey(QStringLiteral("ts2"), QStringLiteral("timestamp"));
+    if (QTest::currentTestFailed())
+        return;
+    // r2 and r3 are root keys of every list here, and two of them must sign.
+    const QStringList validity { QStringLiteral("--valid-for"), QStringLiteral("30") };
+    makeSignedKeyList(QStringLiteral("2.json"),
+        QStringList { QStringLiteral("--from"), keyListPath(QStringLiteral("1.json")) } + second + validity,
+        { QStringLiteral("r2"), QStringLiteral("r3") });
+    if (QTest::currentTestFailed())
+        return;
+    const QString third3 = keyListPath(QStringLiteral("3.json"));
+    QStringList newThird = QStringList { QStringLiteral("key-list"), QStringLiteral("new"), QStringLiteral("--from"),
+        keyListPath(QStringLiteral("2.json")) }
+        + third + validity + QStringList { QStringLiteral("--output"), third3 };
+    for (QString &argument : newThird)
+        argument = expandedKeys(argument);
+    const Run madeThird = runKeyList(newThird);
+    QVERIFY2(madeThird.exitCode == 0, qPrintable(madeThird.errors));
+
+    const Run signedWithChain = signOnItsMachine(QStringLiteral("r2"), third3,
+        { QStringLiteral("--trusted"), keyListPath(QStringLiteral("1.json")), QStringLiteral("--previous"),
+            keyListPath(QStringLiteral("2.json")) });
+    const Run checked = [&] {
+        // Signed as a holder who was given no chain would sign it, for check to judge.
+        for (const QString &holder : { QStringLiteral("r2"), QStringLiteral("r3") }) {
+            const Run signedCopy = signOnItsMachine(holder, third3);
+            if (signedCopy.exitCode != 0)
+                return signedCopy;
+        }
+        runKeyList({ QStringLiteral("key-list"), QStringLiteral("combine"), QStringLiteral("--output"), third3,
+            QDir(m_heldKeys[QStringLiteral("r2")].machine).filePath(QStringLiteral("3.json")),
+            QDir(m_heldKeys[QStringLiteral("r3")].machine).filePath(QStringLiteral("3.json")) });
+        return runKeyList({ QStringLiteral("key-list"), QStringLiteral("check"), QStringLiteral("--trusted"),
+            keyListPath(QStringLiteral("1.json")), QStringLiteral("--key-list"), keyListPath(QStringLiteral("2.json")),
+            QStringLiteral("--key-list"), third3 });
+    }();
+    if (signRefusal.isEmpty()) {
+        QVERIFY2(signedWithChain.exitCode == 0, qPrintable(signedWithChain.errors));
+        QVERIFY2(checked.exitCode == 0, qPrintable(checked.errors));
+        QVERIFY2(checked.output.contains(QStringLiteral("newest key list: version 3")), qPrintable(checked.output));
+        return;
+    }
+    QCOMPARE(signedWithChain.exitCode, 1);
+    QVERIFY2(signedWithChain.errors.contains(expandedKeys(signRefusal)), qPrintable(signedWithChain.errors));
+    QVERIFY2(signedWithChain.output.isEmpty(), qPrintable(signedWithChain.output));
+    QCOMPARE(checked.exitCode, 1);
+    QVERIFY2(checked.errors.contains(expandedKeys(checkRefusal)), qPrintable(checked.errors));
+}
+
+void ReleaseToolTest::signingShowsTheChangeFromTheListReached_data()
+{
+    QTest::addColumn<QStringList>("chain"); // how the sign command is given the lists before
+    QTest::addColumn<bool>("signs");
+    QTest::addColumn<QStringList>("said"); // each on standard output where it signs, else in the refusal
+    QTest::newRow("reached from the trusted list")
+        << QStringList { "--trusted", "{folder}/keys/1.json" } << true
+        << QStringList { "against version 1 ({r1}/previous-1.json), it:", "changes the root threshold from 2 to 1",
+               "adds the release key {evil.pub}" };
+    QTest::newRow("a forged list before it, beside the trusted list")
+        << QStringList { "--trusted", "{folder}/keys/1.json", "--previous", "{folder}/keys/forged-1.json" } << false
+        << QStringList { "{r1}/previous-forged-1.json: The publisher's key list could not be updated to version 2: "
+                         "it is not signed by 2 of the root keys this installation trusts" };
+    QTest::newRow("no list before it given")
+        << QStringList() << true
+        << QStringList { "signing key list version 2",
+               "root keys, 1 of 3 must sign:", "not compared with the list before it: with --trusted FIRST" };
+    QTest::newRow("a forged list before it, alone") << QStringList { "--previous", "{folder}/keys/forged-1.json" }
+                                                    << false << QStringList { "--previous needs --trusted FIRST" };
+}
+
+// A holder is handed list 2, which lowers the root threshold and adds a release key, with a list 1
+// forged to hold those very keys, signed by a key of the forger's own: against it the change looks
+// like nothing. What the holder is shown is the change from the list installations reached, from
+// the trusted first list on; a list before that is not reached so is refused, and nothing signed.
+void ReleaseToolTest::signingShowsTheChangeFromTheListReached()
+{
+    QFETCH(QStringList, chain);
+    QFETCH(bool, signs);
+    QFETCH(QStringList, said);
+    signFirstKeyList();
+    holdKey(QStringLiteral("forger"), QStringLiteral("root"));
+    holdKey(QStringLiteral("evil"), QStringLiteral("release"));
+    if (QTest::currentTestFailed())
+        return;
+    makeSignedKeyList(QStringLiteral("forged-1.json"),
+        { "--version", "1", "--valid-for", "30", "--root-key", "{r1.pub}", "--root-key", "{r2.pub}", "--root-key",
+            "{r3.pub}", "--root-key", "{forger.pub}", "--root-threshold", "1", "--release-key", "{rel.pub}",
+            "--release-key", "{evil.pub}", "--timestamp-key", "{ts.pub}" },
+        { QStringLiteral("forger") });
+    if (QTest::currentTestFailed())
+        return;
+    QStringList change { "key-list", "new", "--from", "{folder}/keys/1.json", "--root-threshold", "1",
+        "--add-release-key", "{evil.pub}", "--valid-for", "30", "--output", "{folder}/keys/2.json" };
+    for (QString &argument : change)
+        argument = expandedKeys(argument);
+    const Run made = runKeyList(change);
+    QVERIFY2(made.exitCode == 0, qPrintable(made.errors));
+    for (QString &argument : chain)
+        argument = expandedKeys(argument);
+    const QString copy = QDir(m_heldKeys[QStringLiteral("r1")].machine).filePath(QStringLiteral("2.json"));
+
+    const Run result = signOnItsMachine(QStringLiteral("r1"), keyListPath(QStringLiteral("2.json")), chain);
+    QFile signedFile(copy);
+    QVERIFY(signedFile.open(QIODevice::ReadOnly));
+    const qsizetype signatures = readKeyListDocument(signedFile.readAll()).signatures.size();
+    if (signs) {
+        QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
+        for (const QString &words : said)
+            QVERIFY2(result.output.contains(expandedKeys(words)), qPrintable(result.output));
+        QCOMPARE(signatures, 1);
+    } else {
+        QCOMPARE(result.exitCode, 1);
+        for (const QString &words : said)
+            QVERIFY2(result.errors.contains(expandedKeys(words)), qPrintable(result.errors));
+        QVERIFY2(result.output.isEmpty(), qPrintable(result.output));
+        QCOMPARE(signatures, 0);
+    }
 }
 
 // key-list names a group: alone it lists its commands; a command it does not have is named.
@@ -2230,7 +2438,7 @@ void ReleaseToolTest::timestampsTheFeedWithTheTimestampKeyAlone()
     // Signed by two root keys, as list 1 and list 2 both need.
     for (const QString &holder : { QStringLiteral("r1"), QStringLiteral("r3") }) {
         const Run signedCopy = signOnItsMachine(holder, keyListPath(QStringLiteral("2.json")),
-            { QStringLiteral("--previous"), keyListPath(QStringLiteral("1.json")) });
+            { QStringLiteral("--trusted"), keyListPath(QStringLiteral("1.json")) });
         QVERIFY2(signedCopy.exitCode == 0, qPrintable(signedCopy.errors));
     }
     const Run combined = runKeyList({ QStringLiteral("key-list"), QStringLiteral("combine"), QStringLiteral("--output"),

@@ -134,6 +134,8 @@ UpdateEngine::UpdateEngine(Clock &clock, QSettings &settings, Options options, Q
         m_dialogs = new UpdateDialogs(m_prompt, m_options.seedColor, m_options.dialogParent, this);
     if (!m_options.keyList.isEmpty()) {
         trustKeyList(readTrustedKeyList(m_options.keyList));
+        for (const QByteArray &publicKey : m_keyList->release.publicKeys)
+            m_builtInReleaseKeys.append(publicKey.toBase64());
         loadKeptKeyLists();
     }
 }
@@ -382,13 +384,8 @@ QCoro::Task<> UpdateEngine::runCheck()
         update = read.update;
         unorderable = read.unorderable;
         releaseNotes = read.releaseNotes;
-        // Never moved back, even by another running copy that accepted an older feed meanwhile.
-        if (isSignedBuild() && read.signedAt > newestAcceptedFeed(m_feed))
-            m_settings.setValue(
-                newestFeedKey(m_feed, trustIdentity()), read.signedAt.toUTC().toString(Qt::ISODateWithMs));
-        if (read.timestampSignedAt.isValid() && read.timestampSignedAt > newestAcceptedTimestamp(m_feed))
-            m_settings.setValue(newestFeedKey(m_feed, trustIdentity() + "\ntimestamp"),
-                read.timestampSignedAt.toUTC().toString(Qt::ISODateWithMs));
+        if (isSignedBuild())
+            rememberNewestAccepted(read.signedAt, read.timestampSignedAt);
         // The verdict on what is staged and what is offered: a failed check (above) gives none.
         m_verifiedFeed = m_feed;
         m_verifiedItems = read.items;
@@ -609,18 +606,65 @@ QCoro::Task<> UpdateEngine::followKeyLists(CancelToken cancel)
     }
 }
 
-QDateTime UpdateEngine::newestAcceptedFeed(const QUrl &feed) const
+namespace {
+
+// The identity under which a stamp is kept for whichever key this installation trusts, so that the
+// next build's key, whatever it is, starts from it.
+constexpr char kAnyTrustedKey[] = "any trusted key";
+constexpr char kTimestampStamp[] = "\ntimestamp";
+
+QDateTime keptStamp(const QSettings &settings, const QString &key)
 {
     // Kept to the millisecond (as feeds are signed); a stamp kept before then has whole seconds.
-    return QDateTime::fromString(m_settings.value(newestFeedKey(feed, trustIdentity())).toString(), Qt::ISODateWithMs);
+    return QDateTime::fromString(settings.value(key).toString(), Qt::ISODateWithMs);
+}
+
+// Never moved back, even by another running copy that accepted an older feed meanwhile.
+void keepNewerStamp(QSettings &settings, const QString &key, const QDateTime &time)
+{
+    const QDateTime kept = keptStamp(settings, key);
+    if (!kept.isValid() || time > kept)
+        settings.setValue(key, time.toUTC().toString(Qt::ISODateWithMs));
+}
+
+} // namespace
+
+QDateTime UpdateEngine::newestAcceptedFeed(const QUrl &feed) const
+{
+    QDateTime newest = keptStamp(m_settings, newestFeedKey(feed, trustIdentity()));
+    QList<QByteArray> earlierIdentities { kAnyTrustedKey };
+    // A build that moved from pinning one key to a key list naming it as a release key.
+    earlierIdentities += m_builtInReleaseKeys;
+    for (const QByteArray &identity : std::as_const(earlierIdentities)) {
+        const QDateTime earlier = keptStamp(m_settings, newestFeedKey(feed, identity));
+        if (earlier.isValid() && (!newest.isValid() || earlier > newest))
+            newest = earlier;
+    }
+    return newest;
 }
 
 QDateTime UpdateEngine::newestAcceptedTimestamp(const QUrl &feed) const
 {
     if (!m_keyList)
         return {};
-    return QDateTime::fromString(
-        m_settings.value(newestFeedKey(feed, trustIdentity() + "\ntimestamp")).toString(), Qt::ISODateWithMs);
+    const QDateTime own = keptStamp(m_settings, newestFeedKey(feed, trustIdentity() + kTimestampStamp));
+    const QDateTime carried = keptStamp(m_settings, newestFeedKey(feed, QByteArray(kAnyTrustedKey) + kTimestampStamp));
+    return !carried.isValid() || (own.isValid() && own > carried) ? own : carried;
+}
+
+void UpdateEngine::rememberNewestAccepted(const QDateTime &feedSignedAt, const QDateTime &timestampSignedAt)
+{
+    // No later than now: a feed or timestamp signed ahead of the clock (within the skew allowed)
+    // would otherwise make every honest one of the hours until then look older than one seen.
+    const QDateTime now = m_clock.now();
+    const QDateTime feedStamp = std::min(feedSignedAt, now);
+    keepNewerStamp(m_settings, newestFeedKey(m_feed, trustIdentity()), feedStamp);
+    keepNewerStamp(m_settings, newestFeedKey(m_feed, kAnyTrustedKey), feedStamp);
+    if (!timestampSignedAt.isValid())
+        return;
+    const QDateTime timestampStamp = std::min(timestampSignedAt, now);
+    keepNewerStamp(m_settings, newestFeedKey(m_feed, trustIdentity() + kTimestampStamp), timestampStamp);
+    keepNewerStamp(m_settings, newestFeedKey(m_feed, QByteArray(kAnyTrustedKey) + kTimestampStamp), timestampStamp);
 }
 
 void UpdateEngine::withdrawStaleOffer(const std::optional<AppcastItem> &update)

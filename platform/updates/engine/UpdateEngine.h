@@ -146,10 +146,16 @@ private:
     // (a feed that names a later one is then refused).
     QCoro::Task<> followKeyLists(CancelToken cancel);
     void trustKeyList(const KeyList &list);
-    // When the newest feed accepted here from `feed` (under this build's key) was signed.
+    // When the newest feed accepted here from `feed` was signed, or the clock's time then if that is
+    // earlier: the newest of the stamp kept for this build's key, the one kept for whichever key the
+    // installation trusts next, and, in a build with a key list, those that builds pinning one of its
+    // release keys kept. A change of key (a rotation, a move to a key list) never reopens replay.
     QDateTime newestAcceptedFeed(const QUrl &feed) const;
-    // When the newest timestamp accepted here from `feed` was signed (builds with a key list).
+    // When the newest timestamp accepted here from `feed` was signed (builds with a key list), in
+    // the same way.
     QDateTime newestAcceptedTimestamp(const QUrl &feed) const;
+    // Keeps what a check accepted as the newest seen, under this build's key and for any key after it.
+    void rememberNewestAccepted(const QDateTime &feedSignedAt, const QDateTime &timestampSignedAt);
     int rolloutGroup();
     static bool isSameRelease(const AppcastItem &first, const AppcastItem &second);
     // Whether the newest verified feed offers `release` for this installation to install: the
@@ -235,6 +241,7 @@ private:
     QDateTime m_verifiedUntil;
     std::optional<AppcastItem> m_stagedItem;
     std::optional<KeyList> m_keyList; // the newest the installation trusts, in a build with one
+    QList<QByteArray> m_builtInReleaseKeys; // base64, of the key list built in
     std::optional<UpdateManager> m_updateManager; // asked at the first check that reads a feed
     DownloadConditions m_downloadConditions;
     UpdateNotifications m_notifications;

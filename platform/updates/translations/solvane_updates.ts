@@ -1109,5 +1109,9 @@
         <comment>the feed&apos;s timestamp</comment>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>it names the key %1 as a %2 key, which was a root key; a root key never signs in an online role</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

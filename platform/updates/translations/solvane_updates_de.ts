@@ -1111,5 +1111,9 @@
         <comment>the feed&apos;s timestamp</comment>
         <translation>er ist nicht vom Typ %1</translation>
     </message>
+    <message>
+        <source>it names the key %1 as a %2 key, which was a root key; a root key never signs in an online role</source>
+        <translation>sie nennt den Schlüssel %1 als %2-Schlüssel, der ein Root-Schlüssel war; ein Root-Schlüssel signiert nie in einer Rolle, deren Schlüssel online liegt</translation>
+    </message>
 </context>
 </TS>

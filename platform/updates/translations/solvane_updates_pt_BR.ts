@@ -1111,5 +1111,9 @@
         <comment>the feed&apos;s timestamp</comment>
         <translation>ele não é do tipo %1</translation>
     </message>
+    <message>
+        <source>it names the key %1 as a %2 key, which was a root key; a root key never signs in an online role</source>
+        <translation>ela indica a chave %1 como chave %2, que já foi uma chave raiz; uma chave raiz nunca assina numa função cuja chave fica online</translation>
+    </message>
 </context>
 </TS>

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 // The publisher's key list: which Ed25519 keys may sign what, and how many of them must.
@@ -41,6 +42,10 @@ struct KeyList
     RoleKeys release;
     RoleKeys timestamp;
     QByteArray document; // the document the list was read from, for the caller to store
+    // The root keys of the lists before this one on the walk that reached it (none for a list
+    // trusted as it is). A root key never moves into an online role: whoever took it from the
+    // online host would hold a root key.
+    QSet<QByteArray> earlierRootKeys;
 
     const RoleKeys &keys(KeyRole role) const;
 

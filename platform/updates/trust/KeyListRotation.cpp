@@ -40,7 +40,23 @@ KeyList nextTrustedKeyList(const KeyList &trusted, const QByteArray &candidateDo
             QCoreApplication::translate("UpdateVerification",
                 "the list offered says it is version %1; lists are followed one version at a time")
                 .arg(candidate.list.version));
-    return candidate.list;
+    KeyList next = candidate.list;
+    next.earlierRootKeys = trusted.earlierRootKeys;
+    for (const QByteArray &publicKey : trusted.root.publicKeys)
+        next.earlierRootKeys.insert(publicKey);
+    // A root key is kept offline; once on the host of an online role, whoever takes it from there
+    // holds a root key, and could sign lists of their own that installations follow.
+    for (const KeyRole online : { KeyRole::Release, KeyRole::Timestamp }) {
+        for (const QByteArray &publicKey : next.keys(online).publicKeys) {
+            if (next.earlierRootKeys.contains(publicKey))
+                notFollowed(expected,
+                    QCoreApplication::translate("UpdateVerification",
+                        "it names the key %1 as a %2 key, which was a root key; a root key never signs in "
+                        "an online role")
+                        .arg(QString::fromLatin1(publicKey.toBase64()), keyRoleName(online)));
+        }
+    }
+    return next;
 }
 
 KeyList newestTrustedKeyList(

@@ -10,7 +10,9 @@
 //
 // The list after version N is accepted only when it is version N+1 and a threshold of N's root keys
 // and a threshold of its own root keys signed it: the old keys vouch for the new ones, and the new
-// ones show they are held. Throws UpdateError otherwise.
+// ones show they are held. A release or timestamp key of N+1 that is a root key of N, or of a list
+// before it on the walk, is refused: a root key never moves into an online role. Throws
+// UpdateError otherwise.
 KeyList nextTrustedKeyList(const KeyList &trusted, const QByteArray &candidateDocument);
 
 // The document of a version, or nothing when the publisher has none (yet).

@@ -44,10 +44,20 @@ private slots:
     void installsOnlyWhatAReleaseKeySigned_data();
     void installsOnlyWhatAReleaseKeySigned();
     void keptListsAreTrustedOnlyThroughTheirChain();
+    void aTimeAheadHoldsBackNoHonestFeed_data();
+    void aTimeAheadHoldsBackNoHonestFeed();
+    void aChangeOfKeyReopensNoReplay_data();
+    void aChangeOfKeyReopensNoReplay();
 
 private:
     void publish(const Published &published, const QByteArray &item = {});
     std::unique_ptr<UpdateEngine> makeEngine(const QString &installFolder = {});
+    // A build that pins `publicKey`, or trusts `keyList`.
+    std::unique_ptr<UpdateEngine> makeEngineTrusting(
+        const QByteArray &publicKey, const QByteArray &keyList, const QString &installFolder = {});
+    // Serves a feed offering 2.0, signed by `signers` at `signedAt`, timestamped at `timestampedAt`
+    // under list 1.
+    void serveFeed(const QList<SigningKey> &signers, const QDateTime &signedAt, const QDateTime &timestampedAt);
     // Runs a check; whether it failed (lastError() then says why).
     bool checkFails();
     QByteArray list(qint64 version, const QList<SigningKey> &root, const QList<SigningKey> &release,
@@ -69,6 +79,7 @@ private:
     QByteArray m_builtIn;
 };
 Q_DECLARE_METATYPE(KeyRotationTest::Published)
+Q_DECLARE_METATYPE(SigningKey)
 
 void KeyRotationTest::initTestCase()
 {
@@ -144,13 +155,30 @@ void KeyRotationTest::publish(const Published &published, const QByteArray &item
 
 std::unique_ptr<UpdateEngine> KeyRotationTest::makeEngine(const QString &installFolder)
 {
+    return makeEngineTrusting({}, m_builtIn, installFolder);
+}
+
+void KeyRotationTest::serveFeed(
+    const QList<SigningKey> &signers, const QDateTime &signedAt, const QDateTime &timestampedAt)
+{
+    const QByteArray body = R"(<?xml version="1.0"?><rss version="2.0" xmlns:upd="urn:solvane:update"><channel>)"
+        + releaseItem(m_release[1]) + "</channel></rss>";
+    const QByteArray feed = signFeed(body, signers, signedAt, signedAt.addDays(90));
+    write(QStringLiteral("dist/appcast.xml"),
+        timestampFeed(feed, { m_timestamp[1] }, 1, timestampedAt, timestampedAt.addDays(7)));
+}
+
+std::unique_ptr<UpdateEngine> KeyRotationTest::makeEngineTrusting(
+    const QByteArray &publicKey, const QByteArray &keyList, const QString &installFolder)
+{
     UpdateEngine::Options options { QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0"),
         SystemIdentity { QStringLiteral("linux"), QStringLiteral("6.1.0") } };
     options.limits.stall = 2000ms;
     options.limits.total = 5000ms;
     options.showDialogs = false;
     options.installFolder = installFolder;
-    options.keyList = m_builtIn;
+    options.publicKey = publicKey;
+    options.keyList = keyList;
     options.cacheFolder = m_folder->filePath(QStringLiteral("cache"));
     options.relaunch = false;
     options.quitApplication = [] {};
@@ -232,6 +260,14 @@ void KeyRotationTest::followsTheListsItsFeedsName_data()
         << QStringLiteral("not signed by 1 of the release keys in the publisher's key list (version 2)");
     QTest::newRow("a revoked timestamp key signs the timestamp") << Published { { second }, { K[2] }, { T[1] },
         2 } << qint64(2) << QStringLiteral("its timestamp is not signed by 1 of the timestamp keys");
+    // A root key on the host of an online role is as safe as that host: whoever takes it could sign
+    // lists of keys of their own, and installations would follow them.
+    QTest::newRow("the root key made a release key")
+        << Published { { list(2, { R[2] }, { R[1] }, { T[1] }, { R[1], R[2] }) }, { R[1] }, { T[1] }, 2 } << qint64(1)
+        << QStringLiteral("as a release key, which was a root key");
+    QTest::newRow("an earlier root key made a timestamp key")
+        << Published { { second, list(3, { R[3] }, { K[3] }, { R[1] }, { R[2], R[3] }) }, { K[3] }, { R[1] }, 3 }
+        << qint64(2) << QStringLiteral("as a timestamp key, which was a root key");
     Published olderFeed = unchanged;
     olderFeed.timestampNamesAnotherFeed = true;
     QTest::newRow("a timestamp of another feed")
@@ -378,6 +414,83 @@ void KeyRotationTest::keptListsAreTrustedOnlyThroughTheirChain()
     m_settings->setValue(keys[0], QString::fromLatin1(forged.toBase64()));
     m_engine = makeEngine();
     QCOMPARE(m_engine->keyListVersion(), qint64(1));
+}
+
+void KeyRotationTest::aTimeAheadHoldsBackNoHonestFeed_data()
+{
+    QTest::addColumn<qint64>("feedAheadHours");
+    QTest::addColumn<qint64>("timestampAheadHours");
+    QTest::newRow("a timestamp signed ahead") << qint64(0) << qint64(23);
+    QTest::newRow("a feed signed ahead") << qint64(23) << qint64(0);
+    QTest::newRow("both signed ahead") << qint64(23) << qint64(23);
+}
+
+// A feed or timestamp signed ahead of the clock, within the skew allowed, is taken; but what is
+// remembered as the newest seen is no later than the clock then, so the honest ones of the next
+// hours are taken too (a revocation is not held back), and an older one is still a replay.
+void KeyRotationTest::aTimeAheadHoldsBackNoHonestFeed()
+{
+    QFETCH(qint64, feedAheadHours);
+    QFETCH(qint64, timestampAheadHours);
+    const QDateTime checkedAt = m_publishedAt.addDays(2);
+    setClock(checkedAt);
+    serveFeed(
+        { m_release[1] }, checkedAt.addSecs(feedAheadHours * 3600), checkedAt.addSecs(timestampAheadHours * 3600));
+    QVERIFY2(!checkFails(), qPrintable(m_engine->lastError()));
+
+    setClock(checkedAt.addSecs(3600));
+    serveFeed({ m_release[1] }, checkedAt.addSecs(-60), checkedAt.addSecs(-60));
+    QVERIFY(checkFails());
+    QVERIFY2(m_engine->lastError().contains(QStringLiteral("before the feed already seen here")),
+        qPrintable(m_engine->lastError()));
+    serveFeed({ m_release[1] }, checkedAt.addSecs(3600), checkedAt.addSecs(3600));
+    QVERIFY2(!checkFails(), qPrintable(m_engine->lastError()));
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+}
+
+void KeyRotationTest::aChangeOfKeyReopensNoReplay_data()
+{
+    // The build before and the build after: the key it pins, or the key list it trusts.
+    QTest::addColumn<QByteArray>("publicKeyBefore");
+    QTest::addColumn<QByteArray>("keyListBefore");
+    QTest::addColumn<QByteArray>("publicKeyAfter");
+    QTest::addColumn<QByteArray>("keyListAfter");
+    QTest::addColumn<QList<SigningKey>>("feedSigners");
+
+    const SigningKey oldKey = SigningKey::generate();
+    const SigningKey newKey = SigningKey::generate();
+    QTest::newRow("a pinned key rotated") << oldKey.publicKeyBase64 << QByteArray() << newKey.publicKeyBase64
+                                          << QByteArray() << QList<SigningKey> { oldKey, newKey };
+    // List 1's release key is the key the build before pinned.
+    QTest::newRow("a pinned key moved to a key list") << m_release[1].publicKeyBase64 << QByteArray() << QByteArray()
+                                                      << m_builtIn << QList<SigningKey> { m_release[1] };
+    const QByteArray otherFirstList = list(1, { m_root[5] }, { m_release[1] }, { m_timestamp[1] }, { m_root[5] });
+    QTest::newRow("another first key list")
+        << QByteArray() << m_builtIn << QByteArray() << otherFirstList << QList<SigningKey> { m_release[1] };
+}
+
+// The build after a change of key is installed by the build before: it starts from the newest
+// feed that one accepted, so an older feed that both keys signed is a replay to it as well.
+void KeyRotationTest::aChangeOfKeyReopensNoReplay()
+{
+    QFETCH(QByteArray, publicKeyBefore);
+    QFETCH(QByteArray, keyListBefore);
+    QFETCH(QByteArray, publicKeyAfter);
+    QFETCH(QByteArray, keyListAfter);
+    QFETCH(QList<SigningKey>, feedSigners);
+    setClock(m_publishedAt.addSecs(4 * 3600));
+    m_engine = makeEngineTrusting(publicKeyBefore, keyListBefore);
+    serveFeed(feedSigners, m_publishedAt.addSecs(2 * 3600), m_publishedAt.addSecs(2 * 3600));
+    QVERIFY2(!checkFails(), qPrintable(m_engine->lastError()));
+
+    m_engine = makeEngineTrusting(publicKeyAfter, keyListAfter);
+    serveFeed(feedSigners, m_publishedAt, m_publishedAt);
+    QVERIFY(checkFails());
+    QVERIFY2(m_engine->lastError().contains(QStringLiteral("before the feed already seen here")),
+        qPrintable(m_engine->lastError()));
+    serveFeed(feedSigners, m_publishedAt.addSecs(3 * 3600), m_publishedAt.addSecs(3 * 3600));
+    QVERIFY2(!checkFails(), qPrintable(m_engine->lastError()));
+    QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::UpdateAvailable);
 }
 
 QTEST_GUILESS_MAIN(KeyRotationTest)

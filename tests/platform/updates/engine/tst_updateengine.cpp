@@ -853,11 +853,11 @@ void UpdateEngineTest::signedFeedIsVerifiedAndFresh()
         QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::UpdateAvailable);
     } else if (feed.startsWith(u"replayed")) {
         const bool close = feed != u"replayed";
-        check(close ? signedAt(now.addMSecs(800)) : body);
+        check(body);
         QCOMPARE(m_engine->prompt()->stage(), UpdatePrompt::UpdateAvailable);
         m_engine = makeEngine(false, {}, m_key.publicKeyBase64); // a new run, same remembered state
         m_engine->setFeedAddress(m_server->url(kFeedPath));
-        body = signedAt(close ? now : now.addSecs(-3600));
+        body = signedAt(close ? now.addMSecs(-800) : now.addSecs(-3600));
     } else if (feed == u"no key" || feed == u"unsigned") {
         body = plain;
     } else if (feed == u"other key") {

@@ -38,6 +38,8 @@ private slots:
     void aKeptListMustBeSignedByItsOwnRoot();
     void eachRoleIsSatisfiedOnlyByItsOwnKeys_data();
     void eachRoleIsSatisfiedOnlyByItsOwnKeys();
+    void aRootKeyNeverSignsInAnOnlineRole_data();
+    void aRootKeyNeverSignsInAnOnlineRole();
 };
 
 namespace {
@@ -601,6 +603,51 @@ void KeyListTest::eachRoleIsSatisfiedOnlyByItsOwnKeys()
     // A list never read satisfies nothing.
     QVERIFY(!KeyList().releaseSigned(message, signatures));
     QVERIFY(!KeyList().timestampSigned(message, signatures));
+}
+
+void KeyListTest::aRootKeyNeverSignsInAnOnlineRole_data()
+{
+    // List 1's root is key 0, list 2's key 1 (a rotation); list 3 has root key 2 and the release
+    // and timestamp keys of each row, signed by keys 1 and 2.
+    QTest::addColumn<QList<int>>("release");
+    QTest::addColumn<QList<int>>("timestamp");
+    QTest::addColumn<QString>("refusal"); // empty: list 3 is followed
+
+    const QString wasRoot = QStringLiteral("names the key %1 as a %2 key, which was a root key");
+    QTest::newRow("new online keys") << QList<int> { kSecondReleaseKey } << QList<int> { kTimestampKey } << QString();
+    QTest::newRow("the previous list's root key as the release key")
+        << QList<int> { 1 } << QList<int> { kTimestampKey } << wasRoot.arg(publicKeyBase64(1), "release");
+    QTest::newRow("the previous list's root key as the timestamp key")
+        << QList<int> { kReleaseKey } << QList<int> { 1 } << wasRoot.arg(publicKeyBase64(1), "timestamp");
+    QTest::newRow("an earlier list's root key beside a release key")
+        << QList<int> { kReleaseKey, 0 } << QList<int> { kTimestampKey } << wasRoot.arg(publicKeyBase64(0), "release");
+}
+
+// Whoever takes an online host holds its keys; a key that was a root key there would let them sign
+// lists of their own keys that installations follow. The walk refuses such a list, whichever list
+// on the way had the key as a root key.
+void KeyListTest::aRootKeyNeverSignsInAnOnlineRole()
+{
+    QFETCH(QList<int>, release);
+    QFETCH(QList<int>, timestamp);
+    QFETCH(QString, refusal);
+
+    const QList<QByteArray> first = rotatingChain(2);
+    QJsonObject third = listJson(3, { 2 }, 1);
+    third.insert(QStringLiteral("release"), role(release, 1));
+    third.insert(QStringLiteral("timestamp"), role(timestamp, 1));
+    const KeyList trusted = readTrustedKeyList(first[0]);
+    KeyList newest;
+    const QString message = ::refusal([&] {
+        newest = newestTrustedKeyList(trusted, sourceOf({ first[0], first[1], signedDocument(third, { 1, 2 }) }), kNow);
+    });
+    if (refusal.isEmpty()) {
+        QCOMPARE(message, QString());
+        QCOMPARE(newest.version, 3);
+    } else {
+        QVERIFY2(message.contains(refusal), qPrintable(message));
+        QVERIFY2(message.contains(QLatin1String("updated to version 3")), qPrintable(message));
+    }
 }
 
 QTEST_APPLESS_MAIN(KeyListTest)
