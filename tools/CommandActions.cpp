@@ -154,8 +154,8 @@ void runKeygen(const QCommandLineParser &options, const QStringList &)
             "to key-list new --root-key" },
         { QStringLiteral("release"),
             "a release key signs releases: keep it where releases are signed, off the web server, and keep a copy; "
-            "build the application with its public key (-DSOLVANE_UPDATE_PUBLIC_KEY=KEY), or name it to key-list "
-            "new --release-key" },
+            "build your application with its public key (your build's setting for the update key, which sets "
+            "UpdateFacility::Options::publicKey), or name it to key-list new --release-key" },
         { QStringLiteral("timestamp"),
             "a timestamp key vouches for the feed's freshness only: keep it on the host of the scheduled job that "
             "signs the feed again, and nowhere else; that job runs solvane-release timestamp with it and nothing else; "
