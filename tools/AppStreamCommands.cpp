@@ -1,29 +1,68 @@
 #include "AppStreamCommands.h"
 
 #include "AppStreamReleases.h"
+#include "FeedSignature.h"
+#include "FileReading.h"
 #include "FileReplacement.h"
 #include "PathWalk.h"
+#include "RoleSignedFeed.h"
 #include "Sha256.h"
+#include "SignatureCheck.h"
+#include "SigningRoles.h"
 #include "UpdateError.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QFile>
 #include <sys/stat.h>
 
 namespace {
 
-QByteArray readAll(const FileDescriptor &descriptor, const QString &path)
+// A component's metainfo is a few kilobytes, its translations and every release included; one
+// larger than this is no metainfo, and is not read.
+constexpr qint64 kLargestMetainfo = 4 * 1024 * 1024;
+
+// The feed at `path` as installations of the publisher's key (--public-key) or key list
+// (--key-list) read it: what software centres are told is only what the publisher signed, never
+// a release or a page slipped into the hosted copy, and only while the feed is valid.
+Appcast verifiedFeed(const QCommandLineParser &options, const QString &path)
 {
-    QFile file;
-    if (!file.open(descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
-    return bytes;
+    const bool byKeyList = options.isSet(QStringLiteral("key-list"));
+    if (byKeyList == options.isSet(QStringLiteral("public-key")))
+        throw UpdateError(QStringLiteral("metainfo needs the key installations check the feed by: --public-key (the "
+                                         "release key builds pin) or --key-list (the publisher's key list), one "
+                                         "of the two"));
+    const QByteArray publicKey = options.value(QStringLiteral("public-key")).toLatin1();
+    if (const QString why = byKeyList ? QString() : whyPublicKeyIsUnusable(publicKey); !why.isEmpty())
+        throw UpdateError(QStringLiteral("--public-key is refused: %1").arg(why));
+    const std::optional<RoleKeyList> keyList
+        = byKeyList ? std::optional(readRoleKeyList(options.value(QStringLiteral("key-list")))) : std::nullopt;
+    const QByteArray document = readFileAtMost(path, kLargestFeedDocument, QStringLiteral("a feed"));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    try {
+        if (!keyList) {
+            Appcast appcast = parseAppcast(verifiedFeedBytes(document, publicKey));
+            checkFeedFreshness(appcast, now, QDateTime());
+            return appcast;
+        }
+        const RoleSignedFeed feed = verifiedFeedByRoles(document, keyList->list);
+        Appcast appcast = parseAppcast(feed.signedBytes);
+        checkFeedFreshness(appcast, now, QDateTime());
+        checkTimestampFreshness(feed.timestamp, keyList->list, now, QDateTime());
+        return appcast;
+    } catch (const UpdateError &error) {
+        throw UpdateError(
+            QStringLiteral("%1 is not listed, as installations that check by %2 refuse it: %3; nothing "
+                           "was written")
+                .arg(path,
+                    keyList ? QStringLiteral("%1 (version %2)").arg(keyList->path).arg(keyList->list.version)
+                            : QStringLiteral("that public key"),
+                    error.message()));
+    }
 }
 
 // The archive an item downloads, found in the publisher's folder by the last name of its address
@@ -54,7 +93,8 @@ AppStreamArtifact publishedArchive(const QString &folder, const AppcastItem &ite
     QByteArray block(1 << 20, Qt::Uninitialized);
     qint64 read = 0;
     qint64 total = 0;
-    while ((read = file.read(block.data(), block.size())) > 0) {
+    // No further than one byte past the length the item says: a file that grows meanwhile is not it.
+    while (total <= item.enclosureLength && (read = file.read(block.data(), block.size())) > 0) {
         hash.addData(QByteArrayView(block.constData(), read));
         total += read;
     }
@@ -68,11 +108,10 @@ void runMetainfo(const QCommandLineParser &options, const QStringList &arguments
     const QString feedPath = options.value(QStringLiteral("appcast"));
     const QString archives = options.value(QStringLiteral("archives"));
     const QString metainfoPath = arguments.first();
-    const QList<AppStreamRelease> releases
-        = appStreamReleases(parseAppcast(readAll(openFileToRead(feedPath), feedPath)).items,
-            [&](const AppcastItem &item) { return publishedArchive(archives, item); });
-    const QByteArray metainfo
-        = withReleases(readAll(openFileToRead(metainfoPath), metainfoPath), releases, metainfoPath);
+    const QList<AppStreamRelease> releases = appStreamReleases(verifiedFeed(options, feedPath).items,
+        [&](const AppcastItem &item) { return publishedArchive(archives, item); });
+    const QByteArray metainfo = withReleases(
+        readFileAtMost(metainfoPath, kLargestMetainfo, QStringLiteral("a metainfo file")), releases, metainfoPath);
     FileReplacement replacement(metainfoPath);
     replacement.write(metainfo);
     replacement.commit();
@@ -105,16 +144,26 @@ QList<Command> appStreamCommands()
                 "the names they are published under, and each must be as long as its item says. Items of other "
                 "channels or systems and deltas are not listed; an announcement is listed without an archive. It "
                 "refuses a page that is not https and an "
-                "archive address the updater would not download from. "
-                "Check the result with appstreamcli validate."),
+                "archive address the updater would not download from. FEED is read only as installations read "
+                "it: signed by the key of --public-key, or by the release keys of --key-list with a timestamp of its "
+                "timestamp keys, and valid now; a feed changed after it was signed (on the server, say) is refused, "
+                "and nothing is written. Check the result with appstreamcli validate."),
             { QCommandLineOption(QStringLiteral("appcast"), QStringLiteral("The feed whose releases are listed."),
                   QStringLiteral("FEED")),
                 QCommandLineOption(QStringLiteral("archives"),
                     QStringLiteral("The folder that holds the feed's archives as they are published."),
-                    QStringLiteral("FOLDER")) },
+                    QStringLiteral("FOLDER")),
+                QCommandLineOption(QStringLiteral("public-key"),
+                    QStringLiteral("The release key's public key, as installations are built with it (keygen and "
+                                   "public-key print it); or --key-list."),
+                    QStringLiteral("KEY")),
+                QCommandLineOption(QStringLiteral("key-list"),
+                    QStringLiteral("The publisher's newest key list (keys/N.json), for installations that check by "
+                                   "it; or --public-key."),
+                    QStringLiteral("LIST")) },
             { QStringLiteral("appcast"), QStringLiteral("archives") },
             { { QStringLiteral("METAINFO"), QStringLiteral("The application's metainfo file, rewritten in place.") } },
-            QStringLiteral("solvane-release metainfo --appcast dist/appcast.xml --archives dist "
+            QStringLiteral("solvane-release metainfo --appcast dist/appcast.xml --archives dist --public-key KEY "
                            "packaging/org.example.MyApp.metainfo.xml"),
             runMetainfo },
     };

@@ -4,6 +4,7 @@
 #include "FeedDate.h"
 #include "FeedFile.h"
 #include "FeedSignature.h"
+#include "FileReading.h"
 #include "FileReplacement.h"
 #include "PathWalk.h"
 #include "ReleaseKeys.h"
@@ -266,6 +267,9 @@ void checkReadBack(const QByteArray &bytes, const QDomElement &channel, const Re
 // What this key last signed, per feed: beside the private key (the publisher's own, guarded
 // place), so that a feed put back to an older signed copy, or swapped for another feed the key
 // signed, is not signed again as if it were current.
+// A record holds an entry of about 150 bytes per feed: thousands of feeds fit.
+constexpr qint64 kLargestSigningRecord = 1024 * 1024;
+
 class SigningRecord
 {
 public:
@@ -274,16 +278,14 @@ public:
     {
         // None yet is an empty record; one that cannot be read is not, or its entries would be lost
         // with the next write.
-        const WalkedPath walked = walkToFile(m_path, O_RDONLY);
-        if (!walked.reached() && walked.error == ENOENT)
+        const FileDescriptor descriptor = openFileToReadIfPresent(m_path);
+        if (!descriptor.isValid())
             return;
-        if (!walked.reached())
-            throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(m_path, walked.whyNot()));
-        QFile file;
-        if (!file.open(walked.descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-            throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(m_path, file.errorString()));
         QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        const QJsonDocument document
+            = QJsonDocument::fromJson(readOpenFileAtMost(descriptor.get(), m_path, kLargestSigningRecord,
+                                          QStringLiteral("a record of signed feeds")),
+                &error);
         if (error.error != QJsonParseError::NoError || !document.isObject())
             throw UpdateError(QStringLiteral("%1 cannot be read: it is not the record of signed feeds solvane-release "
                                              "writes (%2); nothing was written")

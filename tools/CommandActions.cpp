@@ -5,8 +5,10 @@
 #include "DeltaArchive.h"
 #include "FeedSignature.h"
 #include "FeedTimestamping.h"
+#include "FileReading.h"
 #include "PathWalk.h"
 #include "ReleaseKeys.h"
+#include "ReleaseNotes.h"
 #include "Sha256.h"
 #include "SigningRoles.h"
 #include "UpdateError.h"
@@ -19,7 +21,6 @@
 #include <cstring>
 #include <optional>
 #include <QCommandLineParser>
-#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <sys/stat.h>
@@ -50,18 +51,6 @@ NamedFile openToRead(const QString &path)
             QStringLiteral("%1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     file.size = status.st_size;
     return file;
-}
-
-QByteArray readWholeFile(const QString &path)
-{
-    const NamedFile named = openToRead(path);
-    QFile file;
-    if (!file.open(named.descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
-    return bytes;
 }
 
 FeedSigning feedSigning(const QCommandLineParser &options, bool adoptUnsignedFeed = false)
@@ -165,8 +154,8 @@ void runKeygen(const QCommandLineParser &options, const QStringList &)
             "to key-list new --root-key" },
         { QStringLiteral("release"),
             "a release key signs releases: keep it where releases are signed, off the web server, and keep a copy; "
-            "build the application with its public key (-DSOLVANE_UPDATE_PUBLIC_KEY=KEY), or name it to key-list "
-            "new --release-key" },
+            "build your application with its public key (your build's setting for the update key, which sets "
+            "UpdateFacility::Options::publicKey), or name it to key-list new --release-key" },
         { QStringLiteral("timestamp"),
             "a timestamp key vouches for the feed's freshness only: keep it on the host of the scheduled job that "
             "signs the feed again, and nowhere else; that job runs solvane-release timestamp with it and nothing else; "
@@ -204,7 +193,8 @@ ReleaseItem describedRelease(const QCommandLineParser &options)
     item.title = options.value(QStringLiteral("title"));
     item.critical = options.isSet(QStringLiteral("critical"));
     if (options.isSet(QStringLiteral("notes")))
-        item.releaseNotesHtml = QString::fromUtf8(readWholeFile(options.value(QStringLiteral("notes"))));
+        item.releaseNotesHtml = QString::fromUtf8(readFileAtMost(
+            options.value(QStringLiteral("notes")), kLargestFeedDocument, QStringLiteral("release notes in a feed")));
     item.channel = options.value(QStringLiteral("channel"));
     if (options.isSet(QStringLiteral("link"))) {
         item.link = QUrl(options.value(QStringLiteral("link")), QUrl::StrictMode);
@@ -292,7 +282,8 @@ void runAppcast(const QCommandLineParser &options, const QStringList &arguments)
         item.releaseNotesLink = QUrl(link, QUrl::StrictMode);
         if (const QString why = whyUpdateUrlIsRefused(item.releaseNotesLink); !why.isEmpty())
             throw UpdateError(QStringLiteral("clients would refuse the address %1: %2").arg(link, why));
-        item.releaseNotesSha256 = Sha256::hashHex(readWholeFile(options.value(QStringLiteral("notes-link-file"))));
+        item.releaseNotesSha256 = Sha256::hashHex(readFileAtMost(options.value(QStringLiteral("notes-link-file")),
+            ReleaseNotes::kLargestLinkedDocument, QStringLiteral("a linked release notes document")));
     }
     if (options.isSet(QStringLiteral("phased-rollout"))) {
         bool valid = false;

@@ -99,15 +99,17 @@ QList<Command> makeCommands()
 {
     const QList<Command> releaseWork {
         { QStringLiteral("keygen"), QStringLiteral("make a new key pair; prints the public key"),
-            QStringLiteral("Makes a new Ed25519 key pair. The private key is written to FILE, which must not exist "
-                           "yet, with mode 0600, and is never printed. The public key is printed in base64. A release "
-                           "key (the default role): build the application with it (-DSOLVANE_UPDATE_PUBLIC_KEY=KEY), "
-                           "and it installs only updates signed with this private key. Keep the private key off the "
-                           "web server, and keep a copy of it: without it no further update can be published to "
-                           "those installations. A key for the publisher's key list is made with --role, which says "
-                           "where that key lives: a root key offline, a release key where releases are signed, a "
-                           "timestamp key on the host of the scheduled job that renews the feed's timestamp (the "
-                           "timestamp command)."),
+            QStringLiteral(
+                "Makes a new Ed25519 key pair. The private key is written to FILE, which must not exist "
+                "yet, with mode 0600, and is never printed. The public key is printed in base64. A release "
+                "key (the default role): build the application with it (its own build setting for the update "
+                "key, which sets UpdateFacility::Options::publicKey), "
+                "and it installs only updates signed with this private key. Keep the private key off the "
+                "web server, and keep a copy of it: without it no further update can be published to "
+                "those installations. A key for the publisher's key list is made with --role, which says "
+                "where that key lives: a root key offline, a release key where releases are signed, a "
+                "timestamp key on the host of the scheduled job that renews the feed's timestamp (the "
+                "timestamp command)."),
             { QCommandLineOption(QStringLiteral("private-key"),
                   QStringLiteral("Where to write the new private key; the file must not exist yet."),
                   QStringLiteral("FILE")),
@@ -119,7 +121,7 @@ QList<Command> makeCommands()
             runKeygen },
         { QStringLiteral("public-key"), QStringLiteral("print the public key of a private key"),
             QStringLiteral("Prints the base64 public key that belongs to the private key in FILE: the value of the "
-                           "build setting SOLVANE_UPDATE_PUBLIC_KEY."),
+                           "update key the application's build pins (UpdateFacility::Options::publicKey)."),
             { signingKeyOption() }, { QStringLiteral("private-key") }, {},
             QStringLiteral("solvane-release public-key --private-key release.key"), runPublicKey },
         { QStringLiteral("sign"), QStringLiteral("print an archive's signature and length"),

@@ -2,6 +2,7 @@
 
 #include "FeedSignature.h"
 #include "FeedTimestamp.h"
+#include "FileReading.h"
 #include "FileReplacement.h"
 #include "UpdateError.h"
 
@@ -40,8 +41,9 @@ std::optional<QByteArray> readFeed(const FeedLocation &feed)
     // A link another user made on the way would decide which feed is read, and signed.
     if (!feed.folder.reached())
         throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, feed.folder.whyNot()));
+    // Without waiting, so that a FIFO at the feed's name is refused below rather than waited on.
     const FileDescriptor descriptor(
-        ::openat(feed.folder.descriptor.get(), feed.name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        ::openat(feed.folder.descriptor.get(), feed.name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (!descriptor.isValid() && errno == ENOENT)
         return std::nullopt;
     if (!descriptor.isValid() && errno == ELOOP)
@@ -53,18 +55,21 @@ std::optional<QByteArray> readFeed(const FeedLocation &feed)
     if (::fstat(descriptor.get(), &status) != 0)
         throw UpdateError(
             QStringLiteral("%1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    if (S_ISDIR(status.st_mode))
+        throw UpdateError(
+            QStringLiteral("%1 cannot be read: it is not a file but a folder; nothing was written").arg(path));
     if (!S_ISREG(status.st_mode))
-        throw UpdateError(QStringLiteral("%1 cannot be read: it is not a file; nothing was written").arg(path));
+        throw UpdateError(QStringLiteral(
+            "%1 cannot be read: it is not a regular file (a FIFO, socket or device); nothing was written")
+                              .arg(path));
     if (status.st_uid != ::geteuid())
         throw UpdateError(
             QStringLiteral("%1 belongs to another user, who could have changed it; nothing was written").arg(path));
-    QFile existing;
-    if (!existing.open(descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, existing.errorString()));
-    const QByteArray text = existing.readAll();
-    if (existing.error() != QFileDevice::NoError)
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, existing.errorString()));
-    return text;
+    const int flags = ::fcntl(descriptor.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        throw UpdateError(
+            QStringLiteral("%1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    return readOpenFileAtMost(descriptor.get(), path, kLargestFeedDocument, QStringLiteral("a feed"));
 }
 
 void replaceFeed(const FeedLocation &feed, const QByteArray &document)

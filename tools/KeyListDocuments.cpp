@@ -1,10 +1,9 @@
 #include "KeyListDocuments.h"
 
-#include "PathWalk.h"
+#include "FileReading.h"
 #include "SignatureCheck.h"
 #include "UpdateError.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,14 +23,7 @@ QJsonObject roleObject(const RoleKeys &role)
 
 KeyListDocument readKeyListFile(const QString &path)
 {
-    const FileDescriptor descriptor = openFileToRead(path);
-    QFile file;
-    if (!file.open(descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
-    // One byte more than a list may have, so that the reader sees one too long as such.
-    const QByteArray bytes = file.read(kLargestKeyListDocument + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+    const QByteArray bytes = readFileAtMost(path, kLargestKeyListDocument, QStringLiteral("a key list"));
     try {
         return readKeyListDocument(bytes);
     } catch (const UpdateError &error) {

@@ -34,15 +34,18 @@ public:
     {
         // Reached one name at a time (PathWalk.h): a link another user planted on the way could
         // make another key of the publisher's sign.
-        const WalkedPath walked = walkToFile(path, O_RDONLY);
-        if (!walked.reached())
-            throw UpdateError(QStringLiteral("The private key %1 cannot be read: %2").arg(path, walked.whyNot()));
+        FileDescriptor descriptor;
+        try {
+            descriptor = openFileToRead(path);
+        } catch (const UpdateError &error) {
+            throw UpdateError(QStringLiteral("The private key %1").arg(error.message()));
+        }
         QFile file;
-        if (!file.open(walked.descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        if (!file.open(descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
             throw UpdateError(QStringLiteral("The private key %1 cannot be read: %2").arg(path, file.errorString()));
         // A key file someone else owns could be one they swapped in, or one they can read.
         struct stat status;
-        if (::fstat(walked.descriptor.get(), &status) != 0 || status.st_uid != ::geteuid())
+        if (::fstat(descriptor.get(), &status) != 0 || status.st_uid != ::geteuid())
             throw UpdateError(
                 QStringLiteral("The private key %1 belongs to another user; use a key file of your own").arg(path));
         if (status.st_mode & (S_IRGRP | S_IROTH | S_IWGRP | S_IWOTH))

@@ -215,6 +215,8 @@ template <typename Call> bool UpdateFacility::take(const char *name, Call call)
             refused = refusal.message();
         }
     }
+    // Logged too: an application that handles no error() still sees why with the category on.
+    qCWarning(lcUpdates, "%s was refused: %s", name, qPrintable(refused));
     d->errorString = refused;
     const SignalToTheHost emitting;
     emit error(refused);

@@ -1,3 +1,4 @@
+#include "FeedSignature.h"
 #include "ReleaseFixture.h"
 
 #include <QCryptographicHash>
@@ -22,13 +23,23 @@ private slots:
     void addsTheReleasesWhereTheMetadataHasNone();
     void refusesWhatItCannotListTruly_data();
     void refusesWhatItCannotListTruly();
+    void listsOnlyWhatThePublisherSigned_data();
+    void listsOnlyWhatThePublisherSigned();
+    void listsByThePublishersKeyList();
+    void needsOneKeyToCheckTheFeedBy_data();
+    void needsOneKeyToCheckTheFeedBy();
 
 private:
     using Run = ProgramRun;
     Run run(const QStringList &arguments) const;
     // Publishes the release of `version` as the tool does, its archive in the folder of archives.
     void publish(const QString &version, const QStringList &extra = {});
+    // By the release key's public key, or by the options `checkedBy`.
     Run listReleases() const;
+    Run listReleases(const QStringList &checkedBy) const;
+    // The feed with `edited` in place of its signed bytes, signed again with the release key: as a
+    // publisher signing a feed edited by hand would.
+    void signAgain(const QByteArray &edited) const;
     // The releases as appstreamcli sees them: "version date urgency type", newest first.
     QStringList validatedReleases() const;
     QByteArray read(const QString &path) const;
@@ -36,6 +47,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_key;
+    QString m_publicKey;
     QString m_feed;
     QString m_archives;
     QString m_metainfo;
@@ -51,7 +63,9 @@ void AppStreamReleasesTest::init()
     QVERIFY(QDir().mkpath(m_archives));
     QVERIFY(QFile::copy(QStringLiteral(DEMO_METAINFO), m_metainfo));
     QVERIFY(QFile::setPermissions(m_metainfo, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
-    QCOMPARE(run({ QStringLiteral("keygen"), QStringLiteral("--private-key"), m_key }).exitCode, 0);
+    const Run made = run({ QStringLiteral("keygen"), QStringLiteral("--private-key"), m_key });
+    QCOMPARE(made.exitCode, 0);
+    m_publicKey = made.output.trimmed();
 }
 
 AppStreamReleasesTest::Run AppStreamReleasesTest::run(const QStringList &arguments) const
@@ -72,8 +86,20 @@ void AppStreamReleasesTest::publish(const QString &version, const QStringList &e
 
 AppStreamReleasesTest::Run AppStreamReleasesTest::listReleases() const
 {
-    return run({ QStringLiteral("metainfo"), QStringLiteral("--appcast"), m_feed, QStringLiteral("--archives"),
-        m_archives, m_metainfo });
+    return listReleases({ QStringLiteral("--public-key"), m_publicKey });
+}
+
+AppStreamReleasesTest::Run AppStreamReleasesTest::listReleases(const QStringList &checkedBy) const
+{
+    return run(QStringList { QStringLiteral("metainfo"), QStringLiteral("--appcast"), m_feed,
+                   QStringLiteral("--archives"), m_archives }
+        + checkedBy + QStringList { m_metainfo });
+}
+
+void AppStreamReleasesTest::signAgain(const QByteArray &edited) const
+{
+    const SigningKey key { m_publicKey.toLatin1(), QByteArray::fromBase64(read(m_key).trimmed()) };
+    write(m_feed, edited + feedSignatureTrailer(key.signBase64(feedSignedMessage(edited))));
 }
 
 QStringList AppStreamReleasesTest::validatedReleases() const
@@ -194,8 +220,8 @@ void AppStreamReleasesTest::refusesWhatItCannotListTruly_data()
     QTest::newRow("two lists of releases") << QByteArray(
         "<component><releases/><releases><release version=\"9.9.9\" date=\"2027-01-01\"/>"
         "</releases></component>") << "has more than one <releases>";
-    // A feed edited by hand, or taken from a server someone else controls: software centres would
-    // offer what the updater never opens.
+    // A feed edited by hand and signed (by other means than the tool): software centres would offer
+    // what the updater never opens.
     QTest::newRow("a page that is not https")
         << QByteArray("feed https://example.org/1.0|javascript:alert(1)") << "clients would not open the page";
     QTest::newRow("a page on a local file")
@@ -214,9 +240,9 @@ void AppStreamReleasesTest::refusesWhatItCannotListTruly()
     const QString archive = m_archives + QStringLiteral("/app-1.0.0.tar.gz");
     if (change.startsWith("feed ")) {
         const QList<QByteArray> replacement = change.mid(5).split('|');
-        QByteArray feed = read(m_feed);
+        QByteArray feed = splitSignedFeed(read(m_feed)).signedBytes;
         QVERIFY(feed.contains(replacement.at(0)));
-        write(m_feed, feed.replace(replacement.at(0), replacement.at(1)));
+        signAgain(feed.replace(replacement.at(0), replacement.at(1)));
     } else if (change == "remove archive")
         QVERIFY(QFile::remove(archive));
     else if (change == "grow archive")
@@ -228,6 +254,112 @@ void AppStreamReleasesTest::refusesWhatItCannotListTruly()
     QCOMPARE(listed.exitCode, 1);
     QVERIFY2(listed.errors.contains(refusal), qPrintable(listed.errors));
     QCOMPARE(read(m_metainfo), before);
+}
+
+void AppStreamReleasesTest::listsOnlyWhatThePublisherSigned_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    // Each a change to the hosted feed after it was signed, or a feed the publisher's key never signed.
+    QTest::newRow("a release added") << QByteArray("<item>")
+                                     << QByteArray("<item><title>9.9.9</title><upd:version>9.9.9</upd:version>"
+                                                   "<pubDate>Mon, 01 Jan 2024 00:00:00 +0000</pubDate>"
+                                                   "<link>https://attacker.example/9.9.9</link></item><item>");
+    QTest::newRow("a release marked critical") << QByteArray("</item>") << QByteArray("<upd:criticalUpdate/></item>");
+    QTest::newRow("another page") << QByteArray("https://example.org/1.0") << QByteArray("https://attacker.example/1");
+    QTest::newRow("the signature taken off") << QByteArray("<!-- solvane-feed-signature ") << QByteArray("<!-- ");
+    QTest::newRow("signed by another key") << QByteArray("another key") << QByteArray();
+}
+
+// What the hosted feed says beyond what the publisher signed never reaches the metadata that
+// ships in the next archive and .deb.
+void AppStreamReleasesTest::listsOnlyWhatThePublisherSigned()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    publish(QStringLiteral("1.0.0"), { QStringLiteral("--link"), QStringLiteral("https://example.org/1.0") });
+    QByteArray feed = read(m_feed);
+    if (before == "another key") {
+        const SigningKey other = SigningKey::generate();
+        const QByteArray signedBytes = splitSignedFeed(feed).signedBytes;
+        feed = signedBytes + feedSignatureTrailer(other.signBase64(feedSignedMessage(signedBytes)));
+    } else {
+        QVERIFY(feed.contains(before));
+        feed.replace(feed.indexOf(before), before.size(), after);
+    }
+    write(m_feed, feed);
+    const QByteArray metainfo = read(m_metainfo);
+    const Run listed = listReleases();
+    QCOMPARE(listed.exitCode, 1);
+    QVERIFY2(listed.errors.contains(m_feed + QStringLiteral(" is not listed"))
+            && listed.errors.contains(QLatin1String("could not be verified")),
+        qPrintable(listed.errors));
+    QCOMPARE(read(m_metainfo), metainfo);
+}
+
+// Under the publisher's key list, as installations that check by it: the release keys' signature
+// and a timestamp of the timestamp keys.
+void AppStreamReleasesTest::listsByThePublishersKeyList()
+{
+    QMap<QString, QString> publicKeys;
+    for (const QString &role : { QStringLiteral("root"), QStringLiteral("timestamp") }) {
+        const Run made = run({ QStringLiteral("keygen"), QStringLiteral("--role"), role,
+            QStringLiteral("--private-key"), m_folder->filePath(role + QStringLiteral(".key")) });
+        QCOMPARE(made.exitCode, 0);
+        publicKeys.insert(role, made.output.trimmed());
+    }
+    const QString list = m_folder->filePath(QStringLiteral("1.json"));
+    for (const QStringList &step :
+        { QStringList { QStringLiteral("key-list new"), QStringLiteral("--version"), QStringLiteral("1"),
+              QStringLiteral("--valid-for"), QStringLiteral("30"), QStringLiteral("--root-threshold"),
+              QStringLiteral("1"), QStringLiteral("--root-key"), publicKeys.value(QStringLiteral("root")),
+              QStringLiteral("--release-key"), m_publicKey, QStringLiteral("--timestamp-key"),
+              publicKeys.value(QStringLiteral("timestamp")), QStringLiteral("--output"), list },
+            QStringList { QStringLiteral("key-list sign"), QStringLiteral("--private-key"),
+                m_folder->filePath(QStringLiteral("root.key")), QStringLiteral("--key-list"), list } }) {
+        const QStringList arguments = step.first().split(QLatin1Char(' ')) + step.mid(1);
+        const Run ran = run(arguments);
+        QVERIFY2(ran.exitCode == 0, qPrintable(ran.errors));
+    }
+    publish(QStringLiteral("1.0.0"), { QStringLiteral("--key-list"), list });
+    const QStringList byList { QStringLiteral("--key-list"), list };
+
+    const QByteArray metainfo = read(m_metainfo);
+    const Run untimestamped = listReleases(byList);
+    QCOMPARE(untimestamped.exitCode, 1);
+    QVERIFY2(untimestamped.errors.contains(QLatin1String("carries no timestamp")), qPrintable(untimestamped.errors));
+    QCOMPARE(read(m_metainfo), metainfo);
+
+    const Run timestamped = run({ QStringLiteral("timestamp"), QStringLiteral("--private-key"),
+        m_folder->filePath(QStringLiteral("timestamp.key")), QStringLiteral("--appcast"), m_feed,
+        QStringLiteral("--key-list"), list });
+    QVERIFY2(timestamped.exitCode == 0, qPrintable(timestamped.errors));
+    const Run listed = listReleases(byList);
+    QVERIFY2(listed.exitCode == 0, qPrintable(listed.errors));
+    const QString today = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
+    QCOMPARE(validatedReleases(), QStringList { QStringLiteral("1.0.0 ") + today });
+}
+
+void AppStreamReleasesTest::needsOneKeyToCheckTheFeedBy_data()
+{
+    QTest::addColumn<QStringList>("checkedBy");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("neither key") << QStringList() << "--public-key (the release key builds pin) or --key-list";
+    QTest::newRow("both") << QStringList { QStringLiteral("--public-key"), QStringLiteral("KEY"),
+        QStringLiteral("--key-list"), QStringLiteral("1.json") }
+                          << "one of the two";
+    QTest::newRow("a public key that is none")
+        << QStringList { QStringLiteral("--public-key"), QStringLiteral("bm90IGEga2V5") } << "--public-key is refused";
+}
+
+void AppStreamReleasesTest::needsOneKeyToCheckTheFeedBy()
+{
+    QFETCH(QStringList, checkedBy);
+    QFETCH(QString, refusal);
+    publish(QStringLiteral("1.0.0"));
+    const Run listed = listReleases(checkedBy);
+    QCOMPARE(listed.exitCode, 1);
+    QVERIFY2(listed.errors.contains(refusal), qPrintable(listed.errors));
 }
 
 QTEST_GUILESS_MAIN(AppStreamReleasesTest)

@@ -78,6 +78,7 @@ private slots:
     void makesDeltasOnlyToALaterReleaseOfTheApplication_data();
     void makesDeltasOnlyToALaterReleaseOfTheApplication();
     void helpSpeaksOfTheApplication();
+    void keyAdviceNamesTheAdoptersOwnSetting();
     void keygenSaysWhereEachRolesKeyLives_data();
     void keygenSaysWhereEachRolesKeyLives();
     void rootHoldersSignAKeyListOnSeparateMachines();
@@ -1710,6 +1711,24 @@ void ReleaseToolTest::helpSpeaksOfTheApplication()
         for (const QString &name : { QStringLiteral("Solvane Demo"), QStringLiteral("solvane-demo") })
             QVERIFY2(!text.contains(name, Qt::CaseInsensitive), qPrintable(text.left(200)));
     }
+}
+
+// An adopter builds their own application: the advice on where a new key goes names the setting
+// every build of the library has, never this application's CMake variable.
+void ReleaseToolTest::keyAdviceNamesTheAdoptersOwnSetting()
+{
+    QStringList texts;
+    for (const QString &role : { QStringLiteral("root"), QStringLiteral("release"), QStringLiteral("timestamp") }) {
+        const Run made = run({ QStringLiteral("keygen"), QStringLiteral("--role"), role,
+            QStringLiteral("--private-key"), m_folder->filePath(QStringLiteral("advised-%1.key").arg(role)) });
+        QVERIFY2(made.exitCode == 0, qPrintable(made.errors));
+        texts.append(made.errors);
+    }
+    QVERIFY2(texts.at(1).contains(QLatin1String("UpdateFacility::Options::publicKey")), qPrintable(texts.at(1)));
+    for (const QString &command : { QStringLiteral("keygen"), QStringLiteral("public-key") })
+        texts.append(run({ command, QStringLiteral("--help") }).output);
+    for (const QString &text : std::as_const(texts))
+        QVERIFY2(!text.contains(QLatin1String("SOLVANE_")), qPrintable(text));
 }
 
 // Runs a key list command, keeping what it printed.

@@ -61,7 +61,6 @@ struct FeedReading
     QList<UnorderableItem> unorderable; // left out for a version that cannot be ordered
     std::optional<UpdateManager> updateManager; // asked at the first check (it runs a program)
 };
-constexpr qint64 kReleaseNotesLimit = 1024 * 1024;
 // The publisher's key lists accepted since the built-in one, by version, under the built-in list's
 // digest: a build with another built-in list starts its own chain.
 const QString kKeptKeyListsKey = QStringLiteral("updates/keyLists/%1/%2");
@@ -702,7 +701,7 @@ QCoro::Task<> UpdateEngine::loadReleaseNotes(QUrl link, QByteArray sha256)
     if (m_endingWork)
         co_return;
     FetchLimits limits = m_options.limits;
-    limits.maximumBytes = kReleaseNotesLimit;
+    limits.maximumBytes = ReleaseNotes::kLargestLinkedDocument;
     // Notes still loading for an earlier offer are not wanted any more.
     cancelWork(m_cancelNotes);
     const CancelToken cancel;

@@ -63,6 +63,10 @@ struct Appcast
     int incompleteItems = 0;
 };
 
+// The largest feed installations read (its signature trailers included); a server that sends more
+// is refused, and the publisher's tool reads no more of a feed either.
+constexpr qint64 kLargestFeedDocument = 4 * 1024 * 1024;
+
 // Reads an RSS 2.0 appcast. The update fields are matched by local name in whatever namespace the
 // feed puts them, as elements of the item or attributes of its enclosure. A document type
 // declaration is refused outright, so no entity is ever expanded.

@@ -24,4 +24,6 @@ constexpr int kLongestText = 8 * 1024;
 constexpr int kLongestHtml = 512 * 1024;
 // A link longer than this is shown as text only.
 constexpr int kLongestLink = 2048;
+// The most installations fetch of a document a release-notes link names.
+constexpr qint64 kLargestLinkedDocument = 1024 * 1024;
 } // namespace ReleaseNotes

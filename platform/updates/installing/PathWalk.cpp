@@ -151,18 +151,45 @@ WalkedPath walkToFile(const QString &path, int flags)
     return walk(path, flags);
 }
 
-FileDescriptor openFileToRead(const QString &path)
+namespace {
+
+// What is at `path`, open to read if it is a regular file: opened without waiting (a FIFO opens
+// at once then, where a plain open would wait for a writer), judged by its own descriptor, and
+// only then made to wait on reads as a file does. A FIFO, socket or device could hold the reader
+// for ever, or feed it without end. Nothing there (ENOENT) is an invalid descriptor where
+// `missingIsEmpty`.
+FileDescriptor openRegularFile(const QString &path, bool missingIsEmpty)
 {
-    WalkedPath walked = walkToFile(path, O_RDONLY);
+    const auto refuse = [&path](const QString &why) {
+        return UpdateError(QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2").arg(path, why));
+    };
+    WalkedPath walked = walkToFile(path, O_RDONLY | O_NONBLOCK);
+    if (!walked.reached() && missingIsEmpty && walked.error == ENOENT && walked.foreignLink.isEmpty())
+        return {};
     if (!walked.reached())
-        throw UpdateError(
-            QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2").arg(path, walked.whyNot()));
+        throw refuse(walked.whyNot());
     struct stat status;
     if (::fstat(walked.descriptor.get(), &status) != 0)
-        throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2")
-                              .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw refuse(QString::fromLocal8Bit(std::strerror(errno)));
     if (S_ISDIR(status.st_mode))
-        throw UpdateError(
-            QCoreApplication::translate("UpdateInstall", "%1 cannot be read: it is a folder, not a file").arg(path));
+        throw refuse(QCoreApplication::translate("UpdateInstall", "it is a folder, not a file"));
+    if (!S_ISREG(status.st_mode))
+        throw refuse(QCoreApplication::translate(
+            "UpdateInstall", "it is not a regular file (a FIFO, socket or device), which is never read; give a file"));
+    const int flags = ::fcntl(walked.descriptor.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(walked.descriptor.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        throw refuse(QString::fromLocal8Bit(std::strerror(errno)));
     return std::move(walked.descriptor);
+}
+
+} // namespace
+
+FileDescriptor openFileToRead(const QString &path)
+{
+    return openRegularFile(path, false);
+}
+
+FileDescriptor openFileToReadIfPresent(const QString &path)
+{
+    return openRegularFile(path, true);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Appcast.h"
 #include "CancelToken.h"
 #include "UpdateError.h"
 
@@ -14,7 +15,7 @@ class QNetworkAccessManager;
 
 struct FetchLimits
 {
-    qint64 maximumBytes = 4 * 1024 * 1024;
+    qint64 maximumBytes = kLargestFeedDocument;
     std::chrono::milliseconds stall { 15000 }; // longest wait without any data arriving
     std::chrono::milliseconds total { 60000 }; // longest time for the whole transfer; 0: no bound
     int maximumRedirects = 5;

@@ -1,8 +1,13 @@
 #include "QmlUpdateFacility.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 
 using Solvane::UpdateFacility;
+
+// The library's own category: an application that raises or silences solvane.updates sees these
+// refusals with the facility's.
+Q_LOGGING_CATEGORY(lcQmlUpdates, "solvane.updates")
 
 QmlUpdateFacility::QmlUpdateFacility(QObject *parent)
     : QObject(parent)
@@ -10,7 +15,7 @@ QmlUpdateFacility::QmlUpdateFacility(QObject *parent)
     // The options are read once; a later change would silently do nothing, so it is refused.
     connect(this, &QmlUpdateFacility::optionsChanged, this, [this] {
         if (m_facility)
-            reportError(tr("The update facility's options are read when it is made; set them in its declaration."));
+            refuse(tr("The update facility's options are read when it is made; set them in its declaration."));
     });
 }
 
@@ -25,17 +30,20 @@ void QmlUpdateFacility::componentComplete()
             : m_keyListFile.isLocalFile()                     ? m_keyListFile.toLocalFile()
                                                               : QString();
         QFile file(path);
-        const QByteArray document
-            = !path.isEmpty() && file.open(QIODevice::ReadOnly) ? file.read(64 * 1024 + 1) : QByteArray();
-        if (document.isEmpty()) {
+        QByteArray document;
+        if (path.isEmpty())
             keyListRefused = tr("The key list %1 cannot be read: give a resource (qrc:/…) or a local file")
                                  .arg(m_keyListFile.toString());
-            // Never a facility without the key list it was meant to have, reading unsigned feeds: one
-            // that is no key list makes it refuse every call.
-            options.setKeyList(QByteArrayLiteral("unreadable"));
-        } else {
-            options.setKeyList(document);
-        }
+        else if (!file.open(QIODevice::ReadOnly))
+            keyListRefused = tr("The key list %1 cannot be opened: %2; check the resource's path (qrc:/…) or the "
+                                "file's")
+                                 .arg(m_keyListFile.toString(), file.errorString());
+        else if ((document = file.read(64 * 1024 + 1)).isEmpty())
+            keyListRefused = tr("The key list %1 cannot be read: it is empty").arg(m_keyListFile.toString());
+        // Never a facility without the key list it was meant to have, reading unsigned feeds: one
+        // that is no key list makes it refuse every call, and this refusal, the first cause, is
+        // what every call says.
+        options.setKeyList(keyListRefused.isEmpty() ? document : QByteArrayLiteral("unreadable"));
     }
     options.runningVersion = m_runningVersion;
     options.applicationName = m_applicationName;
@@ -47,8 +55,10 @@ void QmlUpdateFacility::componentComplete()
     options.quitOnTerminationSignals = m_quitOnTerminationSignals;
     options.cacheFolder = m_cacheFolder;
     m_facility = new UpdateFacility(options, this);
-    if (!keyListRefused.isEmpty())
-        reportError(keyListRefused);
+    m_facilityErrorString = m_facility->errorString();
+    m_keyListRefused = keyListRefused;
+    if (!m_keyListRefused.isEmpty())
+        refuse(m_keyListRefused);
 
     connect(m_facility, &UpdateFacility::eventOccurred, this, [this](UpdateFacility::Event event) {
         refreshState();
@@ -63,9 +73,8 @@ void QmlUpdateFacility::componentComplete()
     emit promptChanged();
     refreshState();
     // A facility that refuses everything (an unusable key, say) says why before any call.
-    if (!m_facility->errorString().isEmpty())
+    if (m_keyListRefused.isEmpty() && !m_facility->errorString().isEmpty())
         reportError(m_facility->errorString());
-    m_facilityErrorString = m_facility->errorString();
     if (!m_feedAddress.isEmpty())
         applyFeedAddress();
     if (m_checkInterval != -1)
@@ -95,27 +104,44 @@ void QmlUpdateFacility::setCheckInterval(int seconds)
 // The facility reports its refusals through error(), which reportError() passes on.
 void QmlUpdateFacility::applyFeedAddress()
 {
-    (void)m_facility->setFeedAddress(m_feedAddress);
+    if (!refusedForTheKeyList())
+        (void)m_facility->setFeedAddress(m_feedAddress);
 }
 
 void QmlUpdateFacility::applyCheckInterval()
 {
-    (void)m_facility->setCheckInterval(m_checkInterval);
+    if (!refusedForTheKeyList())
+        (void)m_facility->setCheckInterval(m_checkInterval);
+}
+
+bool QmlUpdateFacility::refusedForTheKeyList()
+{
+    if (m_keyListRefused.isEmpty())
+        return false;
+    refuse(m_keyListRefused);
+    return true;
 }
 
 bool QmlUpdateFacility::checkNow(bool background)
 {
     if (!m_facility) {
-        reportError(tr("The update facility is made when its declaration is complete; check from then on "
-                       "(in Component.onCompleted, say)."));
+        refuse(tr("The update facility is made when its declaration is complete; check from then on "
+                  "(in Component.onCompleted, say)."));
         return false;
     }
-    return m_facility->checkNow(background);
+    return !refusedForTheKeyList() && m_facility->checkNow(background);
 }
 
 Solvane::UpdatePrompt *QmlUpdateFacility::prompt() const
 {
     return m_facility ? m_facility->prompt() : nullptr;
+}
+
+void QmlUpdateFacility::refuse(const QString &message)
+{
+    // Logged as the facility logs its own refusals, so that it shows where no one handles error().
+    qCWarning(lcQmlUpdates, "%s", qPrintable(message));
+    reportError(message);
 }
 
 void QmlUpdateFacility::reportError(const QString &message)

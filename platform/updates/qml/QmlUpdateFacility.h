@@ -95,7 +95,13 @@ signals:
 private:
     void applyFeedAddress();
     void applyCheckInterval();
+    // A refusal of this object's own: logged, then reported.
+    void refuse(const QString &message);
+    // Sets errorString and emits error(); the facility logs what it refuses itself.
     void reportError(const QString &message);
+    // Where the key list could not be read, reports that and returns true: the facility refuses
+    // everything then, and its own reason would hide this first cause.
+    bool refusedForTheKeyList();
     void setErrorString(const QString &message);
     void refreshState();
 
@@ -118,4 +124,5 @@ private:
     QString m_stagedVersion;
     QString m_errorString; // the facility's reason, or one of this object's own refusals
     QString m_facilityErrorString; // the facility's reason as last read
+    QString m_keyListRefused; // why keyListFile could not be read, if it could not
 };

@@ -15,6 +15,14 @@
         <source>The key list %1 cannot be read: give a resource (qrc:/…) or a local file</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The key list %1 cannot be opened: %2; check the resource&apos;s path (qrc:/…) or the file&apos;s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The key list %1 cannot be read: it is empty</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>Solvane::UpdatePrompt</name>
@@ -745,10 +753,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1 cannot be read: it is a folder, not a file</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>The update could not be prepared in %1: %2</source>
         <translation type="unfinished"></translation>
     </message>
@@ -762,6 +766,14 @@
     </message>
     <message>
         <source>%1 was installed with the system&apos;s package manager: its updates come through the system&apos;s software updates.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is a folder, not a file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>it is not a regular file (a FIFO, socket or device), which is never read; give a file</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

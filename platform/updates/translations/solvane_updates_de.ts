@@ -15,6 +15,14 @@
         <source>The key list %1 cannot be read: give a resource (qrc:/…) or a local file</source>
         <translation>Die Schlüsselliste %1 kann nicht gelesen werden: geben Sie eine Ressource (qrc:/…) oder eine lokale Datei an</translation>
     </message>
+    <message>
+        <source>The key list %1 cannot be opened: %2; check the resource&apos;s path (qrc:/…) or the file&apos;s</source>
+        <translation>Die Schlüsselliste %1 lässt sich nicht öffnen: %2; prüfen Sie den Pfad der Ressource (qrc:/…) oder der Datei</translation>
+    </message>
+    <message>
+        <source>The key list %1 cannot be read: it is empty</source>
+        <translation>Die Schlüsselliste %1 kann nicht gelesen werden: sie ist leer</translation>
+    </message>
 </context>
 <context>
     <name>Solvane::UpdatePrompt</name>
@@ -747,10 +755,6 @@
         <translation>der Weg dorthin führt über %1, eine Verknüpfung, die ein anderer Benutzer angelegt hat; geben Sie einen Pfad ohne sie an</translation>
     </message>
     <message>
-        <source>%1 cannot be read: it is a folder, not a file</source>
-        <translation>%1 kann nicht gelesen werden: es ist ein Ordner, keine Datei</translation>
-    </message>
-    <message>
         <source>The update could not be prepared in %1: %2</source>
         <translation>Das Update konnte nicht in %1 vorbereitet werden: %2</translation>
     </message>
@@ -765,6 +769,14 @@
     <message>
         <source>%1 was installed with the system&apos;s package manager: its updates come through the system&apos;s software updates.</source>
         <translation>%1 wurde mit der Paketverwaltung des Systems installiert: Updates kommen über die Softwareaktualisierung des Systems.</translation>
+    </message>
+    <message>
+        <source>it is a folder, not a file</source>
+        <translation>es ist ein Ordner, keine Datei</translation>
+    </message>
+    <message>
+        <source>it is not a regular file (a FIFO, socket or device), which is never read; give a file</source>
+        <translation>es ist keine reguläre Datei (sondern ein FIFO, ein Socket oder ein Gerät), und so etwas wird nie gelesen; geben Sie eine Datei an</translation>
     </message>
 </context>
 <context>

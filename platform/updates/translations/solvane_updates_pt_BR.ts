@@ -15,6 +15,14 @@
         <source>The key list %1 cannot be read: give a resource (qrc:/…) or a local file</source>
         <translation>A lista de chaves %1 não pode ser lida: informe um recurso (qrc:/…) ou um arquivo local</translation>
     </message>
+    <message>
+        <source>The key list %1 cannot be opened: %2; check the resource&apos;s path (qrc:/…) or the file&apos;s</source>
+        <translation>A lista de chaves %1 não pode ser aberta: %2; verifique o caminho do recurso (qrc:/…) ou do arquivo</translation>
+    </message>
+    <message>
+        <source>The key list %1 cannot be read: it is empty</source>
+        <translation>A lista de chaves %1 não pode ser lida: está vazia</translation>
+    </message>
 </context>
 <context>
     <name>Solvane::UpdatePrompt</name>
@@ -747,10 +755,6 @@
         <translation>o caminho até ele passa por %1, um link criado por outro usuário; informe um caminho sem ele</translation>
     </message>
     <message>
-        <source>%1 cannot be read: it is a folder, not a file</source>
-        <translation>%1 não pode ser lido: é uma pasta, não um arquivo</translation>
-    </message>
-    <message>
         <source>The update could not be prepared in %1: %2</source>
         <translation>A atualização não pôde ser preparada em %1: %2</translation>
     </message>
@@ -765,6 +769,14 @@
     <message>
         <source>%1 was installed with the system&apos;s package manager: its updates come through the system&apos;s software updates.</source>
         <translation>%1 foi instalado pelo gerenciador de pacotes do sistema: suas atualizações vêm pelas atualizações de software do sistema.</translation>
+    </message>
+    <message>
+        <source>it is a folder, not a file</source>
+        <translation>é uma pasta, não um arquivo</translation>
+    </message>
+    <message>
+        <source>it is not a regular file (a FIFO, socket or device), which is never read; give a file</source>
+        <translation>não é um arquivo comum (é um FIFO, soquete ou dispositivo), que nunca é lido; indique um arquivo</translation>
     </message>
 </context>
 <context>

@@ -18,6 +18,32 @@
 using Solvane::UpdateFacility;
 using Solvane::UpdatePrompt;
 
+namespace {
+
+// What was logged while a LogCapture lived: "category: message" a line.
+QStringList capturedLog;
+
+// Keeps what is logged, in place of printing it, for as long as it lives.
+class LogCapture
+{
+public:
+    LogCapture()
+        : m_before(qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
+            capturedLog.append(QString::fromLatin1(context.category) + QStringLiteral(": ") + message);
+        }))
+    {
+        capturedLog.clear();
+    }
+    ~LogCapture() { qInstallMessageHandler(m_before); }
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+
+private:
+    QtMessageHandler m_before;
+};
+
+} // namespace
+
 // The library's public face as an application has it: deleted from its own signals, called from
 // the wrong thread, given a key it cannot use, and going while a release unpacks.
 class PublicFacilityTest : public QObject
@@ -321,18 +347,25 @@ void PublicFacilityTest::refusedCallsReturnFalseWithTheReason()
     UpdateFacility facility(options);
     QSignalSpy errors(&facility, &UpdateFacility::error);
     bool taken = true;
-    if (call == u"setFeedAddress")
-        taken = facility.setFeedAddress(QUrl(argument));
-    else if (call == u"checkNow")
-        taken = facility.checkNow(false);
-    else
-        taken = facility.setCheckInterval(argument.toLongLong());
+    {
+        // Logged on the library's category too, for an application that handles no error().
+        const LogCapture log;
+        if (call == u"setFeedAddress")
+            taken = facility.setFeedAddress(QUrl(argument));
+        else if (call == u"checkNow")
+            taken = facility.checkNow(false);
+        else
+            taken = facility.setCheckInterval(argument.toLongLong());
+        QCOMPARE(capturedLog,
+            QStringList { QStringLiteral("solvane.updates: %1 was refused: %2").arg(call, facility.errorString()) });
+    }
     QVERIFY(!taken);
     QVERIFY2(facility.errorString().contains(reason), qPrintable(facility.errorString()));
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.at(0).at(0).toString(), facility.errorString());
     QVERIFY(!facility.isChecking());
     QCOMPARE(facility.prompt()->stage(), UpdatePrompt::Hidden);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^checkNow was refused")));
     QVERIFY(!facility.checkNow(true)); // still no feed: nothing was set
 }
 

@@ -21,6 +21,8 @@ private slots:
     void init();
     void refusalsSetErrorStringAndEmitError_data();
     void refusalsSetErrorStringAndEmitError();
+    void refusalsAreLoggedAndKeepTheirFirstCause_data();
+    void refusalsAreLoggedAndKeepTheirFirstCause();
     void failedCheckIsCurrentInTheErrorEvent();
     void exposesTheFacilityAndThePromptWithTheirEnums();
     void showsTheDialogContentForTheApplicationsWindow();
@@ -114,6 +116,80 @@ UpdateFacility {
     QCOMPARE(facility->property("messages").toStringList().last(), reason);
     if (action.startsWith(QLatin1String("outcome")))
         QCOMPARE(facility->property("outcome"), QVariant(false));
+    QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.value(0).toString()));
+}
+
+namespace {
+
+// What was logged while a LogCapture lived: "category: message" a line.
+QStringList capturedLog;
+
+// Keeps what is logged, in place of printing it, for as long as it lives.
+class LogCapture
+{
+public:
+    LogCapture()
+        : m_before(qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
+            capturedLog.append(QString::fromLatin1(context.category) + QStringLiteral(": ") + message);
+        }))
+    {
+        capturedLog.clear();
+    }
+    ~LogCapture() { qInstallMessageHandler(m_before); }
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+
+private:
+    QtMessageHandler m_before;
+};
+
+} // namespace
+
+void QmlUpdateFacilityTest::refusalsAreLoggedAndKeepTheirFirstCause_data()
+{
+    QTest::addColumn<QString>("declared");
+    QTest::addColumn<QString>("reason"); // what errorString and the log say, from completion on
+    QTest::newRow("feed in plain http to another machine")
+        << QStringLiteral("feedAddress: \"http://updates.example.org/appcast.xml\"")
+        << QStringLiteral("setFeedAddress was refused");
+    // Not "not JSON (illegal value at byte 1)", the reason of the stand-in the facility is given.
+    QTest::newRow("a key list resource that is missing")
+        << QStringLiteral("keyListFile: \"qrc:/keys/missing.json\"")
+        << QStringLiteral("The key list qrc:/keys/missing.json cannot be opened");
+    QTest::newRow("a key list file that is missing")
+        << QStringLiteral("keyListFile: \"file:///nonexistent/keys/1.json\"")
+        << QStringLiteral("The key list file:///nonexistent/keys/1.json cannot be opened");
+    QTest::newRow("an empty key list") << QStringLiteral("keyListFile: \"file:///dev/null\"")
+                                       << QStringLiteral("The key list file:///dev/null cannot be read: it is empty");
+}
+
+// With no handler of error(), a refusal still shows on the library's category; and the reason
+// kept is the first cause, also after a call the facility then refuses.
+void QmlUpdateFacilityTest::refusalsAreLoggedAndKeepTheirFirstCause()
+{
+    QFETCH(QString, declared);
+    QFETCH(QString, reason);
+    const LogCapture log;
+    std::unique_ptr<QObject> facility = create(QStringLiteral(R"(
+UpdateFacility {
+    showDialogs: false
+    quitOnTerminationSignals: false
+    %1
+})")
+                                                   .arg(declared));
+    QVERIFY(facility);
+    bool started = true;
+    QVERIFY(QMetaObject::invokeMethod(facility.get(), "checkNow", Q_RETURN_ARG(bool, started), Q_ARG(bool, true)));
+    QVERIFY(!started);
+    const QString errorString = facility->property("errorString").toString();
+    const QStringList logged = capturedLog;
+    const bool said = std::any_of(logged.cbegin(), logged.cend(), [&reason](const QString &line) {
+        return line.startsWith(QLatin1String("solvane.updates: ")) && line.contains(reason);
+    });
+    QVERIFY2(said, qPrintable(logged.join(u'\n')));
+    if (!declared.startsWith(QLatin1String("feedAddress")))
+        QVERIFY2(errorString.startsWith(reason), qPrintable(errorString));
+    QVERIFY2(!errorString.contains(QLatin1String("not JSON")), qPrintable(errorString));
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.value(0).toString()));
 }
 
