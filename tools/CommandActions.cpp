@@ -366,7 +366,9 @@ void runDelta(const QCommandLineParser &options, const QStringList &)
         throw UpdateError(QStringLiteral("%1 holds version %2, which is not newer than the %3 of %4: --to is the "
                                          "later release")
                               .arg(to.path, newer.version, older.version, from.path));
-    const WrittenDelta delta = writeDelta(from.path, to.path, options.value(QStringLiteral("output")));
+    // From the files checked above, not their paths again: what is there now may be another.
+    const WrittenDelta delta = writeDelta({ from.descriptor.get(), from.path }, { to.descriptor.get(), to.path },
+        options.value(QStringLiteral("output")));
     const DeltaPlan &plan = delta.plan;
     int counts[3] = { 0, 0, 0 };
     for (const DeltaEntry &entry : plan.entries) {

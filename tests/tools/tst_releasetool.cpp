@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,6 +58,7 @@ private slots:
     void neverGoesThroughAnotherUsersLink_data();
     void neverGoesThroughAnotherUsersLink();
     void aRacingUserCannotRedirectTheDeltasWrite();
+    void aDeltaIsMadeFromTheArchivesChecked();
     void fixesTheHashOfLinkedNotes();
     void publishesDeltasBesideTheArchive();
     void refusesCommandLinesItDoesNotUnderstand_data();
@@ -949,6 +951,47 @@ while time.monotonic() < end:
     racer.kill();
     racer.waitForFinished(5000);
     qInfo("%d of %d deltas were written while the other user raced them", written, kRuns);
+}
+
+// Whoever may write the folder the archives are in exchanges --from for a later release, again
+// and again, while the publisher makes deltas: each delta is made from the archive the tool
+// checked (the same application, older than --to), or none is made.
+void ReleaseToolTest::aDeltaIsMadeFromTheArchivesChecked()
+{
+    const QString older = writeReleaseArchive(m_folder->path(), QStringLiteral("1.0.0"));
+    const QString newer = writeReleaseArchive(m_folder->path(), QStringLiteral("1.1.0"));
+    const QString later = writeReleaseArchive(m_folder->path(), QStringLiteral("2.0.0"));
+    const QString racing = QStringLiteral(R"(
+import ctypes, sys, time
+libc = ctypes.CDLL(None, use_errno=True)
+end = time.monotonic() + 300
+while time.monotonic() < end:
+    libc.renameat2(-100, sys.argv[1].encode(), -100, sys.argv[2].encode(), 2)  # AT_FDCWD, RENAME_EXCHANGE
+)");
+    QProcess racer;
+    racer.start(QStringLiteral("python3"), { QStringLiteral("-c"), racing, older, later });
+    QVERIFY(racer.waitForStarted());
+    const auto stopRacer = qScopeGuard([&racer] {
+        racer.kill();
+        racer.waitForFinished(5000);
+    });
+    const QString output = m_folder->filePath(QStringLiteral("app.delta"));
+    int written = 0;
+    constexpr int kRuns = 150;
+    for (int attempt = 0; attempt < kRuns; ++attempt) {
+        const Run made = run({ QStringLiteral("delta"), QStringLiteral("--from"), older, QStringLiteral("--to"), newer,
+            QStringLiteral("--output"), output });
+        if (made.exitCode != 0) {
+            // --from was 2.0.0 when the tool checked it.
+            QVERIFY2(made.errors.contains(QStringLiteral("is not newer than")), qPrintable(made.errors));
+            continue;
+        }
+        ++written;
+        QCOMPARE(readDeltaPlan(output).fromVersion, QStringLiteral("1.0.0"));
+    }
+    // The exchange was met both ways, so the race was run.
+    QVERIFY2(written > 0 && written < kRuns, qPrintable(racer.readAllStandardError()));
+    qInfo("%d of %d deltas were written while --from was exchanged", written, kRuns);
 }
 
 void ReleaseToolTest::fixesTheHashOfLinkedNotes()

@@ -31,8 +31,11 @@ bool isLoopbackHost(const QString &host)
 
 QString whyUpdateUrlIsRefused(const QUrl &url)
 {
+    // Shown without its user information: the reason is logged and shown, and a password must
+    // not be, even in an address refused for another fault.
     if (!url.isValid() || url.isRelative() || url.host().isEmpty())
-        return QCoreApplication::translate("UpdateFeed", "\"%1\" is not a valid web address").arg(url.toString());
+        return QCoreApplication::translate("UpdateFeed", "\"%1\" is not a valid web address")
+            .arg(url.toString(QUrl::RemoveUserInfo));
     if (!url.userInfo().isEmpty())
         return QCoreApplication::translate("UpdateFeed", "the address must not carry a user name or password");
     const QString scheme = url.scheme().toLower();

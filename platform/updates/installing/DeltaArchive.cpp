@@ -92,22 +92,20 @@ struct ReleaseArchive
     qint64 size = 0; // of the archive, in bytes
 };
 
-ReleaseArchive readWholeArchive(const QString &path)
+// The archive open at `descriptor`, read from its start; `path` names it in messages.
+ReleaseArchive readWholeArchive(int descriptor, const QString &path)
 {
-    // Reached one name at a time, so that a folder on the way swapped for a link of someone
-    // else's cannot make a delta out of what the publisher keeps elsewhere.
-    const WalkedPath file = walkToFile(path, O_RDONLY);
-    if (!file.reached())
-        throw UpdateError(
-            QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2").arg(path, file.whyNot()));
+    if (::lseek(descriptor, 0, SEEK_SET) != 0)
+        throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2")
+                              .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     Reader reader(archive_read_new(), archive_read_free);
     archive_read_support_filter_all(reader.get());
     archive_read_support_format_all(reader.get());
-    if (archive_read_open_fd(reader.get(), file.descriptor.get(), 64 * 1024) != ARCHIVE_OK)
+    if (archive_read_open_fd(reader.get(), descriptor, 64 * 1024) != ARCHIVE_OK)
         throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2")
                               .arg(path, fileError(reader.get(), true)));
     struct stat archiveStatus;
-    if (::fstat(file.descriptor.get(), &archiveStatus) != 0)
+    if (::fstat(descriptor, &archiveStatus) != 0)
         throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2")
                               .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     QList<ArchivedEntry> entries;
@@ -147,6 +145,17 @@ ReleaseArchive readWholeArchive(const QString &path)
             QCoreApplication::translate("UpdateInstall", "%1 is damaged: %2").arg(path, archiveError(reader.get())));
     std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.path < b.path; });
     return { entries, archiveStatus.st_size };
+}
+
+ReleaseArchive readWholeArchive(const QString &path)
+{
+    // Reached one name at a time, so that a folder on the way swapped for a link of someone
+    // else's cannot make a delta out of what the publisher keeps elsewhere.
+    const WalkedPath file = walkToFile(path, O_RDONLY);
+    if (!file.reached())
+        throw UpdateError(
+            QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2").arg(path, file.whyNot()));
+    return readWholeArchive(file.descriptor.get(), path);
 }
 
 QString versionIn(const QList<ArchivedEntry> &entries, const QString &archivePath)
@@ -428,10 +437,11 @@ bool copyFile(const QString &source, const QString &target)
 
 } // namespace
 
-WrittenDelta writeDelta(const QString &oldArchive, const QString &newArchive, const QString &output)
+namespace {
+
+WrittenDelta writeDelta(const ReleaseArchive &olderArchive, const QString &oldArchive,
+    const ReleaseArchive &newerArchive, const QString &newArchive, const QString &output)
 {
-    const ReleaseArchive olderArchive = readWholeArchive(oldArchive);
-    const ReleaseArchive newerArchive = readWholeArchive(newArchive);
     const QList<ArchivedEntry> &older = olderArchive.entries;
     const QList<ArchivedEntry> &newer = newerArchive.entries;
     QHash<QString, const ArchivedEntry *> olderByPath;
@@ -500,6 +510,20 @@ WrittenDelta writeDelta(const QString &oldArchive, const QString &newArchive, co
                               .arg(output, QString::fromLocal8Bit(std::strerror(errno))));
     file.commit();
     return { plan, written.st_size, newerArchive.size };
+}
+
+} // namespace
+
+WrittenDelta writeDelta(const QString &oldArchive, const QString &newArchive, const QString &output)
+{
+    return writeDelta(readWholeArchive(oldArchive), oldArchive, readWholeArchive(newArchive), newArchive, output);
+}
+
+WrittenDelta writeDelta(
+    const OpenReleaseArchive &oldArchive, const OpenReleaseArchive &newArchive, const QString &output)
+{
+    return writeDelta(readWholeArchive(oldArchive.descriptor, oldArchive.path), oldArchive.path,
+        readWholeArchive(newArchive.descriptor, newArchive.path), newArchive.path, output);
 }
 
 DeltaPlan readDeltaPlan(const QString &delta, const ExtractionLimits &limits)

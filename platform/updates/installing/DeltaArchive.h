@@ -49,6 +49,18 @@ struct WrittenDelta
 // is written through FileReplacement. Throws UpdateError.
 WrittenDelta writeDelta(const QString &oldArchive, const QString &newArchive, const QString &output);
 
+// A release archive the caller opened and checked already, and the path it names it by.
+struct OpenReleaseArchive
+{
+    int descriptor = -1;
+    QString path;
+};
+
+// The same from archives open already, each read from its start: the delta is made from the very
+// files the caller checked, whatever is at their paths by then.
+WrittenDelta writeDelta(
+    const OpenReleaseArchive &oldArchive, const OpenReleaseArchive &newArchive, const QString &output);
+
 // The plan at the head of a delta, checked against the limits (paths, count, sizes). Throws.
 DeltaPlan readDeltaPlan(const QString &delta, const ExtractionLimits &limits = {});
 // The same for a delta open already, read from where its descriptor stands (a file just opened:

@@ -312,6 +312,13 @@ void PublicFacilityTest::refusedCallsReturnFalseWithTheReason_data()
     QTest::newRow("user information") << "setFeedAddress"
                                       << "https://me:secret@example.org/appcast.xml"
                                       << "refused";
+    // Neither the log nor the reason repeats a password, however the address is wrong.
+    QTest::newRow("user information, no host") << "setFeedAddress"
+                                               << "https://me:secret@/appcast.xml"
+                                               << "refused";
+    QTest::newRow("user information, no scheme") << "setFeedAddress"
+                                                 << "//me:secret@example.org/appcast.xml"
+                                                 << "refused";
     QTest::newRow("http elsewhere") << "setFeedAddress"
                                     << "http://example.org/appcast.xml"
                                     << "refused";
@@ -361,6 +368,7 @@ void PublicFacilityTest::refusedCallsReturnFalseWithTheReason()
     }
     QVERIFY(!taken);
     QVERIFY2(facility.errorString().contains(reason), qPrintable(facility.errorString()));
+    QVERIFY2(!facility.errorString().contains(u"secret"), qPrintable(facility.errorString()));
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.at(0).at(0).toString(), facility.errorString());
     QVERIFY(!facility.isChecking());
