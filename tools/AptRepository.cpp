@@ -1,5 +1,7 @@
 #include "AptRepository.h"
 
+#include "FileDescriptor.h"
+#include "PathWalk.h"
 #include "Sha256.h"
 #include "UpdateError.h"
 
@@ -209,21 +211,12 @@ const QRegularExpression kArchitecture(QStringLiteral("^[a-z0-9][a-z0-9-]{0,31}$
 const QRegularExpression kPoolName(
     QStringLiteral("^[a-z0-9][a-z0-9+.-]{1,99}_[0-9][A-Za-z0-9.+~-]{0,126}_[a-z0-9][a-z0-9-]{0,31}\\.deb$"));
 
-PackageIdentity packageIdentity(const QString &path)
+// What a given package says of itself, read from its snapshot (see snapshotOf); `path` names it as given.
+PackageIdentity packageIdentity(const QString &path, const QString &snapshot)
 {
-    const QString fileName = QFileInfo(path).fileName();
-    if (hasControlCharacter(path))
-        throw UpdateError(QStringLiteral("a package's file name holds a control character: rename it"));
-    if (!fileName.endsWith(QLatin1String(".deb")))
-        throw UpdateError(QStringLiteral("%1 is not a .deb: give the packages to publish").arg(path));
-    struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, systemError()));
-    if (!S_ISREG(status.st_mode))
-        throw UpdateError(QStringLiteral("%1 cannot be read: it is not a file").arg(path));
     const ProgramRun show = runProgram(kDpkgDeb,
         { QStringLiteral("--show"), QStringLiteral("--showformat=${Package}\\n${Version}\\n${Architecture}\\n"),
-            QStringLiteral("--"), path });
+            QStringLiteral("--"), snapshot });
     if (show.exitCode != 0)
         throw UpdateError(QStringLiteral("%1 is not a package dpkg reads: %2")
                               .arg(path, QString::fromUtf8(show.errors).simplified()));
@@ -235,6 +228,36 @@ PackageIdentity packageIdentity(const QString &path)
                                          "Architecture: letters, digits and + . ~ - only); it is not published")
                               .arg(path));
     return identity;
+}
+
+// A private copy of the package given at `path`, made through one descriptor that was opened without
+// waiting and is a regular file: every later step reads the copy, so a FIFO planted at the path cannot
+// hold the tool, and a file swapped there after the checks cannot be what is published.
+QString snapshotOf(const QString &path, const QTemporaryDir &snapshots, int index)
+{
+    const QString fileName = QFileInfo(path).fileName();
+    if (hasControlCharacter(path))
+        throw UpdateError(QStringLiteral("a package's file name holds a control character: rename it"));
+    if (!fileName.endsWith(QLatin1String(".deb")))
+        throw UpdateError(QStringLiteral("%1 is not a .deb: give the packages to publish").arg(path));
+    FileDescriptor input = openFileToRead(path);
+    QFile source;
+    if (!source.open(input.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, source.errorString()));
+    const QString snapshot = snapshots.filePath(QStringLiteral("%1.deb").arg(index));
+    QFile copy(snapshot);
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(snapshot, copy.errorString()));
+    QByteArray buffer;
+    while (!(buffer = source.read(1 << 20)).isEmpty()) {
+        if (copy.write(buffer) != buffer.size())
+            throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(snapshot, copy.errorString()));
+    }
+    if (source.error() != QFileDevice::NoError)
+        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, source.errorString()));
+    if (!copy.flush())
+        throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(snapshot, copy.errorString()));
+    return snapshot;
 }
 
 QByteArray sha256Of(const QString &path)
@@ -451,28 +474,35 @@ AptPublication publishAptRepository(
     if (poolExists && !S_ISDIR(status.st_mode))
         throw UpdateError(QStringLiteral("%1 is not a folder").arg(pool));
     const QStringList published = poolExists ? poolPackages(pool) : QStringList();
-    QMap<QString, QString> toAdd; // pool name → the given file
-    for (const QString &deb : debs) {
-        const QString poolName = packageIdentity(deb).poolName();
+    QTemporaryDir snapshots;
+    if (!snapshots.isValid())
+        throw UpdateError(QStringLiteral("no private temporary folder can be made: %1").arg(snapshots.errorString()));
+    QMap<QString, QString> toAdd; // pool name → the snapshot of the given file
+    QMap<QString, QString> givenAs; // pool name → the given file, as named
+    for (int index = 0; index < debs.size(); ++index) {
+        const QString &deb = debs.at(index);
+        const QString snapshot = snapshotOf(deb, snapshots, index);
+        const QString poolName = packageIdentity(deb, snapshot).poolName();
         const QString target = pool + QLatin1Char('/') + poolName;
         if (toAdd.contains(poolName)) {
-            if (sha256Of(toAdd.value(poolName)) != sha256Of(deb))
+            if (sha256Of(toAdd.value(poolName)) != sha256Of(snapshot))
                 throw UpdateError(QStringLiteral("%1 and %2 are both %3, with other contents: give each release its "
                                                  "own version")
-                                      .arg(toAdd.value(poolName), deb, poolName));
+                                      .arg(givenAs.value(poolName), deb, poolName));
             continue;
         }
         if (published.contains(poolName)) {
             // apt keeps what it downloaded by name and version: other bytes under a published name would
             // fail every installation that has the first.
-            if (sha256Of(target) != sha256Of(deb))
+            if (sha256Of(target) != sha256Of(snapshot))
                 throw UpdateError(QStringLiteral("%1 is published already with other contents (%2): give the new "
                                                  "build a new version")
                                       .arg(poolName, deb));
             publication.unchanged.append(QStringLiteral("pool/") + poolName);
             continue;
         }
-        toAdd.insert(poolName, deb);
+        toAdd.insert(poolName, snapshot);
+        givenAs.insert(poolName, deb);
     }
     if (published.isEmpty() && toAdd.isEmpty())
         throw UpdateError(

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +35,7 @@ private slots:
     void keygenNamesTheKeyAsGiven_data();
     void keygenNamesTheKeyAsGiven();
     void neverShowsTheSecretKey();
+    void publishesThePackageItChecked();
 
 private:
     using Run = ProgramRun;
@@ -545,6 +547,54 @@ void AptRepositoryTest::neverShowsTheSecretKey()
         QVERIFY(!bytes.contains("(private-key"));
     }
     runProgram("gpgconf", { "--homedir", m_home, "--kill", "gpg-agent" });
+}
+
+// Whoever can write the folder a package is given from may swap the file once the tool has looked
+// at it: here a racer keeps exchanging the package with a FIFO (which would hold a reader that
+// opens it for ever) and with another package. Each run either refuses what it found or publishes
+// exactly the package it checked, and none waits.
+void AptRepositoryTest::publishesThePackageItChecked()
+{
+    const QString given = makeDeb("hello_1.0_all.deb", controlOf("hello", "1.0"));
+    const QString other = makeDeb("other/hello_1.0_all.deb", controlOf("hello", "1.0"), "other bytes");
+    const QString fifo = m_folder->filePath("fifo.deb");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString racing = QStringLiteral(R"(
+import ctypes, sys, time
+libc = ctypes.CDLL(None, use_errno=True)
+end = time.monotonic() + 300
+while time.monotonic() < end:
+    libc.renameat2(-100, sys.argv[1].encode(), -100, sys.argv[2].encode(), 2)  # AT_FDCWD, RENAME_EXCHANGE
+    libc.renameat2(-100, sys.argv[1].encode(), -100, sys.argv[3].encode(), 2)
+)");
+    QProcess racer;
+    racer.start(QStringLiteral("python3"), { QStringLiteral("-c"), racing, given, fifo, other });
+    QVERIFY(racer.waitForStarted());
+    const auto stopRacer = qScopeGuard([&racer] {
+        racer.kill();
+        racer.waitForFinished(5000);
+    });
+    int published = 0;
+    int refused = 0;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        QDir(m_repository).removeRecursively();
+        const Run result = runToEnd(QStringLiteral(RELEASE_TOOL),
+            { "apt", "publish", "--gpg-home", m_home, "--repository", m_repository, given }, 20000);
+        QVERIFY2(result.exitCode == 0 || result.exitCode == 1,
+            qPrintable(
+                QStringLiteral("run %1 ended with %2: %3").arg(attempt).arg(result.exitCode).arg(result.errors)));
+        if (result.exitCode == 1) {
+            ++refused;
+            continue;
+        }
+        ++published;
+        // What was published is one whole package whose bytes the index names.
+        const QByteArray bytes = fileBytes(m_repository + "/pool/hello_1.0_all.deb");
+        const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+        QVERIFY2(
+            fileBytes(m_repository + "/Packages").contains("SHA256: " + digest), qPrintable(QString::number(attempt)));
+    }
+    qInfo("%d runs published, %d refused what they found", published, refused);
 }
 
 QTEST_GUILESS_MAIN(AptRepositoryTest)
