@@ -55,7 +55,8 @@ QCoro::Task<> fetchAndQuit(QNetworkAccessManager &network, const QTcpServer &ser
     const QByteArray body = reply->readAll();
     report(reply->error() == QNetworkReply::NoError && body == "kit",
         QStringLiteral("Qt Network and QCoro fetched %1: '%2' %3")
-            .arg(url.toString(), QString::fromLatin1(body), reply->errorString()));
+            .arg(url.toString(), QString::fromLatin1(body),
+                reply->error() == QNetworkReply::NoError ? QString() : reply->errorString()));
     QCoreApplication::exit(anyFailed ? 1 : 0);
 }
 
