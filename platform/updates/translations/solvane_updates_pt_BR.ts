@@ -778,6 +778,18 @@
         <source>it is not a regular file (a FIFO, socket or device), which is never read; give a file</source>
         <translation>não é um arquivo comum (é um FIFO, soquete ou dispositivo), que nunca é lido; indique um arquivo</translation>
     </message>
+    <message>
+        <source>its folder is a link or junction, which is never followed</source>
+        <translation>sua pasta é um link ou uma junção, que nunca são seguidos</translation>
+    </message>
+    <message>
+        <source>Installing updates is not yet available on Windows: download the new version from its page and install it from there</source>
+        <translation>A instalação de atualizações ainda não está disponível no Windows: baixe a nova versão da página dela e instale-a a partir de lá</translation>
+    </message>
+    <message>
+        <source>The update could not be locked against other installs: %1 holds no lock file of this user&apos;s own</source>
+        <translation>A atualização não pôde ser bloqueada contra outras instalações: %1 não contém um arquivo de bloqueio do próprio usuário</translation>
+    </message>
 </context>
 <context>
     <name>UpdateNotification</name>

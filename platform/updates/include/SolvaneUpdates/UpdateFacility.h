@@ -83,8 +83,9 @@ public:
     };
     Q_ENUM(Event)
 
+    // Exported of its own: a DLL exports no member of a nested class through its enclosing one.
     /*! What the application tells the facility about itself. */
-    struct Options
+    struct SOLVANE_UPDATES_EXPORT Options
     {
         /*! Shown in the dialogs; empty: QCoreApplication::applicationName(). */
         QString applicationName;
