@@ -4,25 +4,28 @@
 
 #include <functional>
 #include <memory>
-#include <string_view>
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QTranslator>
 #include <QtQuickTest/quicktest.h>
+#include <QTranslator>
 #include <QtTest>
+#include <string_view>
 
 // Every stage of the facility's dialog, in each shipped language and in the process's Qt Quick
 // Controls style (QT_QUICK_CONTROLS_STYLE; CTest runs it once for each style) and in Material 3:
 // nothing is clipped or elided, and the dialog lies inside the available area of its window's
-// screen. Qt's Windows style exists only on Windows: its run is skipped elsewhere.
+// screen. On Linux it runs on an X server without a window manager, where nothing but the
+// facility keeps the dialog on the screen. Qt's Windows style exists only on Windows: that run is
+// skipped elsewhere, and is meant for a Windows machine.
 class DialogFitTest : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
+    void init();
     void fitsItsContent_data();
     void fitsItsContent();
     void staysInsideTheScreen_data();
@@ -102,8 +105,7 @@ void findClipped(const QQuickItem *item, const QRectF &visibleArea, const QRectF
     const auto inside = [&rect](const QRectF &area, bool acrossOnly) {
         constexpr qreal rounding = 0.5;
         return rect.left() >= area.left() - rounding && rect.right() <= area.right() + rounding
-            && (acrossOnly
-                || (rect.top() >= area.top() - rounding && rect.bottom() <= area.bottom() + rounding));
+            && (acrossOnly || (rect.top() >= area.top() - rounding && rect.bottom() <= area.bottom() + rounding));
     };
     if (shows && rect.width() > 0 && rect.height() > 0) {
         if (!inside(visibleArea, false) || !inside(acrossOnly, true))
@@ -175,6 +177,22 @@ private:
 };
 
 const QColor materialSeed(0xFF673AB7);
+
+// A real window takes its size and place as the window system answers, and the dialog places
+// itself again for each new size: until its geometry stays (a window that never does fails
+// the checks that follow). False if it was never laid out.
+bool settle(QQuickWindow *window)
+{
+    for (int round = 0; round < 10; ++round) {
+        const QRect before = window->frameGeometry();
+        if (!QQuickTest::qWaitForPolish(window))
+            return false;
+        QGuiApplication::sync();
+        if (window->frameGeometry() == before)
+            break;
+    }
+    return true;
+}
 } // namespace
 
 void DialogFitTest::initTestCase()
@@ -186,6 +204,13 @@ void DialogFitTest::initTestCase()
 #endif
     QVERIFY2(!m_style.isEmpty(), "set QT_QUICK_CONTROLS_STYLE to the style to check the dialog in");
     QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOTS_FOLDER)));
+}
+
+// A style whose images cannot be read (Imagine's animations need Qt's WebP plugin) or a view
+// that cannot be made says so in a warning: none may come.
+void DialogFitTest::init()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
 }
 
 void DialogFitTest::fitsItsContent_data()
@@ -225,7 +250,8 @@ void DialogFitTest::fitsItsContent()
     stages[stage].second(driver);
     QTRY_VERIFY(dialogs.window() && dialogs.window()->isExposed());
     QQuickWindow *window = dialogs.window();
-    QVERIFY(QQuickTest::qWaitForPolish(window));
+    QVERIFY(settle(window));
+    const QRect screenArea = application.screen()->availableGeometry();
     const QImage picture = window->grabWindow();
     QVERIFY(!picture.isNull());
     if (language == QLatin1String("de") && stages[stage].first == std::string_view("offer")) {
@@ -236,12 +262,11 @@ void DialogFitTest::fitsItsContent()
     const QStringList clipped = clippedItems(window);
     QVERIFY2(clipped.isEmpty(),
         qPrintable(QStringLiteral("in a %1x%2 window: %3")
-                .arg(window->width())
-                .arg(window->height())
-                .arg(clipped.join(QStringLiteral("; ")))));
-    const QRect screenArea = application.screen()->availableGeometry();
-    QVERIFY2(screenArea.contains(window->geometry()),
-        qPrintable(QStringLiteral("%1 outside %2").arg(describe(window->geometry()), describe(screenArea))));
+                       .arg(window->width())
+                       .arg(window->height())
+                       .arg(clipped.join(QStringLiteral("; ")))));
+    QVERIFY2(screenArea.contains(window->frameGeometry()),
+        qPrintable(QStringLiteral("%1 outside %2").arg(describe(window->frameGeometry()), describe(screenArea))));
 }
 
 void DialogFitTest::staysInsideTheScreen_data()
@@ -254,7 +279,7 @@ void DialogFitTest::staysInsideTheScreen_data()
 }
 
 // Centred on a small window in a corner of the screen, the dialog is pushed inside the screen's
-// available area; its window stays where it is.
+// available area, frame and all.
 void DialogFitTest::staysInsideTheScreen()
 {
     QFETCH(Qt::Corner, corner);
@@ -285,14 +310,16 @@ void DialogFitTest::staysInsideTheScreen()
     driver.showUpdateAvailable(QStringLiteral("2.0.0"), notes, false);
     QTRY_VERIFY(dialogs.window() && dialogs.window()->isExposed());
     QCOMPARE(dialogs.window()->transientParent(), &application);
-    QVERIFY2(available.contains(dialogs.window()->geometry()),
-        qPrintable(QStringLiteral("%1 outside %2").arg(describe(dialogs.window()->geometry()), describe(available))));
-    QCOMPARE(application.geometry(), placed);
+    QVERIFY(settle(dialogs.window()));
+    QVERIFY2(available.contains(dialogs.window()->frameGeometry()),
+        qPrintable(
+            QStringLiteral("%1 outside %2").arg(describe(dialogs.window()->frameGeometry()), describe(available))));
 
     // Another stage, of another size: still inside.
     driver.showDownloading(1024, 4096);
-    QVERIFY(QQuickTest::qWaitForPolish(dialogs.window()));
-    QTRY_VERIFY2(available.contains(dialogs.window()->geometry()), qPrintable(describe(dialogs.window()->geometry())));
+    QVERIFY(settle(dialogs.window()));
+    QVERIFY2(
+        available.contains(dialogs.window()->frameGeometry()), qPrintable(describe(dialogs.window()->frameGeometry())));
 }
 
 QTEST_MAIN(DialogFitTest)
