@@ -94,6 +94,11 @@ QString describe(const QRectF &rect)
     return QStringLiteral("(%1,%2 %3x%4)").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
 
+QString describe(const QRect &rect)
+{
+    return describe(QRectF(rect));
+}
+
 // Walks the item tree: each visible control and text lies inside the window and inside every
 // ancestor that clips (across only, in a view that scrolls), and no text is elided.
 void findClipped(const QQuickItem *item, const QRectF &visibleArea, const QRectF &acrossOnly, QStringList &clipped)
@@ -102,13 +107,13 @@ void findClipped(const QQuickItem *item, const QRectF &visibleArea, const QRectF
         return;
     const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     const bool shows = item->inherits("QQuickControl") || item->inherits("QQuickText");
-    const auto inside = [&rect](const QRectF &area, bool acrossOnly) {
+    const auto inside = [&rect](const QRectF &area, bool downToo) {
         constexpr qreal rounding = 0.5;
         return rect.left() >= area.left() - rounding && rect.right() <= area.right() + rounding
-            && (acrossOnly || (rect.top() >= area.top() - rounding && rect.bottom() <= area.bottom() + rounding));
+            && (!downToo || (rect.top() >= area.top() - rounding && rect.bottom() <= area.bottom() + rounding));
     };
     if (shows && rect.width() > 0 && rect.height() > 0) {
-        if (!inside(visibleArea, false) || !inside(acrossOnly, true))
+        if (!inside(visibleArea, true) || !inside(acrossOnly, false))
             clipped << QStringLiteral("%1 %2 outside %3").arg(describe(item), describe(rect), describe(visibleArea));
         if (item->inherits("QQuickText") && item->property("truncated").toBool())
             clipped << QStringLiteral("%1 is elided").arg(describe(item));
@@ -131,11 +136,6 @@ QStringList clippedItems(QQuickWindow *window)
     return clipped;
 }
 
-QString describe(const QRect &rect)
-{
-    return describe(QRectF(rect));
-}
-
 // The shipped languages: the source's English, and each translation the library's build makes.
 QStringList shippedLanguages()
 {
@@ -147,17 +147,18 @@ QStringList shippedLanguages()
     return languages;
 }
 
-// The process speaks a language for as long as it lives.
+// The process speaks the language for as long as this lives.
 class Language
 {
 public:
+    // Empty: the source's English.
     explicit Language(const QString &language)
     {
         if (language.isEmpty())
             return;
         m_loaded = m_translation.load(
-            QStringLiteral("solvane_updates_%1.qm").arg(language), QStringLiteral(TRANSLATIONS_FOLDER));
-        m_loaded = m_loaded && QCoreApplication::installTranslator(&m_translation);
+                       QStringLiteral("solvane_updates_%1.qm").arg(language), QStringLiteral(TRANSLATIONS_FOLDER))
+            && QCoreApplication::installTranslator(&m_translation);
         QLocale::setDefault(QLocale(language));
     }
     ~Language()
@@ -168,12 +169,12 @@ public:
     Language(const Language &) = delete;
     Language &operator=(const Language &) = delete;
 
-    bool failed(const QString &language) const { return !language.isEmpty() && !m_loaded; }
+    bool loaded() const { return m_loaded; }
 
 private:
     QTranslator m_translation;
     QLocale m_defaultLocale;
-    bool m_loaded = false;
+    bool m_loaded = true;
 };
 
 const QColor materialSeed(0xFF673AB7);
@@ -236,7 +237,7 @@ void DialogFitTest::fitsItsContent()
     QFETCH(QColor, seed);
     QFETCH(int, stage);
     const Language speaking(language);
-    QVERIFY2(!speaking.failed(language), qPrintable(language));
+    QVERIFY2(speaking.loaded(), qPrintable(language));
 
     QQuickWindow application;
     const QRect available = application.screen()->availableGeometry();
