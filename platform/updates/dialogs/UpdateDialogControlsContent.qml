@@ -13,7 +13,8 @@ Item {
     required property UpdatePrompt prompt
     readonly property UpdateDialogModel dialog: dialog
 
-    implicitWidth: 472
+    // Wide enough for the check box's line; the buttons wrap.
+    implicitWidth: Math.max(472, automatic.implicitWidth)
     implicitHeight: column.implicitHeight
     focus: true
     Keys.onEscapePressed: dialog.pressEscape()
@@ -82,6 +83,7 @@ Item {
         }
 
         CheckBox {
+            id: automatic
             objectName: "automaticUpdatesBox"
             text: dialog.automaticUpdatesLabel
             visible: dialog.offersAutomaticUpdates
@@ -89,9 +91,10 @@ Item {
             onToggled: content.prompt.automaticUpdates = checked
         }
 
-        Row {
-            anchors.right: parent.right
+        WrappingButtonRow {
+            width: parent.width
             spacing: 6
+            mirrored: LayoutMirroring.enabled
 
             UpdateDialogButton {
                 objectName: "skipButton"

@@ -6,8 +6,9 @@
 #include "UpdateLogging.h"
 
 #include <algorithm>
-#include <QGuiApplication>
+#include <cstdlib>
 #include <QFont>
+#include <QGuiApplication>
 #include <QMetaEnum>
 #include <QPalette>
 #include <QQmlComponent>
@@ -15,6 +16,7 @@
 #include <QQmlProperty>
 #include <QQuickWindow>
 #include <QScopedValueRollback>
+#include <QScreen>
 
 namespace {
 // A Qt Widgets application draws with its QApplication's palette and font, which Qt Quick
@@ -134,9 +136,12 @@ void UpdateDialogs::ensureWindow()
         delete created;
         return;
     }
-    // Shown again later (a scheduled check's offer, say): over the window active then.
+    // Shown again later (a scheduled check's offer, say): over the window active then. Once shown,
+    // its frame is known, and kept on the screen too.
     connect(m_window, &QWindow::visibleChanged, this, [this](bool visible) {
-        if (!visible && !m_changingModality)
+        if (visible)
+            keepCentred();
+        else if (!m_changingModality)
             m_placed = false;
     });
     connect(m_window, &QWindow::widthChanged, this, &UpdateDialogs::keepCentred);
@@ -200,10 +205,20 @@ void UpdateDialogs::placeOverTheApplication()
     centreOn(application);
 }
 
+// Centred on the application's window, then pushed inside the available area of that window's
+// screen (a window in the screen's corner would otherwise leave part of its dialog off the
+// screen); one larger than that area keeps its top left corner on it.
 void UpdateDialogs::centreOn(const QWindow *application)
 {
-    const QSize size = m_window->size();
-    m_centredAt = application->geometry().center() - QPoint(size.width() / 2, size.height() / 2);
+    const QMargins frame = m_window->frameMargins();
+    const QSize size = m_window->size().grownBy(frame);
+    const QPoint centred = application->geometry().center() - QPoint(size.width() / 2, size.height() / 2);
+    const QRect available = application->screen()->availableGeometry();
+    const auto inside = [](int position, int length, int start, int availableLength) {
+        return std::max(start, std::min(position, start + availableLength - length));
+    };
+    m_centredAt = QPoint(inside(centred.x(), size.width(), available.x(), available.width()) + frame.left(),
+        inside(centred.y(), size.height(), available.y(), available.height()) + frame.top());
     m_window->setPosition(m_centredAt);
 }
 
@@ -211,6 +226,16 @@ void UpdateDialogs::centreOn(const QWindow *application)
 // moved it meanwhile.
 void UpdateDialogs::keepCentred()
 {
-    if (m_placed && m_window->transientParent() && m_window->position() == m_centredAt)
+    if (m_placed && m_window->transientParent() && !movedByThePerson())
         centreOn(m_window->transientParent());
+}
+
+// A platform may shift a window by its frame as it shows or resizes it (the offscreen one does,
+// a window manager may); a person moves it further.
+bool UpdateDialogs::movedByThePerson() const
+{
+    const QPoint moved = m_window->position() - m_centredAt;
+    const QMargins frame = m_window->frameMargins();
+    return std::abs(moved.x()) > std::max(frame.left(), frame.right())
+        || std::abs(moved.y()) > std::max(frame.top(), frame.bottom());
 }

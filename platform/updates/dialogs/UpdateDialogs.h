@@ -43,11 +43,13 @@ private:
     // The window the dialog belongs to: the one the application named, else the focused one of
     // the application's, else its first shown top-level window.
     QWindow *applicationWindow() const;
-    // Transient for that window and centred on it, each time the dialog is about to show.
+    // Transient for that window and centred on it, inside its screen, each time the dialog is
+    // about to show.
     void placeOverTheApplication();
     void setModality();
     void centreOn(const QWindow *application);
     void keepCentred();
+    bool movedByThePerson() const;
 
     UpdatePrompt *m_prompt;
     QColor m_seedColor;

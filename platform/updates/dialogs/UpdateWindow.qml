@@ -12,7 +12,7 @@ Window {
 
     title: content.dialog.title
     flags: Qt.Dialog
-    width: 600
+    width: content.implicitWidth + 2 * 24
     height: content.implicitHeight + 2 * 24
     minimumWidth: 360
     minimumHeight: 180

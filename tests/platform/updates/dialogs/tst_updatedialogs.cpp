@@ -63,7 +63,8 @@ void UpdateDialogsTest::appearsAtOnceWithoutAnApplicationWindow()
 }
 
 // The dialog is transient for the application's window (not for Qt's hidden client leader) and
-// appears centred on it, each time it shows.
+// appears centred on it, each time it shows. The windows lie inside the offscreen screen
+// (800x800), where there is room to centre the dialog; a window in a corner is tst_dialogfit's.
 void UpdateDialogsTest::belongsToTheApplicationsWindow()
 {
     const std::unique_ptr<UpdatePrompt> owned(
@@ -71,7 +72,7 @@ void UpdateDialogsTest::belongsToTheApplicationsWindow()
     UpdatePrompt &prompt = *owned;
     UpdateDialogs dialogs(&prompt);
     QQuickWindow application;
-    application.setGeometry(300, 200, 900, 700);
+    application.setGeometry(100, 80, 600, 500);
     application.show();
     QVERIFY(QTest::qWaitForWindowExposed(&application));
     UpdatePromptDriver(&prompt).showUpdateAvailable(QStringLiteral("2.0"), {}, false);
@@ -99,7 +100,7 @@ void UpdateDialogsTest::belongsToTheWindowTheApplicationNames()
     QQuickWindow first;
     QQuickWindow named;
     first.setGeometry(0, 0, 400, 300);
-    named.setGeometry(600, 400, 800, 600);
+    named.setGeometry(200, 250, 500, 400);
     first.show();
     named.show();
     QVERIFY(QTest::qWaitForWindowExposed(&named));
