@@ -10,6 +10,10 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <SolvaneUpdates/UpdateFacility.h>
 
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
+
 Q_IMPORT_QML_PLUGIN(Solvane_AppPlugin)
 
 namespace {
@@ -32,6 +36,12 @@ QCoro::Task<> run(QQmlApplicationEngine &engine, Solvane::UpdateFacility &update
 
 int main(int argc, char *argv[])
 {
+#if defined(Q_OS_WIN)
+    // DLLs only from the program's own folder and System32, before anything is loaded by name: a
+    // DLL planted in the working folder or on PATH is never taken for one of ours. Qt loads its
+    // plugins and QML modules by full path, which this leaves working.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+#endif
     // Both windows (the page and the update dialog) are drawn on the UI thread. A render thread of
     // their own buys a page that redraws on a click nothing (the UI thread never blocks: the
     // update work runs off it), and costs each window a thread, its own heap and time before its

@@ -18,6 +18,10 @@
 #include <QWindow>
 #include <SolvaneUpdates/UpdateFacility.h>
 
+#if defined(Q_OS_WIN)
+#include "DllSearch.h"
+#endif
+
 namespace Solvane {
 
 namespace {
@@ -102,6 +106,11 @@ UpdateFacility::UpdateFacility(const Options &options, QObject *parent)
     : QObject(parent)
     , d(new Private)
 {
+#if defined(Q_OS_WIN)
+    // Before the facility loads anything (the dialogs' Qt Quick, a TLS backend): DLLs from the
+    // program's folder and System32 only, whatever the application did before.
+    restrictDllSearchToProgramAndSystem();
+#endif
     QString refused = whyNotFromHere("UpdateFacility");
     if (refused.isEmpty()) {
         // Before any text of the facility is made, in the language those texts are shown in.

@@ -45,7 +45,7 @@ Sha256::Sha256(Implementation implementation)
 
 Sha256::~Sha256() = default;
 
-bool Sha256::usesOpenSsl() const
+bool Sha256::usesSystemCrypto() const
 {
     return m_context->evp != nullptr;
 }

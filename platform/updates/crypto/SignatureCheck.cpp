@@ -1,6 +1,6 @@
 #include "SignatureCheck.h"
 
-#include "OpenSslCrypto.h"
+#include "SystemEd25519.h"
 #include "UpdateError.h"
 
 #include <algorithm>
@@ -33,16 +33,11 @@ bool ed25519SignatureHolds(const unsigned char *signature, const unsigned char *
 {
     if (sodium_init() < 0 || !passesRefusals(signature, publicKey))
         return false;
-    const OpenSslCrypto *openssl = check == Ed25519Check::Fastest ? openSslCrypto() : nullptr;
-    if (!openssl)
-        return crypto_sign_verify_detached(signature, message, length, publicKey) == 0;
-    EVP_PKEY *key = openssl->newRawPublicKey(EVP_PKEY_ED25519, nullptr, publicKey, crypto_sign_PUBLICKEYBYTES);
-    EVP_MD_CTX *context = openssl->newDigestContext();
-    const bool holds = key && context && openssl->digestVerifyInit(context, nullptr, nullptr, nullptr, key) == 1
-        && openssl->digestVerify(context, signature, crypto_sign_BYTES, message, length) == 1;
-    openssl->freeDigestContext(context);
-    openssl->freeKey(key);
-    return holds;
+    if (check == Ed25519Check::Fastest) {
+        if (const std::optional<bool> holds = systemEd25519SignatureHolds(signature, message, length, publicKey))
+            return *holds;
+    }
+    return crypto_sign_verify_detached(signature, message, length, publicKey) == 0;
 }
 
 bool messageSignatureHolds(const QByteArray &signatureBase64, const QByteArray &message, const QByteArray &publicKey)

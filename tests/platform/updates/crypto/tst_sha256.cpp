@@ -3,24 +3,24 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// SHA-256 against the published test vectors, whole, in pieces and from files, through OpenSSL
-// (loaded on first use) and through libsodium alike.
+// SHA-256 against the published test vectors, whole, in pieces and from files, through the
+// system's implementation (OpenSSL loaded on first use; CNG on Windows) and through libsodium alike.
 class Sha256Test : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void releasesHashThroughOpenSsl();
+    void releasesHashThroughTheSystemsCrypto();
     void matchesTheTestVectors_data();
     void matchesTheTestVectors();
 };
 
-void Sha256Test::releasesHashThroughOpenSsl()
+void Sha256Test::releasesHashThroughTheSystemsCrypto()
 {
-    // libcrypto is on every machine these tests run on; were it not found, releases would hash
-    // through the portable implementation unnoticed.
-    QVERIFY(Sha256().usesOpenSsl());
-    QVERIFY(!Sha256(Sha256::Implementation::Portable).usesOpenSsl());
+    // libcrypto is on every Linux machine these tests run on, and CNG on every Windows; were it not
+    // found, releases would hash through the portable implementation unnoticed.
+    QVERIFY(Sha256().usesSystemCrypto());
+    QVERIFY(!Sha256(Sha256::Implementation::Portable).usesSystemCrypto());
 }
 
 void Sha256Test::matchesTheTestVectors_data()
