@@ -2,7 +2,8 @@
 # (cmake --install), checked fit for users as every package is (ReleaseBuildCheck.cmake), then
 #   NAME-VERSION-windows-x64.tar.xz   the folder's contents with the manifest at the top: the
 #                                     update archive, in the format of the Linux one
-#   NAME-VERSION-windows-x64.msi      the first install, per user, made from that same folder
+#   NAME-VERSION-windows-x64.msi      the first install, per user: the launcher, its record and that
+#                                     same folder as the version's own
 # Run by the target windows-packages, which passes every -D.
 set(_base "${NAME}-${VERSION}-windows-x64")
 set(_stage "${OUTPUT}/${_base}")
@@ -37,7 +38,17 @@ list(SORT _top)
 file(REMOVE "${_archive}")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cJf "${_archive}" --format=gnutar -- ${_top}
                 WORKING_DIRECTORY "${_stage}" COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND "${CMAKE_COMMAND}" -DFOLDER=${_stage} -DOUTPUT_MSI=${OUTPUT}/${_base}.msi -DVERSION=${VERSION}
+# The MSI installs the layout that updates keep (platform/updates/launcher): the launcher at the
+# fixed path its shortcut names, the record naming the version's folder, and that folder, the
+# same files as the update archive.
+set(_layout "${OUTPUT}/${_base}-layout")
+file(REMOVE_RECURSE "${_layout}")
+file(MAKE_DIRECTORY "${_layout}/${VERSION}")
+file(GLOB _staged "${_stage}/*")
+file(COPY ${_staged} DESTINATION "${_layout}/${VERSION}")
+file(COPY_FILE "${LAUNCHER}" "${_layout}/${PROGRAM}")
+file(WRITE "${_layout}/solvane-current" "${VERSION}\r\n")
+execute_process(COMMAND "${CMAKE_COMMAND}" -DFOLDER=${_layout} -DOUTPUT_MSI=${OUTPUT}/${_base}.msi -DVERSION=${VERSION}
                         -DPRODUCT=${PRODUCT} -DMANUFACTURER=${MANUFACTURER} -DUPGRADE_CODE=${UPGRADE_CODE}
                         -DPROGRAM=${PROGRAM} -DICON=${ICON} -P "${CMAKE_CURRENT_LIST_DIR}/MakeMsi.cmake"
                 COMMAND_ERROR_IS_FATAL ANY)
