@@ -1,11 +1,12 @@
 #include "Sha256.h"
 #include "UpdateError.h"
 
-#include <bcrypt.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <sodium.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <bcrypt.h>
 
 namespace {
 

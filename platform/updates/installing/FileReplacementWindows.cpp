@@ -60,9 +60,6 @@ void FileReplacement::create(int)
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(folder, &information))
         fail(lastErrorText());
-    if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        fail(
-            QCoreApplication::translate("UpdateInstall", "%1 is not a folder").arg(QFileInfo(m_target).absolutePath()));
     if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         fail(QCoreApplication::translate("UpdateInstall", "its folder is a link or junction, which is never followed"));
     // Names are made inside the folder as the system names it, which cannot change while it is held.

@@ -764,6 +764,18 @@
         <source>%1 was installed with the system&apos;s package manager: its updates come through the system&apos;s software updates.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>its folder is a link or junction, which is never followed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Installing updates is not yet available on Windows: download the new version from its page and install it from there</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update could not be locked against other installs: %1 holds no lock file of this user&apos;s own</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>UpdateNotification</name>

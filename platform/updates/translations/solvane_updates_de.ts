@@ -766,6 +766,18 @@
         <source>%1 was installed with the system&apos;s package manager: its updates come through the system&apos;s software updates.</source>
         <translation>%1 wurde mit der Paketverwaltung des Systems installiert: Updates kommen über die Softwareaktualisierung des Systems.</translation>
     </message>
+    <message>
+        <source>its folder is a link or junction, which is never followed</source>
+        <translation>sein Ordner ist eine Verknüpfung oder ein Verbindungspunkt, denen nie gefolgt wird</translation>
+    </message>
+    <message>
+        <source>Installing updates is not yet available on Windows: download the new version from its page and install it from there</source>
+        <translation>Updates lassen sich unter Windows noch nicht installieren: Laden Sie die neue Version von ihrer Seite herunter und installieren Sie sie von dort</translation>
+    </message>
+    <message>
+        <source>The update could not be locked against other installs: %1 holds no lock file of this user&apos;s own</source>
+        <translation>Das Update konnte nicht gegen andere Installationen gesperrt werden: %1 enthält keine eigene Sperrdatei dieses Benutzers</translation>
+    </message>
 </context>
 <context>
     <name>UpdateNotification</name>

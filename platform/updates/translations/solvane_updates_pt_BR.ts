@@ -766,6 +766,18 @@
         <source>%1 was installed with the system&apos;s package manager: its updates come through the system&apos;s software updates.</source>
         <translation>%1 foi instalado pelo gerenciador de pacotes do sistema: suas atualizações vêm pelas atualizações de software do sistema.</translation>
     </message>
+    <message>
+        <source>its folder is a link or junction, which is never followed</source>
+        <translation>sua pasta é um link ou uma junção, que nunca são seguidos</translation>
+    </message>
+    <message>
+        <source>Installing updates is not yet available on Windows: download the new version from its page and install it from there</source>
+        <translation>A instalação de atualizações ainda não está disponível no Windows: baixe a nova versão da página dela e instale-a a partir de lá</translation>
+    </message>
+    <message>
+        <source>The update could not be locked against other installs: %1 holds no lock file of this user&apos;s own</source>
+        <translation>A atualização não pôde ser bloqueada contra outras instalações: %1 não contém um arquivo de bloqueio do próprio usuário</translation>
+    </message>
 </context>
 <context>
     <name>UpdateNotification</name>
