@@ -9,8 +9,12 @@ set(_base "${NAME}-${VERSION}-windows-x64")
 set(_stage "${OUTPUT}/${_base}")
 file(REMOVE_RECURSE "${_stage}")
 file(MAKE_DIRECTORY "${OUTPUT}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${_stage}" --strip
-                OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+# The bundle's own components: the library's component would add a second SolvaneUpdates.dll in
+# bin/, where the program never looks (the bundle puts the one it loads beside it).
+foreach(component application manifest bundle)
+  execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${_stage}" --component ${component}
+                          --strip OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
 foreach(file "${PROGRAM}" solvane-manifest.json qt.conf)
   if(NOT EXISTS "${_stage}/${file}")
     message(FATAL_ERROR "The installed folder ${_stage} has no ${file}")

@@ -19,6 +19,8 @@ function(_solvane_bundle_install_qml_modules)
   if(NOT arg_PLUGIN_SUFFIX)
     set(arg_PLUGIN_SUFFIX .so)
   endif()
+  # Qt may name its QML folder with a "./" (a relocatable kit's prefix): modules are named below the plain path.
+  cmake_path(NORMAL_PATH arg_QT_QML)
   string(REPLACE "." "\\." _plugin_pattern "${arg_PLUGIN_SUFFIX}$")
   if(NOT EXISTS "${arg_SCANNER}")
     message(FATAL_ERROR "The update bundle of ${arg_TARGET} finds its QML modules with Qt's qmlimportscanner, which is "

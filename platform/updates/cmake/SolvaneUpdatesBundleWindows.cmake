@@ -136,10 +136,26 @@ function(_solvane_add_windows_bundle target)
       get_filename_component(_folder \"\${_linked}\" DIRECTORY)
       list(APPEND _folders \"\${_folder}\")
     endforeach()
+    # The scan looks a DLL up by its lower-cased name, as Windows' case-blind file names allow; on
+    # Linux's file names Qt6Core.dll is then found nowhere. It looks in a folder of lower-case links
+    # to the DLLs of the folders, the first folder's DLL for a name, and installs where each leads.
+    set(_dll_names [==[${CMAKE_CURRENT_BINARY_DIR}/${target}-dll-names]==])
+    file(REMOVE_RECURSE \"\${_dll_names}\")
+    file(MAKE_DIRECTORY \"\${_dll_names}\")
+    foreach(_folder IN LISTS _folders)
+      file(GLOB _dlls LIST_DIRECTORIES false \"\${_folder}/*.dll\" \"\${_folder}/*.DLL\")
+      foreach(_dll IN LISTS _dlls)
+        get_filename_component(_name \"\${_dll}\" NAME)
+        string(TOLOWER \"\${_name}\" _name)
+        if(NOT EXISTS \"\${_dll_names}/\${_name}\")
+          file(CREATE_LINK \"\${_dll}\" \"\${_dll_names}/\${_name}\" SYMBOLIC)
+        endif()
+      endforeach()
+    endforeach()
     file(GET_RUNTIME_DEPENDENCIES
       EXECUTABLES \"$<TARGET_FILE:${target}>\"
       LIBRARIES ${_plugin_files} \${_qml_libraries}
-      DIRECTORIES \${_folders}
+      DIRECTORIES \"\${_dll_names}\"
       PRE_EXCLUDE_REGEXES \"^api-ms-\" \"^ext-ms-\"
       RESOLVED_DEPENDENCIES_VAR _resolved
       UNRESOLVED_DEPENDENCIES_VAR _unresolved)
@@ -147,7 +163,7 @@ function(_solvane_add_windows_bundle target)
     foreach(_dll IN LISTS _unresolved)
       string(TOLOWER \"\${_dll}\" _dll)
       string(REGEX REPLACE \"\\\\.dll\$\" \"\" _stem \"\${_dll}\")
-      if(NOT EXISTS [==[${_import_libraries}]==]/lib\${_stem}.a)
+      if(NOT EXISTS \"${_import_libraries}/lib\${_stem}.a\")
         list(APPEND _missing \"\${_dll}\")
       endif()
     endforeach()
@@ -155,6 +171,11 @@ function(_solvane_add_windows_bundle target)
       message(FATAL_ERROR \"The bundle's DLLs could not all be found, and these are not Windows' own: \${_missing} \"
                           \"(looked in \${_folders})\")
     endif()
-    file(INSTALL \${_resolved} DESTINATION \"\${CMAKE_INSTALL_PREFIX}\")
+    set(_dll_files \"\")
+    foreach(_dll IN LISTS _resolved)
+      get_filename_component(_dll \"\${_dll}\" REALPATH)
+      list(APPEND _dll_files \"\${_dll}\")
+    endforeach()
+    file(INSTALL \${_dll_files} DESTINATION \"\${CMAKE_INSTALL_PREFIX}\")
   " COMPONENT bundle)
 endfunction()

@@ -84,7 +84,8 @@ public:
     Q_ENUM(Event)
 
     /*! What the application tells the facility about itself. */
-    struct Options
+    // Marked itself: a DLL exports a nested class's functions only when that class is marked.
+    struct SOLVANE_UPDATES_EXPORT Options
     {
         /*! Shown in the dialogs; empty: QCoreApplication::applicationName(). */
         QString applicationName;
