@@ -1,5 +1,5 @@
-#include "OpenSslCrypto.h"
 #include "SignatureCheck.h"
+#include "SystemEd25519.h"
 
 #include <functional>
 #include <QtTest>
@@ -14,7 +14,7 @@ class SignatureCheckTest : public QObject
     Q_OBJECT
 
 private slots:
-    void releasesAreCheckedThroughOpenSsl();
+    void releasesAreCheckedThroughTheSystemsCheck();
     void bothImplementationsRefuseTheSame_data();
     void bothImplementationsRefuseTheSame();
     void unusableKeysAreRefusedWithAReason_data();
@@ -126,11 +126,17 @@ bool holds(const Signed &release, Ed25519Check check)
 
 } // namespace
 
-void SignatureCheckTest::releasesAreCheckedThroughOpenSsl()
+void SignatureCheckTest::releasesAreCheckedThroughTheSystemsCheck()
 {
-    // libcrypto is on every machine these tests run on; were it not found, releases would be
+#if defined(Q_OS_WIN)
+    QSKIP("Windows' CNG has no Ed25519: releases are checked by libsodium there");
+#endif
+    // libcrypto is on every Linux machine these tests run on; were it not found, releases would be
     // checked by libsodium alone, unnoticed.
-    QVERIFY(openSslCrypto());
+    const Signed release = signedRelease();
+    QVERIFY(systemEd25519SignatureHolds(reinterpret_cast<const unsigned char *>(release.signature.constData()),
+        reinterpret_cast<const unsigned char *>(release.message.constData()), size_t(release.message.size()),
+        reinterpret_cast<const unsigned char *>(release.publicKey.constData())));
 }
 
 void SignatureCheckTest::bothImplementationsRefuseTheSame_data()
