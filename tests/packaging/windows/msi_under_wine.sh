@@ -28,7 +28,7 @@ start_program
 sleep 2 # its first frame
 read_window "Software Update" dialog
 # The dialog is modal to the page while it offers: answered, it leaves the page alone.
-click_word "Software Update" Remind dialog
+click_text "Software Update" "Remind Me Later" dialog
 for _ in $(seq 50); do [ -z "$(xdotool search --onlyvisible --name '^Software Update$')" ] && break; sleep 0.2; done
 sleep 1
 read_window "Solvane Demo" page

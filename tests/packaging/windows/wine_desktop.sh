@@ -101,6 +101,16 @@ start_program() {
     { echo "the launcher started nothing (exit $?)" >&2; exit 1; }
 }
 
+# show_screen NAME: the screen in NAME.png and the shown windows, for a failure's report.
+show_screen() {
+  import -window root "$WORK/$1.png" 2>/dev/null || true
+  echo "shown windows (screen in $WORK/$1.png):" >&2
+  local window
+  for window in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+    echo "  \"$(xdotool getwindowname "$window")\" $(xdotool getwindowgeometry "$window" | tr '\n' ' ')" >&2
+  done
+}
+
 # wait_for_window NAME [SECONDS]: the window's id once it shows, or empty (and the screen then in
 # screen-without-NAME.png).
 wait_for_window() {
@@ -122,12 +132,27 @@ read_window() {
   tesseract "$WORK/$2-large.png" "$WORK/$2" tsv >/dev/null 2>&1
 }
 
-# click_word NAME WORD FILE: clicks the first WORD that the last read_window NAME FILE found.
-click_word() {
+# click_text NAME TEXT FILE: clicks the middle of the first words that read TEXT on one line (of the
+# last read_window NAME FILE).
+click_text() {
   local window place
   window=$(xdotool search --onlyvisible --name "^$1\$" | head -1)
-  place=$(awk -F'\t' -v word="$2" '$12 == word { print int(($7 + $9 / 2) / 3), int(($8 + $10 / 2) / 3); exit }' \
-    "$WORK/$3.tsv")
+  place=$(awk -F'\t' -v text="$2" '
+    $1 == 5 { key = $3 " " $4 " " $5; n[key]++; word[key, n[key]] = $12; box[key, n[key]] = $7 " " $8 " " $9 " " $10
+              if (!(key in seen)) { seen[key] = 1; order[++lines] = key } }
+    END {
+      count = split(text, wanted, " ")
+      for (l = 1; l <= lines; l++) {
+        key = order[l]
+        for (i = 1; i + count - 1 <= n[key]; i++) {
+          for (j = 1; j <= count && word[key, i + j - 1] == wanted[j]; j++) {}
+          if (j <= count) continue
+          split(box[key, i], first, " "); split(box[key, i + count - 1], last, " ")
+          print int((first[1] + last[1] + last[3]) / 6), int((first[2] + first[4] / 2) / 3)
+          exit
+        }
+      }
+    }' "$WORK/$3.tsv")
   [ -n "$place" ] || { echo "the $1 window shows no \"$2\" to click; it reads:" >&2; cat "$WORK/$3.txt" >&2; exit 1; }
   # shellcheck disable=SC2086
   xdotool mousemove --window "$window" $place click 1
