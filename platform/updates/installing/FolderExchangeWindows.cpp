@@ -180,8 +180,13 @@ QString putNewVersionInPlace(const QString &unpacked, const QString &installFold
 void removeUnusedVersions(const QString &installFolder)
 {
     const QString installation = installationOf(installFolder);
-    QStringList named { QFileInfo(installFolder).fileName(), readRecord(installation, kCurrentRecord),
-        readRecord(installation, kPreviousRecord) };
+    const QString running = QFileInfo(installFolder).fileName();
+    const QString current = readRecord(installation, kCurrentRecord);
+    QStringList named { running, current };
+    // The version before is the launcher's fallback until the current one has started whole; once
+    // it runs, the one before goes too, as soon as no process runs it.
+    if (current.compare(running, Qt::CaseInsensitive) != 0)
+        named.append(readRecord(installation, kPreviousRecord));
     named.removeAll(QString());
     QString applicationName;
     try {
