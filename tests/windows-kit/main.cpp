@@ -54,8 +54,9 @@ QCoro::Task<> fetchAndQuit(QNetworkAccessManager &network, const QTcpServer &ser
     co_await reply.get();
     const QByteArray body = reply->readAll();
     report(reply->error() == QNetworkReply::NoError && body == "kit",
-        QStringLiteral("Qt Network and QCoro fetched %1: '%2' %3")
-            .arg(url.toString(), QString::fromLatin1(body), reply->errorString()));
+        QStringLiteral("Qt Network and QCoro fetched %1: '%2'%3")
+            .arg(url.toString(), QString::fromLatin1(body),
+                reply->error() == QNetworkReply::NoError ? QString() : QLatin1Char(' ') + reply->errorString()));
     QCoreApplication::exit(anyFailed ? 1 : 0);
 }
 
