@@ -1,7 +1,6 @@
 #include "TlsWebServer.h"
 
 #include "EndsWithTest.h"
-#include "HostPrograms.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -10,6 +9,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <unistd.h>
 
 namespace {
 
@@ -43,11 +43,11 @@ quint16 freeLoopbackPort()
 TestAuthority::TestAuthority()
 {
     const QDir dir(m_folder.path());
-    run(hostProgram(QStringLiteral("/usr/bin/openssl")),
+    run(QStringLiteral("openssl"),
         { QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
             QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:P-256"), QStringLiteral("-nodes"),
-            QStringLiteral("-keyout"), hostPath(dir.filePath(QStringLiteral("authority.key"))), QStringLiteral("-out"),
-            hostPath(certificatePath()), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+            QStringLiteral("-keyout"), dir.filePath(QStringLiteral("authority.key")), QStringLiteral("-out"),
+            certificatePath(), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
             QStringLiteral("/CN=Solvane Test Authority %1").arg(QFileInfo(m_folder.path()).fileName()),
             QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"), QStringLiteral("-addext"),
             QStringLiteral("keyUsage=critical,keyCertSign,cRLSign") });
@@ -58,7 +58,7 @@ TestAuthority::TestAuthority()
                        "serial = %1/serial\ndefault_md = sha256\npolicy = any\nunique_subject = no\n"
                        "certificate = %1/authority.pem\nprivate_key = %1/authority.key\n"
                        "[any]\ncommonName = supplied\n")
-            .arg(hostPath(m_folder.path()))
+            .arg(m_folder.path())
             .toUtf8());
 }
 
@@ -78,11 +78,10 @@ TestAuthority::Issued TestAuthority::issue(Certificate kind) const
     const QDir dir(m_folder.path());
     const QString name = QStringLiteral("server%1").arg(++issued);
     const Issued result { dir.filePath(name + QStringLiteral(".key")), dir.filePath(name + QStringLiteral(".pem")) };
-    run(hostProgram(QStringLiteral("/usr/bin/openssl")),
+    run(QStringLiteral("openssl"),
         { QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-            QStringLiteral("ec_paramgen_curve:P-256"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
-            hostPath(result.key), QStringLiteral("-out"), hostPath(dir.filePath(name + QStringLiteral(".csr"))),
-            QStringLiteral("-subj"),
+            QStringLiteral("ec_paramgen_curve:P-256"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), result.key,
+            QStringLiteral("-out"), dir.filePath(name + QStringLiteral(".csr")), QStringLiteral("-subj"),
             kind == Certificate::ForAnotherHost ? QStringLiteral("/CN=updates.invalid")
                                                 : QStringLiteral("/CN=localhost") });
     const QByteArray names = kind == Certificate::ForAnotherHost ? "DNS:updates.invalid" : "DNS:localhost,IP:127.0.0.1";
@@ -91,12 +90,11 @@ TestAuthority::Issued TestAuthority::issue(Certificate kind) const
     const bool expired = kind == Certificate::Expired;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString format = QStringLiteral("yyyyMMddHHmmss'Z'");
-    run(hostProgram(QStringLiteral("/usr/bin/openssl")),
+    run(QStringLiteral("openssl"),
         { QStringLiteral("ca"), QStringLiteral("-batch"), QStringLiteral("-notext"), QStringLiteral("-config"),
-            hostPath(dir.filePath(QStringLiteral("authority.cnf"))), QStringLiteral("-in"),
-            hostPath(dir.filePath(name + QStringLiteral(".csr"))), QStringLiteral("-out"), hostPath(result.certificate),
-            QStringLiteral("-extfile"), hostPath(dir.filePath(name + QStringLiteral(".ext"))),
-            QStringLiteral("-startdate"),
+            dir.filePath(QStringLiteral("authority.cnf")), QStringLiteral("-in"),
+            dir.filePath(name + QStringLiteral(".csr")), QStringLiteral("-out"), result.certificate,
+            QStringLiteral("-extfile"), dir.filePath(name + QStringLiteral(".ext")), QStringLiteral("-startdate"),
             expired ? QStringLiteral("20200101000000Z") : now.addDays(-1).toString(format), QStringLiteral("-enddate"),
             expired ? QStringLiteral("20200201000000Z") : now.addDays(2).toString(format) });
     return result;
@@ -120,8 +118,7 @@ TlsWebServer::TlsWebServer(Options options)
     for (int attempt = 0; attempt < 5 && !m_port; ++attempt) {
         const quint16 port = freeLoopbackPort();
         const QString temp = dir.filePath(QStringLiteral("temp"));
-        QByteArray config
-            = QStringLiteral(R"(daemon off;
+        QByteArray config = QStringLiteral(R"(daemon off;
 master_process off;
 worker_processes 1;
 pid %1/nginx.pid;
@@ -147,10 +144,10 @@ http {
         ssl_certificate_key %5;
         root %6;
 )")
-                  .arg(hostPath(m_folder.path()), hostPath(temp))
-                  .arg(port)
-                  .arg(hostPath(certificate.certificate), hostPath(certificate.key), hostPath(options.root))
-                  .toUtf8();
+                                .arg(m_folder.path(), temp)
+                                .arg(port)
+                                .arg(certificate.certificate, certificate.key, options.root)
+                                .toUtf8();
         config += options.serverConfig + "\n    }\n}\n";
         write(dir.filePath(QStringLiteral("nginx.conf")), config);
         QFile::remove(dir.filePath(QStringLiteral("error.log")));
@@ -159,10 +156,10 @@ http {
         m_nginx.setStandardOutputFile(QProcess::nullDevice());
         m_nginx.setStandardErrorFile(QProcess::nullDevice());
         endWithTest(m_nginx);
-        m_nginx.start(hostProgram(QStringLiteral("/usr/bin/timeout")),
-            { QStringLiteral("600"), QStringLiteral("/usr/sbin/nginx"), QStringLiteral("-p"), hostPath(m_folder.path()),
-                QStringLiteral("-c"), hostPath(dir.filePath(QStringLiteral("nginx.conf"))), QStringLiteral("-e"),
-                hostPath(dir.filePath(QStringLiteral("error.log"))) });
+        m_nginx.start(QStringLiteral("timeout"),
+            { QStringLiteral("600"), QStringLiteral("/usr/sbin/nginx"), QStringLiteral("-p"), m_folder.path(),
+                QStringLiteral("-c"), dir.filePath(QStringLiteral("nginx.conf")), QStringLiteral("-e"),
+                dir.filePath(QStringLiteral("error.log")) });
         m_nginx.waitForStarted();
         const QDeadlineTimer deadline(10000);
         while (!deadline.hasExpired() && m_nginx.state() == QProcess::Running) {
@@ -188,14 +185,6 @@ http {
 
 TlsWebServer::~TlsWebServer()
 {
-#if defined(Q_OS_WIN)
-    // No Windows call ends a Linux program under Wine: nginx is told to stop by its own signal.
-    const QDir dir(m_folder.path());
-    QProcess::execute(hostProgram(QStringLiteral("/usr/sbin/nginx")),
-        { QStringLiteral("-p"), hostPath(m_folder.path()), QStringLiteral("-c"),
-            hostPath(dir.filePath(QStringLiteral("nginx.conf"))), QStringLiteral("-e"),
-            hostPath(dir.filePath(QStringLiteral("error.log"))), QStringLiteral("-s"), QStringLiteral("stop") });
-#endif
     m_nginx.terminate();
     if (!m_nginx.waitForFinished(5000)) {
         m_nginx.kill();

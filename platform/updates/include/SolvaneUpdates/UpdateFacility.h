@@ -83,8 +83,8 @@ public:
     };
     Q_ENUM(Event)
 
+    // Exported of its own: a DLL exports no member of a nested class through its enclosing one.
     /*! What the application tells the facility about itself. */
-    // Marked itself: a DLL exports a nested class's functions only when that class is marked.
     struct SOLVANE_UPDATES_EXPORT Options
     {
         /*! Shown in the dialogs; empty: QCoreApplication::applicationName(). */

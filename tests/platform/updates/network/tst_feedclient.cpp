@@ -5,6 +5,7 @@
 #include "TlsWebServer.h"
 #include "UpdateError.h"
 
+#include <optional>
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QProcess>
@@ -39,12 +40,29 @@ private slots:
 
 private:
     QNetworkAccessManager m_network;
-    TestAuthority m_authority; // trusted by this process, as a system's store would
-    TestAuthority m_stranger; // trusted by nobody
+    // Made where the host's openssl and nginx can be driven (see hostServersRun()).
+    std::optional<TestAuthority> m_authority; // trusted by this process, as a system's store would
+    std::optional<TestAuthority> m_stranger; // trusted by nobody
     QTemporaryDir m_root; // what nginx serves
 };
 
 namespace {
+// Under Wine a Linux program started with QProcess runs, but QProcess sees neither its output
+// (through a pipe or a file) nor its end (measured with Debian's Wine 8: waitForFinished returns
+// false at once, with "Unknown error"), so a Windows test cannot drive openssl, gzip or nginx.
+constexpr const char *kHostServersUnderWine
+    = "Under Wine no Linux program (openssl, gzip, nginx) can be driven from the test's process: "
+      "QProcess sees neither its output nor its end";
+
+bool hostServersRun()
+{
+#if defined(Q_OS_WIN)
+    return false;
+#else
+    return true;
+#endif
+}
+
 // `size` zero bytes as gzip makes them, the form of a body sent with "Content-Encoding: gzip": a
 // thousandth of the size it expands to.
 QByteArray gzipOfZeros(qint64 size)
@@ -131,6 +149,8 @@ void FeedClientTest::fails()
     } else if (setup == u"huge") {
         server.serve(path, { .body = QByteArray(10 * 1024 * 1024, 'x') });
     } else if (setup == u"bomb") {
+        if (!hostServersRun())
+            QSKIP(kHostServersUnderWine);
         server.serve(path, { .body = gzipOfZeros(256 * 1024 * 1024), .headers = { { "Content-Encoding", "gzip" } } });
     } else if (setup == u"redirects") {
         for (int i = 0; i < 6; ++i)
@@ -266,7 +286,11 @@ void FeedClientTest::plainHttpGoesOnlyToLoopback()
 
 void FeedClientTest::initTestCase()
 {
-    m_authority.trustInThisProcess();
+    if (hostServersRun()) {
+        m_authority.emplace();
+        m_stranger.emplace();
+        m_authority->trustInThisProcess();
+    }
     QVERIFY(QDir().mkpath(m_root.filePath(QStringLiteral("dist"))));
     QVERIFY(QDir().mkpath(m_root.filePath(QStringLiteral("cdn"))));
     QFile feed(m_root.filePath(QStringLiteral("dist/appcast.xml")));
@@ -325,6 +349,8 @@ void FeedClientTest::tlsFaultsEndInAClearMessage_data()
 
 void FeedClientTest::tlsFaultsEndInAClearMessage()
 {
+    if (!hostServersRun())
+        QSKIP(kHostServersUnderWine);
     QFETCH(QString, fault);
     QFETCH(QString, path);
     QFETCH(QString, expected);
@@ -333,7 +359,7 @@ void FeedClientTest::tlsFaultsEndInAClearMessage()
     LoopbackHttpServer plain;
     plain.serve(QStringLiteral("/dist/appcast.xml"), { .body = "<rss/>" });
     plain.serve(QStringLiteral("/after"), { .body = "<rss/>" });
-    TlsWebServer server({ m_root.path(), fault == u"stranger" ? &m_stranger : &m_authority,
+    TlsWebServer server({ m_root.path(), fault == u"stranger" ? &*m_stranger : &*m_authority,
         fault == u"other host"    ? TestAuthority::Certificate::ForAnotherHost
             : fault == u"expired" ? TestAuthority::Certificate::Expired
                                   : TestAuthority::Certificate::ForThisMachine,
@@ -361,6 +387,8 @@ void FeedClientTest::tlsFaultsEndInAClearMessage()
 // Modified" instead of its bytes, and a feed is sent gzip-compressed where the server offers it.
 void FeedClientTest::asksOnlyForAChangedDocument()
 {
+    if (!hostServersRun())
+        QSKIP(kHostServersUnderWine);
     QByteArray feed = "<?xml version=\"1.0\"?><rss><channel>";
     for (int i = 0; i < 10; ++i)
         feed += "<item><title>Version 1." + QByteArray::number(i)
@@ -369,7 +397,7 @@ void FeedClientTest::asksOnlyForAChangedDocument()
     feed += "</channel></rss>";
     const QString path = m_root.filePath(QStringLiteral("dist/feed.xml"));
     writeFile(path, feed, QDateTime::currentDateTimeUtc().addSecs(-60));
-    TlsWebServer server({ m_root.path(), &m_authority });
+    TlsWebServer server({ m_root.path(), &*m_authority });
     const QUrl url = server.url(QStringLiteral("/dist/feed.xml"));
 
     const DocumentAnswer first = awaitTask(fetchDocumentUnlessUnchanged(m_network, url, {}));
@@ -415,6 +443,8 @@ void FeedClientTest::resumesADroppedDownload_data()
 
 void FeedClientTest::resumesADroppedDownload()
 {
+    if (!hostServersRun())
+        QSKIP(kHostServersUnderWine);
     QFETCH(QString, server);
     QFETCH(int, cutPercent);
     QFETCH(int, drops);
@@ -425,7 +455,7 @@ void FeedClientTest::resumesADroppedDownload()
     QByteArray changed = release;
     changed[0] = char(changed[0] ^ 0xff);
     writeFile(path, release, QDateTime::currentDateTimeUtc().addSecs(-60));
-    TlsWebServer web({ m_root.path(), &m_authority, TestAuthority::Certificate::ForThisMachine,
+    TlsWebServer web({ m_root.path(), &*m_authority, TestAuthority::Certificate::ForThisMachine,
         server == u"no ranges" ? "max_ranges 0;" : "" });
     CuttingRelay relay(web.port(), release.size() * cutPercent / 100, drops);
     int cuts = 0;

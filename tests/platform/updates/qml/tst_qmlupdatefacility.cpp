@@ -1,6 +1,7 @@
 #include "UpdatePromptDriver.h"
 
 #include <memory>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -202,7 +203,6 @@ Item {
     QVERIFY(root);
     auto *content = root->property("content").value<QQuickItem *>();
     QVERIFY(content);
-    QVERIFY(content->implicitWidth() > 0);
     auto *prompt = root->property("facility").value<QObject *>()->property("prompt").value<Solvane::UpdatePrompt *>();
     QVERIFY(prompt);
     UpdatePromptDriver(prompt).showUpToDate(QStringLiteral("QML Update Facility 1.0.0 is the newest version."));
@@ -213,6 +213,12 @@ Item {
     QVERIFY(message);
     QCOMPARE(message->property("text").toString(), QStringLiteral("QML Update Facility 1.0.0 is the newest version."));
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.value(0).toString()));
+    // Qt's offscreen platform of a Windows build has no font database (under Wine it finds no font):
+    // no text has a width there.
+    if (QFontDatabase::families().isEmpty())
+        QSKIP("No font is known to this platform (Qt's offscreen platform on Windows): the content's size "
+              "cannot be shown (its texts are, above)");
+    QVERIFY(content->implicitWidth() > 0);
 }
 
 QTEST_MAIN(QmlUpdateFacilityTest)
