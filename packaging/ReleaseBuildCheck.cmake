@@ -3,7 +3,8 @@
 # update key (it would never install an update). The demo and the tests say so explicitly with
 # -DSOLVANE_DEMO_BUILD=ON.
 # Reads CPACK_SOLVANE_UPDATE_SERVER, CPACK_SOLVANE_UPDATE_PUBLIC_KEY, CPACK_SOLVANE_UPDATE_KEY_LIST,
-# CPACK_SOLVANE_DEMO_BUILD and CPACK_SOLVANE_SERVER_CHECK (the program that decides whether an address is this machine).
+# CPACK_SOLVANE_DEMO_BUILD and CPACK_SOLVANE_SERVER_CHECK (the program that decides whether an address is this machine),
+# run through CPACK_SOLVANE_SERVER_CHECK_EMULATOR when that is set (Wine, for a Windows build).
 if(NOT CPACK_SOLVANE_DEMO_BUILD)
   set(_reasons "")
   # Any name or spelling of this machine (127/8, localhost, 0.0.0.0, ::1, ::, IPv4-mapped, and
@@ -13,7 +14,7 @@ if(NOT CPACK_SOLVANE_DEMO_BUILD)
     message(FATAL_ERROR "The packaging check needs the build's solvane-update-server-check "
                         "('${CPACK_SOLVANE_SERVER_CHECK}'); build the project before packaging it.")
   endif()
-  execute_process(COMMAND "${CPACK_SOLVANE_SERVER_CHECK}" "${CPACK_SOLVANE_UPDATE_SERVER}"
+  execute_process(COMMAND ${CPACK_SOLVANE_SERVER_CHECK_EMULATOR} "${CPACK_SOLVANE_SERVER_CHECK}" "${CPACK_SOLVANE_UPDATE_SERVER}"
                   RESULT_VARIABLE _server_check OUTPUT_QUIET ERROR_VARIABLE _server_error)
   if(_server_check EQUAL 3)
     list(APPEND _reasons "its update server ${CPACK_SOLVANE_UPDATE_SERVER} is on the user's own machine")

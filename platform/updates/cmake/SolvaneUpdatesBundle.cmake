@@ -57,7 +57,12 @@
 # QML folder, also once links are followed.
 # Install components: `application` (the program and FILES of the caller's own), `manifest` and
 # `bundle` (what it runs on).
+#
+# Built for Windows, the folder is Windows' own layout (SolvaneUpdatesBundleWindows.cmake): the
+# program <name>.exe at the top with the DLLs it loads, plugins/, qml/, fonts/ and qt.conf, and the
+# archive <name>-<version>-windows-x64.tar.xz.
 include("${CMAKE_CURRENT_LIST_DIR}/SolvaneReleaseVersion.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/SolvaneUpdatesBundleWindows.cmake")
 
 function(solvane_add_update_bundle target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "MANIFEST_ONLY" "VERSION;NAME" "FILES;QML_MODULES;QT_PLUGINS;FONTS")
@@ -74,6 +79,13 @@ function(solvane_add_update_bundle target)
   get_target_property(_output_name ${target} OUTPUT_NAME)
   if(NOT _output_name)
     set(_output_name "${target}")
+  endif()
+  # The platform's name of the archive, and of the program in it (Windows runs only an .exe).
+  set(_platform linux)
+  set(_program "${_output_name}")
+  if(WIN32)
+    set(_platform windows-x64)
+    set(_program "${_output_name}.exe")
   endif()
   # What goes into the manifest is written as it is: only plain names, release versions and
   # relative paths.
@@ -123,10 +135,10 @@ function(solvane_add_update_bundle target)
   # these where it is included; a CPack included already has written its settings.
   if(CPack_CMake_INCLUDED)
     message(FATAL_ERROR "solvane_add_update_bundle(${target}): include(CPack) after this call, which names the update "
-                        "archive ${arg_NAME}-${arg_VERSION}-linux and puts the folder at its top")
+                        "archive ${arg_NAME}-${arg_VERSION}-${_platform} and puts the folder at its top")
   endif()
   if(NOT DEFINED CPACK_PACKAGE_FILE_NAME)
-    set(CPACK_PACKAGE_FILE_NAME "${arg_NAME}-${arg_VERSION}-linux" PARENT_SCOPE)
+    set(CPACK_PACKAGE_FILE_NAME "${arg_NAME}-${arg_VERSION}-${_platform}" PARENT_SCOPE)
   endif()
   if(NOT DEFINED CPACK_INCLUDE_TOPLEVEL_DIRECTORY)
     set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF PARENT_SCOPE)
@@ -134,20 +146,27 @@ function(solvane_add_update_bundle target)
 
   install(TARGETS ${target} RUNTIME DESTINATION . COMPONENT application)
   set(_manifest "${CMAKE_CURRENT_BINARY_DIR}/${target}-manifest/solvane-manifest.json")
-  set(_entries "    \"${_output_name}\",\n    \"solvane-manifest.json\"")
+  set(_entries "    \"${_program}\",\n    \"solvane-manifest.json\"")
   foreach(file IN LISTS arg_FILES)
     string(APPEND _entries ",\n    \"${file}\"")
   endforeach()
   file(GENERATE OUTPUT "${_manifest}" CONTENT "{
   \"name\": \"${arg_NAME}\",
   \"version\": \"${arg_VERSION}\",
-  \"executable\": \"${_output_name}\",
+  \"executable\": \"${_program}\",
   \"files\": [
 ${_entries}
   ]
 }
 ")
   install(FILES "${_manifest}" DESTINATION . COMPONENT manifest)
+  if(WIN32)
+    if(NOT arg_MANIFEST_ONLY)
+      _solvane_add_windows_bundle(${target} QML_MODULES ${arg_QML_MODULES} QT_PLUGINS ${arg_QT_PLUGINS}
+                                  FONTS ${arg_FONTS})
+    endif()
+    return()
+  endif()
   # The program searches libraries in the folder's lib/ and nowhere relative to where the folder
   # is (Qt's default adds $ORIGIN/../lib, which for a folder unpacked under /tmp is a folder anyone
   # can write); DT_RPATH also serves the libraries it loads.

@@ -3,18 +3,25 @@
 #
 # _solvane_bundle_install_qml_modules(TARGET <target> DESTINATION <folder's qml/> LIBRARIES_VAR <var>
 #   SCANNER <qmlimportscanner> QT_QML <Qt's QML folder> ROOT_PATH <folder of the target's QML>
-#   IMPORT_PATHS <path>... OWN_FOLDERS <folder>... MODULES <module>...)
+#   IMPORT_PATHS <path>... OWN_FOLDERS <folder>... MODULES <module>... [PLUGIN_SUFFIX <.so|.dll>])
 #
 # Runs qmlimportscanner over ROOT_PATH with QT_QML and IMPORT_PATHS as import paths, and copies into
 # DESTINATION each module it reports in QT_QML (whose imports the scanner has followed already)
 # together with MODULES, folders below QT_QML that the caller names. A module reported inside one
 # of OWN_FOLDERS is the project's own and is not copied; one reported anywhere else stops the
 # install, and so does a module folder whose links lead out of QT_QML. Imports found nowhere are
-# listed and left out. Sets <var> to the plugin libraries of the copied modules, in QT_QML.
+# listed and left out. Sets <var> to the plugin libraries of the copied modules, in QT_QML (files
+# ending in PLUGIN_SUFFIX, .so unless given).
 function(_solvane_bundle_install_qml_modules)
   # Each argument expanded: an import path of the target's may be a list.
-  cmake_parse_arguments(arg "" "TARGET;DESTINATION;LIBRARIES_VAR;SCANNER;QT_QML;ROOT_PATH"
+  cmake_parse_arguments(arg "" "TARGET;DESTINATION;LIBRARIES_VAR;SCANNER;QT_QML;ROOT_PATH;PLUGIN_SUFFIX"
                         "IMPORT_PATHS;OWN_FOLDERS;MODULES" ${ARGN})
+  if(NOT arg_PLUGIN_SUFFIX)
+    set(arg_PLUGIN_SUFFIX .so)
+  endif()
+  # Qt may name its QML folder with a "./" (a relocatable kit's prefix): modules are named below the plain path.
+  cmake_path(NORMAL_PATH arg_QT_QML)
+  string(REPLACE "." "\\." _plugin_pattern "${arg_PLUGIN_SUFFIX}$")
   if(NOT EXISTS "${arg_SCANNER}")
     message(FATAL_ERROR "The update bundle of ${arg_TARGET} finds its QML modules with Qt's qmlimportscanner, which is "
                         "not at ${arg_SCANNER}; install it (Debian: qt6-declarative-dev-tools)")
@@ -106,7 +113,7 @@ function(_solvane_bundle_install_qml_modules)
     file(GLOB _files LIST_DIRECTORIES false "${arg_QT_QML}/${module}/*")
     file(INSTALL ${_files} DESTINATION "${arg_DESTINATION}/${module}")
     list(APPEND _copied "${module}")
-    list(FILTER _files INCLUDE REGEX "\\.so$")
+    list(FILTER _files INCLUDE REGEX "${_plugin_pattern}")
     list(APPEND _libraries ${_files})
   endforeach()
   list(JOIN _copied ", " _names)

@@ -10,8 +10,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+
+#if !defined(Q_OS_WIN)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -28,6 +31,8 @@ using Writer = std::unique_ptr<archive, decltype(&archive_write_free)>;
 }
 
 enum class Resolution { Inside, Outside, Missing, Loop };
+
+#if !defined(Q_OS_WIN)
 
 // Follows `relative`, a path inside the tree at `root`, as the system follows it (links in any
 // chain, ".." after a link to a folder), but with the tree taken as the whole file system: ".."
@@ -73,6 +78,15 @@ Resolution resolveInsideTree(const QString &root, const QString &relative)
     }
     return Resolution::Inside;
 }
+#else
+// A Windows update holds no links (making one needs a right most users lack, and a release needs
+// none): any link or junction found in what was unpacked is refused, never followed.
+Resolution resolveInsideTree(const QString &root, const QString &relative)
+{
+    const QFileInfo entry(root + QLatin1Char('/') + relative);
+    return entry.isSymLink() || entry.isJunction() ? Resolution::Outside : Resolution::Inside;
+}
+#endif
 
 } // namespace
 
@@ -107,7 +121,7 @@ void checkLinksResolveInside(const QString &root)
         root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (entries.hasNext()) {
         const QFileInfo entry = entries.nextFileInfo();
-        if (!entry.isSymLink())
+        if (!entry.isSymLink() && !entry.isJunction())
             continue;
         const QString relative = entry.filePath().mid(inside.size());
         switch (resolveInsideTree(root, relative)) {
@@ -131,7 +145,13 @@ void extractArchiveSecurely(const QString &archivePath, const QString &destinati
     Reader reader(archive_read_new(), archive_read_free);
     archive_read_support_filter_all(reader.get());
     archive_read_support_format_all(reader.get());
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 64 * 1024) != ARCHIVE_OK)
+#if defined(Q_OS_WIN)
+    const int opened = archive_read_open_filename_w(
+        reader.get(), reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(archivePath).utf16()), 64 * 1024);
+#else
+    const int opened = archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 64 * 1024);
+#endif
+    if (opened != ARCHIVE_OK)
         throw UpdateError(QCoreApplication::translate("UpdateInstall", "The update archive could not be opened: %1")
                               .arg(QString::fromLocal8Bit(archive_error_string(reader.get()))));
 
@@ -170,6 +190,11 @@ void extractArchiveSecurely(const QString &archivePath, const QString &destinati
         if (archive_entry_hardlink(entry))
             refuse(path, QCoreApplication::translate("UpdateInstall", "is a hard link, which updates do not use"));
         const auto type = archive_entry_filetype(entry);
+#if defined(Q_OS_WIN)
+        if (type == AE_IFLNK)
+            refuse(
+                path, QCoreApplication::translate("UpdateInstall", "is a link, which a Windows update does not hold"));
+#endif
         if (type == AE_IFLNK) {
             const QString target = QString::fromUtf8(archive_entry_symlink(entry));
             if (!linkTargetStaysInside(path, target))
@@ -185,7 +210,7 @@ void extractArchiveSecurely(const QString &archivePath, const QString &destinati
                 QCoreApplication::translate("UpdateInstall", "takes the unpacked size past %1 MiB")
                     .arg(maximumBytes / (1024 * 1024)));
 
-        archive_entry_set_pathname_utf8(entry, QFile::encodeName(root.filePath(path)).constData());
+        archive_entry_set_pathname_utf8(entry, root.filePath(path).toUtf8().constData());
         // Never set-user-id or writable by others; always the owner's to read, change and remove
         // (a folder the owner may not list would hide what is in it from the checks).
         archive_entry_set_perm(entry, (archive_entry_perm(entry) & 0755) | (type == AE_IFDIR ? 0700 : 0600));

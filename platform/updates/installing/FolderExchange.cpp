@@ -1,8 +1,11 @@
 #include "FolderExchange.h"
 
+#include "DiskSync.h"
 #include "UpdateError.h"
+#include "UpdateLogging.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #if defined(Q_OS_LINUX)
 #include <cerrno>
@@ -28,4 +31,35 @@ void exchangeFolders(const QString &first, const QString &second)
     throw UpdateError(QCoreApplication::translate(
         "UpdateInstall", "Replacing the application's folder in place is not supported on this system"));
 #endif
+}
+
+InstallPlace installPlaceOf(const QString &installFolder)
+{
+    const QFileInfo folder(installFolder);
+    return { installFolder, folder.absolutePath(), QStringLiteral(".%1.update-").arg(folder.fileName()) };
+}
+
+QString whyPlaceIsRefused(const QString &)
+{
+    return {};
+}
+
+QString putNewVersionInPlace(const QString &unpacked, const QString &installFolder, bool syncsToDisk)
+{
+    exchangeFolders(unpacked, installFolder);
+    if (syncsToDisk) {
+        try {
+            syncFolderEntries(QFileInfo(installFolder).absolutePath());
+            syncFolderEntries(QFileInfo(unpacked).absolutePath());
+        } catch (const UpdateError &error) {
+            // Swapped already: nothing to undo, and the journal keeps the exchange before the
+            // removals that follow it.
+            qCWarning(lcUpdatesInstall, "%s", qPrintable(error.message()));
+        }
+    }
+    return installFolder;
+}
+
+void removeUnusedVersions(const QString &)
+{
 }

@@ -23,11 +23,37 @@
 #include <QPointer>
 #include <QStandardPaths>
 
+#if defined(Q_OS_WIN)
+#include <shlobj.h>
+#endif
+
 namespace {
 
 // Folders that hold other software too; the application's own folder is never one of them.
 bool isSharedFolder(const QString &canonical)
 {
+#if defined(Q_OS_WIN)
+    // Drive roots, Program Files and its kin, the Windows folder, the profile and its data
+    // folders, and the per-user programs folder itself.
+    if (QDir(canonical).isRoot())
+        return true;
+    static const KNOWNFOLDERID shared[] = { FOLDERID_ProgramFiles, FOLDERID_ProgramFilesX86,
+        FOLDERID_ProgramFilesCommon, FOLDERID_ProgramFilesCommonX86, FOLDERID_Windows, FOLDERID_System,
+        FOLDERID_Profile, FOLDERID_LocalAppData, FOLDERID_RoamingAppData, FOLDERID_UserProgramFiles,
+        FOLDERID_ProgramData, FOLDERID_UserProfiles, FOLDERID_Desktop, FOLDERID_Documents, FOLDERID_Downloads };
+    for (const KNOWNFOLDERID &id : shared) {
+        PWSTR path = nullptr;
+        if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path))) {
+            const QString known = QFileInfo(QString::fromWCharArray(path)).canonicalFilePath();
+            CoTaskMemFree(path);
+            if (!known.isEmpty() && known.compare(canonical, Qt::CaseInsensitive) == 0)
+                return true;
+        } else {
+            CoTaskMemFree(path);
+        }
+    }
+    return false;
+#else
     static const QStringList shared { QStringLiteral("/"), QStringLiteral("/usr"), QStringLiteral("/usr/local"),
         QStringLiteral("/opt"), QStringLiteral("/home"), QStringLiteral("/bin"), QStringLiteral("/sbin"),
         QStringLiteral("/lib"), QStringLiteral("/etc"), QStringLiteral("/var"), QStringLiteral("/tmp"),
@@ -39,6 +65,7 @@ bool isSharedFolder(const QString &canonical)
             return true;
     }
     return false;
+#endif
 }
 
 // The folder's path without links, where it exists; as given, where it does not.
@@ -61,7 +88,8 @@ Installer::Installer(QNetworkAccessManager &network, QString installFolder, QByt
 QString Installer::whyInstallIsRefused() const
 {
     const QString folder = QDir::toNativeSeparators(m_installFolder);
-    if (isSharedFolder(m_installFolder))
+    const QString installation = installPlaceOf(m_installFolder).installation;
+    if (isSharedFolder(m_installFolder) || isSharedFolder(installation))
         return QCoreApplication::translate(
             "UpdateInstall", "%1 is shared with other software, so this application does not replace it")
             .arg(folder);
@@ -73,6 +101,8 @@ QString Installer::whyInstallIsRefused() const
             "package), so it cannot update itself there")
             .arg(folder);
     }
+    if (const QString why = whyPlaceIsRefused(m_installFolder); !why.isEmpty())
+        return why;
     const QFileInfo root(m_installFolder);
     const QFileInfo parent(root.absolutePath());
     if (!root.isWritable() || !parent.isWritable())
@@ -92,12 +122,12 @@ QString Installer::whyInstallIsRefused() const
 
 QString Installer::workFolderPrefix() const
 {
-    return QStringLiteral(".%1.update-").arg(QFileInfo(m_installFolder).fileName());
+    return installPlaceOf(m_installFolder).workPrefix;
 }
 
 QString Installer::installParent() const
 {
-    return QFileInfo(m_installFolder).absolutePath();
+    return installPlaceOf(m_installFolder).workParent;
 }
 
 void Installer::removeLeftovers() const
@@ -105,9 +135,11 @@ void Installer::removeLeftovers() const
     // An install that is running now (in this process or another) holds the folder's lock; its
     // work folder is not a left-over.
     try {
-        const InstallLock lock(m_installFolder);
-        if (lock.isHeld())
+        const InstallLock lock(installPlaceOf(m_installFolder).installation);
+        if (lock.isHeld()) {
             WorkFolder::removeAbandoned(installParent(), workFolderPrefix());
+            removeUnusedVersions(m_installFolder);
+        }
     } catch (const UpdateError &) {
         // No application folder, so nothing of an install of it to clear.
     }
@@ -258,7 +290,8 @@ std::optional<Installer::KeptInstall> Installer::installKept(
             const Prepared prepared { nullptr, work->filePath(QStringLiteral("unpacked")), record->executable,
                 record->version, record->replacesVersion, record->edSignature, record->length, record->tree,
                 record->publicKey };
-            const std::unique_ptr<InstallLock> lock = std::make_unique<InstallLock>(m_installFolder);
+            const std::unique_ptr<InstallLock> lock
+                = std::make_unique<InstallLock>(installPlaceOf(m_installFolder).installation);
             if (!lock->isHeld()) {
                 // Another copy is installing now: what was kept stays for a later start.
                 work->leaveInPlace();
@@ -312,7 +345,7 @@ std::unique_ptr<InstallLock> Installer::lockForInstall() const
 {
     if (const QString why = whyInstallIsRefused(); !why.isEmpty())
         throw UpdateError(why);
-    auto lock = std::make_unique<InstallLock>(m_installFolder);
+    auto lock = std::make_unique<InstallLock>(installPlaceOf(m_installFolder).installation);
     if (!lock->isHeld())
         throw UpdateError(QCoreApplication::translate("UpdateInstall",
             "Another copy of this application is installing an update into %1 right "
@@ -357,20 +390,11 @@ QString Installer::swapIn(const Prepared &prepared)
         throw UpdateError(QCoreApplication::translate(
             "UpdateInstall", "Version %1 was installed meanwhile, so the update to %2 was not")
                               .arg(installed, prepared.version));
-    exchangeFolders(prepared.unpacked, m_installFolder);
-    if (syncsToDisk) {
-        try {
-            syncFolderEntries(installParent());
-            syncFolderEntries(QFileInfo(prepared.unpacked).absolutePath());
-        } catch (const UpdateError &error) {
-            // Swapped already: nothing to undo, and the journal keeps the exchange before the
-            // removals that follow it.
-            qCWarning(lcUpdatesInstall, "%s", qPrintable(error.message()));
-        }
-    }
+    const QString installed = putNewVersionInPlace(prepared.unpacked, m_installFolder, syncsToDisk);
     emit stepReached(Step::CleaningUp);
-    // The work folder now holds the previous version; it goes with the prepared install.
-    return QDir(m_installFolder).filePath(prepared.executable);
+    // The work folder now holds the previous version (or, where versions sit side by side,
+    // nothing); it goes with the prepared install.
+    return QDir(installed).filePath(prepared.executable);
 }
 
 QCoro::Task<std::unique_ptr<Installer::Prepared>> Installer::prepare(AppcastItem item, CancelToken cancel)

@@ -3,14 +3,15 @@
 #include "Sha256.h"
 #include "UpdateError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #if defined(Q_OS_UNIX)
-#include <QCoreApplication>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -45,9 +46,18 @@ QJsonObject describeEntry(const QString &path)
     }
     return entry;
 #else
-    Q_UNUSED(path);
-    throw UpdateError(
-        QCoreApplication::translate("UpdateInstall", "Installing updates in place is not supported on this system"));
+    // Windows: a Windows update holds no links; a link or junction found is recorded as other, so
+    // the tree no longer checks out as it was verified.
+    const QFileInfo info(path);
+    if (info.isSymLink() || info.isJunction())
+        return { { QStringLiteral("kind"), QStringLiteral("other") } };
+    if (info.isDir())
+        return { { QStringLiteral("kind"), QStringLiteral("folder") } };
+    const QByteArray sha256 = Sha256::fileHashHex(path);
+    if (!info.isFile() || sha256.isEmpty())
+        throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 could not be read").arg(path));
+    return { { QStringLiteral("size"), QString::number(info.size()) },
+        { QStringLiteral("sha256"), QString::fromLatin1(sha256) } };
 #endif
 }
 
