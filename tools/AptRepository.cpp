@@ -230,6 +230,18 @@ PackageIdentity packageIdentity(const QString &path, const QString &snapshot)
     return identity;
 }
 
+// Copies what remains of `input` (named `source` in errors) to `output` (named `target`).
+void copyAll(QFileDevice &input, const QString &source, QFileDevice &output, const QString &target)
+{
+    QByteArray buffer;
+    while (!(buffer = input.read(1 << 20)).isEmpty()) {
+        if (output.write(buffer) != buffer.size())
+            throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(target, output.errorString()));
+    }
+    if (input.error() != QFileDevice::NoError)
+        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(source, input.errorString()));
+}
+
 // A private copy of the package given at `path`, made through one descriptor that was opened without
 // waiting and is a regular file: every later step reads the copy, so a FIFO planted at the path cannot
 // hold the tool, and a file swapped there after the checks cannot be what is published.
@@ -248,13 +260,7 @@ QString snapshotOf(const QString &path, const QTemporaryDir &snapshots, int inde
     QFile copy(snapshot);
     if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(snapshot, copy.errorString()));
-    QByteArray buffer;
-    while (!(buffer = source.read(1 << 20)).isEmpty()) {
-        if (copy.write(buffer) != buffer.size())
-            throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(snapshot, copy.errorString()));
-    }
-    if (source.error() != QFileDevice::NoError)
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, source.errorString()));
+    copyAll(source, path, copy, snapshot);
     if (!copy.flush())
         throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(snapshot, copy.errorString()));
     return snapshot;
@@ -359,13 +365,7 @@ void copyInOneStep(const QString &source, const QString &target)
     QSaveFile output(target);
     if (!output.open(QIODevice::WriteOnly))
         throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(target, output.errorString()));
-    QByteArray buffer;
-    while (!(buffer = input.read(1 << 20)).isEmpty()) {
-        if (output.write(buffer) != buffer.size())
-            throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(target, output.errorString()));
-    }
-    if (input.error() != QFileDevice::NoError)
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(source, input.errorString()));
+    copyAll(input, source, output, target);
     output.setPermissions(
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     if (!output.commit())
