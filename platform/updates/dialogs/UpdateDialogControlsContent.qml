@@ -67,14 +67,20 @@ Item {
             visible: dialog.showsReleaseNotes
             padding: 8
 
+            // The notes keep the vertical scroll bar's room whether it shows or not: in the
+            // Windows style the bar narrows the view as it shows, so a width that followed it
+            // would rewrap the notes and so change whether it shows (a binding loop). Nothing
+            // is wider than the view, so no horizontal bar shows either.
             ScrollView {
                 id: notesView
                 anchors.fill: parent
                 clip: true
+                contentWidth: notes.width
 
                 Label {
+                    id: notes
                     objectName: "releaseNotes"
-                    width: notesView.availableWidth
+                    width: notesView.width - notesView.leftPadding - notesView.ScrollBar.vertical.width
                     wrapMode: Text.Wrap
                     textFormat: Text.StyledText
                     text: dialog.releaseNotes

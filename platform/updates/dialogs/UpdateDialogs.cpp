@@ -144,6 +144,8 @@ void UpdateDialogs::ensureWindow()
         else if (!m_changingModality)
             m_placed = false;
     });
+    // Some platforms know the frame only once the window is on the screen (Windows' under Wine).
+    m_window->installEventFilter(this);
     connect(m_window, &QWindow::widthChanged, this, &UpdateDialogs::keepCentred);
     connect(m_window, &QWindow::heightChanged, this, &UpdateDialogs::keepCentred);
     QVariantMap initialProperties { { QStringLiteral("prompt"), QVariant::fromValue(m_prompt) } };
@@ -219,7 +221,15 @@ void UpdateDialogs::centreOn(const QWindow *application)
     };
     m_centredAt = QPoint(inside(centred.x(), size.width(), available.x(), available.width()) + frame.left(),
         inside(centred.y(), size.height(), available.y(), available.height()) + frame.top());
+    m_centredWithFrame = frame;
     m_window->setPosition(m_centredAt);
+}
+
+bool UpdateDialogs::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Expose && m_window->frameMargins() != m_centredWithFrame)
+        keepCentred();
+    return QObject::eventFilter(watched, event);
 }
 
 // The window takes its size for each stage as it shows: centred again, unless the person has

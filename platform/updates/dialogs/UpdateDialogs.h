@@ -5,6 +5,7 @@
 #include <memory>
 #include <QColor>
 #include <QList>
+#include <QMargins>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -37,6 +38,9 @@ public:
 
     QQuickWindow *window() const { return m_window; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void ensureWindow();
     void showOnceTheApplicationHasDrawn();
@@ -60,6 +64,7 @@ private:
     bool m_placed = false; // while shown
     bool m_changingModality = false;
     QPoint m_centredAt;
+    QMargins m_centredWithFrame; // the frame known when it was centred
     QTimer m_checkingDelay;
     QTimer m_firstFrameWait;
     QList<QMetaObject::Connection> m_firstFrameConnections;

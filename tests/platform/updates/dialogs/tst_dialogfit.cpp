@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <QDir>
+#include <QImageReader>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
@@ -12,13 +13,17 @@
 #include <QTranslator>
 #include <QtTest>
 #include <string_view>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 // Every stage of the facility's dialog, in each shipped language and in the process's Qt Quick
 // Controls style (QT_QUICK_CONTROLS_STYLE; CTest runs it once for each style) and in Material 3:
 // nothing is clipped or elided, and the dialog lies inside the available area of its window's
 // screen. On Linux it runs on an X server without a window manager, where nothing but the
-// facility keeps the dialog on the screen. Qt's Windows style exists only on Windows: that run is
-// skipped elsewhere, and is meant for a Windows machine.
+// facility keeps the dialog on the screen; a Windows build under Wine, in a Wine desktop, which
+// places and frames windows itself. Qt's Windows style exists only on Windows: that run is
+// skipped elsewhere.
 class DialogFitTest : public QObject
 {
     Q_OBJECT
@@ -204,6 +209,14 @@ void DialogFitTest::initTestCase()
         QSKIP("Qt's Windows style exists only on Windows: run this test there (tst_dialogfit_Windows)");
 #endif
     QVERIFY2(!m_style.isEmpty(), "set QT_QUICK_CONTROLS_STYLE to the style to check the dialog in");
+    if (m_style == QLatin1String("Imagine") && !QImageReader::supportedImageFormats().contains("webp"))
+        QSKIP("The Imagine style's animations are WebP images and this Qt has no WebP plugin (qtimageformats)");
+#ifdef Q_OS_WIN
+    if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version"))
+        qInfo("Under Wine: the frame is Wine's own (not Windows' with its invisible borders), the display "
+              "is not scaled, and the text is in Wine's fallback fonts, not Segoe UI; those are checked "
+              "only on Windows");
+#endif
     QVERIFY(QDir().mkpath(QStringLiteral(SCREENSHOTS_FOLDER)));
 }
 

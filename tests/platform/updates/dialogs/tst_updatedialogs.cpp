@@ -16,6 +16,7 @@ class UpdateDialogsTest : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
     void waitsForTheApplicationsFirstFrame();
     void appearsAtOnceWithoutAnApplicationWindow();
     void belongsToTheApplicationsWindow();
@@ -29,6 +30,13 @@ private slots:
     void tellsWhereAnotherProgramsUpdatesComeFrom_data();
     void tellsWhereAnotherProgramsUpdatesComeFrom();
 };
+
+// A binding loop leaves a size to the order in which bindings happen to run: none may come, in
+// whichever style the process draws in (the Windows style's scroll view, say).
+void UpdateDialogsTest::init()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop detected")));
+}
 
 // A check answered before the application has drawn anything (a fast server at start-up) must
 // not put the dialog's engine and window in front of the application's first frame.
@@ -173,10 +181,18 @@ void UpdateDialogsTest::isModalOnlyWhileItAsks()
 }
 
 // A right-to-left language lays the dialog out mirrored: the buttons start at the left edge and
-// run in the opposite order.
+// run in the opposite order. Where the buttons do not fit one line (wider fonts, a narrower
+// style), the row wraps them and the answer keeps the bottom corner: "after" is in reading order,
+// line by line.
 void UpdateDialogsTest::mirrorsForARightToLeftLanguage()
 {
-    const auto buttonOrder = [](Qt::LayoutDirection direction, QColor seed) {
+    struct Placement
+    {
+        bool installAfterSkip;
+        bool installOnTheLeft;
+        QString described;
+    };
+    const auto placement = [](Qt::LayoutDirection direction, QColor seed) {
         QGuiApplication::setLayoutDirection(direction);
         const std::unique_ptr<UpdatePrompt> owned(
             UpdatePromptDriver::make(QStringLiteral("Solvane Demo"), QStringLiteral("1.0.0")));
@@ -187,17 +203,27 @@ void UpdateDialogsTest::mirrorsForARightToLeftLanguage()
         QQuickItem *skip = findItem(window, "skipButton");
         // The row places its buttons when the window is first drawn.
         (void)QTest::qWaitForWindowExposed(window);
-        (void)QTest::qWaitFor([&] { return install->x() != skip->x(); });
-        const qreal installX = install->mapToScene({}).x();
-        const qreal skipX = skip->mapToScene({}).x();
+        (void)QTest::qWaitFor([&] { return install->position() != skip->position(); });
+        const QPointF installAt = install->mapToScene({});
+        const QPointF skipAt = skip->mapToScene({});
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-        return std::pair { installX > skipX, installX < window->width() / 2 };
+        const bool rightToLeft = direction == Qt::RightToLeft;
+        const bool sameLine = qFuzzyCompare(installAt.y() + install->height() / 2, skipAt.y() + skip->height() / 2);
+        const bool after = sameLine ? (installAt.x() > skipAt.x()) != rightToLeft : installAt.y() > skipAt.y();
+        return Placement { after, installAt.x() < window->width() / 2,
+            QStringLiteral("%1: install at %2,%3, skip at %4,%5 in a window %6 wide")
+                .arg(seed.isValid() ? seed.name() : QStringLiteral("Controls style"))
+                .arg(installAt.x())
+                .arg(installAt.y())
+                .arg(skipAt.x())
+                .arg(skipAt.y())
+                .arg(window->width()) };
     };
     for (const QColor &seed : { QColor(), QColor(0xFF673AB7) }) {
-        const auto [installRightOfSkip, installOnTheLeft] = buttonOrder(Qt::LeftToRight, seed);
-        QVERIFY2(installRightOfSkip && !installOnTheLeft, qPrintable(seed.name()));
-        const auto [mirroredRightOfSkip, mirroredOnTheLeft] = buttonOrder(Qt::RightToLeft, seed);
-        QVERIFY2(!mirroredRightOfSkip && mirroredOnTheLeft, qPrintable(seed.name()));
+        const Placement leftToRight = placement(Qt::LeftToRight, seed);
+        QVERIFY2(leftToRight.installAfterSkip && !leftToRight.installOnTheLeft, qPrintable(leftToRight.described));
+        const Placement rightToLeft = placement(Qt::RightToLeft, seed);
+        QVERIFY2(rightToLeft.installAfterSkip && rightToLeft.installOnTheLeft, qPrintable(rightToLeft.described));
     }
 }
 
