@@ -781,11 +781,23 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Installing updates is not yet available on Windows: download the new version from its page and install it from there</source>
+        <source>The update could not be locked against other installs: %1 holds no lock file of this user&apos;s own</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The update could not be locked against other installs: %1 holds no lock file of this user&apos;s own</source>
+        <source>is a link, which a Windows update does not hold</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>deltas are not rebuilt on Windows yet; the full archive serves</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The new version could not be put in place: %1 holds too many folders of version %2; remove the ones no longer used</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was not started as its installer set it up (through its launcher, from the version its record names), so it cannot update itself there; install the new version from its download page</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -783,12 +783,24 @@
         <translation>sein Ordner ist eine Verknüpfung oder ein Verbindungspunkt, denen nie gefolgt wird</translation>
     </message>
     <message>
-        <source>Installing updates is not yet available on Windows: download the new version from its page and install it from there</source>
-        <translation>Updates lassen sich unter Windows noch nicht installieren: Laden Sie die neue Version von ihrer Seite herunter und installieren Sie sie von dort</translation>
-    </message>
-    <message>
         <source>The update could not be locked against other installs: %1 holds no lock file of this user&apos;s own</source>
         <translation>Das Update konnte nicht gegen andere Installationen gesperrt werden: %1 enthält keine eigene Sperrdatei dieses Benutzers</translation>
+    </message>
+    <message>
+        <source>is a link, which a Windows update does not hold</source>
+        <translation>ist eine Verknüpfung, die ein Windows-Update nicht enthält</translation>
+    </message>
+    <message>
+        <source>deltas are not rebuilt on Windows yet; the full archive serves</source>
+        <translation>Deltas werden unter Windows noch nicht wiederhergestellt; das vollständige Archiv wird verwendet</translation>
+    </message>
+    <message>
+        <source>The new version could not be put in place: %1 holds too many folders of version %2; remove the ones no longer used</source>
+        <translation>Die neue Version konnte nicht eingesetzt werden: %1 enthält zu viele Ordner der Version %2; entfernen Sie die nicht mehr verwendeten</translation>
+    </message>
+    <message>
+        <source>%1 was not started as its installer set it up (through its launcher, from the version its record names), so it cannot update itself there; install the new version from its download page</source>
+        <translation>%1 wurde nicht so gestartet, wie sein Installationsprogramm es eingerichtet hat (über seinen Starter, aus der Version, die sein Eintrag nennt), und kann sich dort daher nicht selbst aktualisieren; installieren Sie die neue Version von ihrer Downloadseite</translation>
     </message>
 </context>
 <context>

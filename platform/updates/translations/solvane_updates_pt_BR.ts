@@ -783,12 +783,24 @@
         <translation>sua pasta é um link ou uma junção, que nunca são seguidos</translation>
     </message>
     <message>
-        <source>Installing updates is not yet available on Windows: download the new version from its page and install it from there</source>
-        <translation>A instalação de atualizações ainda não está disponível no Windows: baixe a nova versão da página dela e instale-a a partir de lá</translation>
-    </message>
-    <message>
         <source>The update could not be locked against other installs: %1 holds no lock file of this user&apos;s own</source>
         <translation>A atualização não pôde ser bloqueada contra outras instalações: %1 não contém um arquivo de bloqueio do próprio usuário</translation>
+    </message>
+    <message>
+        <source>is a link, which a Windows update does not hold</source>
+        <translation>é um link, que uma atualização do Windows não contém</translation>
+    </message>
+    <message>
+        <source>deltas are not rebuilt on Windows yet; the full archive serves</source>
+        <translation>deltas ainda não são reconstruídos no Windows; o arquivo completo é usado</translation>
+    </message>
+    <message>
+        <source>The new version could not be put in place: %1 holds too many folders of version %2; remove the ones no longer used</source>
+        <translation>Não foi possível colocar a nova versão no lugar: %1 contém pastas demais da versão %2; remova as que não são mais usadas</translation>
+    </message>
+    <message>
+        <source>%1 was not started as its installer set it up (through its launcher, from the version its record names), so it cannot update itself there; install the new version from its download page</source>
+        <translation>%1 não foi iniciado como seu instalador o configurou (pelo seu iniciador, a partir da versão que seu registro indica), então não pode se atualizar ali; instale a nova versão a partir da página de download</translation>
     </message>
 </context>
 <context>
