@@ -24,9 +24,9 @@ timeout 60 "$wine" uninstaller --list 2>/dev/null | tr -d "\r" | grep -q "|Solva
 echo "installed per user: $installed"
 
 start_program
-[ -n "$(wait_for_window "Software Update")" ] || { echo "no update dialog within two minutes" >&2; exit 1; }
-sleep 2 # its first frame
-read_window "Software Update" dialog
+# The dialog shows "Checking for updates..." first; a slow machine takes a while to reach the offer.
+read_until "Software Update" dialog "Remind Me Later" 180 ||
+  { echo "no update offer within three minutes; the dialog reads:" >&2; cat "$WORK/dialog.txt" >&2 || true; exit 1; }
 # The dialog is modal to the page while it offers: answered, it leaves the page alone.
 click_text "Software Update" "Remind Me Later" dialog
 for _ in $(seq 50); do [ -z "$(xdotool search --onlyvisible --name '^Software Update$')" ] && break; sleep 0.2; done

@@ -36,19 +36,6 @@ install_msi "$packages/packages/solvane-demo-1.0.0-windows-x64.msi"
 record() { tr -d '\r\n' <"$installed/solvane-current"; }
 start_program
 
-# read_until NAME FILE TEXT [SECONDS]: reads the window until it shows TEXT (true), or the time is up.
-read_until() {
-  local deadline=$((SECONDS + ${4:-120}))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    if [ -n "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ]; then
-      read_window "$1" "$2" 2>/dev/null || true
-      grep -qF "$3" "$WORK/$2.txt" 2>/dev/null && return 0
-    fi
-    sleep 1
-  done
-  return 1
-}
-
 if [ "$case" = full ]; then
   read_until "Software Update" offer "Install Update" ||
     { echo "no offer of 1.1.0 within two minutes; the dialog reads:" >&2; cat "$WORK/offer.txt" >&2 || true; exit 1; }

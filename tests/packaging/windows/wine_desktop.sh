@@ -132,6 +132,19 @@ read_window() {
   tesseract "$WORK/$2-large.png" "$WORK/$2" tsv >/dev/null 2>&1
 }
 
+# read_until NAME FILE TEXT [SECONDS]: reads the window until it shows TEXT (true), or the time is up.
+read_until() {
+  local deadline=$((SECONDS + ${4:-120}))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    if [ -n "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ]; then
+      read_window "$1" "$2" 2>/dev/null || true
+      grep -qF "$3" "$WORK/$2.txt" 2>/dev/null && return 0
+    fi
+    sleep 1
+  done
+  return 1
+}
+
 # click_text NAME TEXT FILE: clicks the middle of the first words that read TEXT on one line (of the
 # last read_window NAME FILE).
 click_text() {
