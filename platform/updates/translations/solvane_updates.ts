@@ -789,15 +789,15 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>deltas are not rebuilt on Windows yet; the full archive serves</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>The new version could not be put in place: %1 holds too many folders of version %2; remove the ones no longer used</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>%1 was not started as its installer set it up (through its launcher, from the version its record names), so it cannot update itself there; install the new version from its download page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>has a name that Windows reads as something else (a device, a stream or another folder)</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -791,16 +791,16 @@
         <translation>ist eine Verknüpfung, die ein Windows-Update nicht enthält</translation>
     </message>
     <message>
-        <source>deltas are not rebuilt on Windows yet; the full archive serves</source>
-        <translation>Deltas werden unter Windows noch nicht wiederhergestellt; das vollständige Archiv wird verwendet</translation>
-    </message>
-    <message>
         <source>The new version could not be put in place: %1 holds too many folders of version %2; remove the ones no longer used</source>
         <translation>Die neue Version konnte nicht eingesetzt werden: %1 enthält zu viele Ordner der Version %2; entfernen Sie die nicht mehr verwendeten</translation>
     </message>
     <message>
         <source>%1 was not started as its installer set it up (through its launcher, from the version its record names), so it cannot update itself there; install the new version from its download page</source>
         <translation>%1 wurde nicht so gestartet, wie sein Installationsprogramm es eingerichtet hat (über seinen Starter, aus der Version, die sein Eintrag nennt), und kann sich dort daher nicht selbst aktualisieren; installieren Sie die neue Version von ihrer Downloadseite</translation>
+    </message>
+    <message>
+        <source>has a name that Windows reads as something else (a device, a stream or another folder)</source>
+        <translation>hat einen Namen, den Windows als etwas anderes liest (ein Gerät, einen Datenstrom oder einen anderen Ordner)</translation>
     </message>
 </context>
 <context>

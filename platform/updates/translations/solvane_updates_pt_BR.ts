@@ -791,16 +791,16 @@
         <translation>é um link, que uma atualização do Windows não contém</translation>
     </message>
     <message>
-        <source>deltas are not rebuilt on Windows yet; the full archive serves</source>
-        <translation>deltas ainda não são reconstruídos no Windows; o arquivo completo é usado</translation>
-    </message>
-    <message>
         <source>The new version could not be put in place: %1 holds too many folders of version %2; remove the ones no longer used</source>
         <translation>Não foi possível colocar a nova versão no lugar: %1 contém pastas demais da versão %2; remova as que não são mais usadas</translation>
     </message>
     <message>
         <source>%1 was not started as its installer set it up (through its launcher, from the version its record names), so it cannot update itself there; install the new version from its download page</source>
         <translation>%1 não foi iniciado como seu instalador o configurou (pelo seu iniciador, a partir da versão que seu registro indica), então não pode se atualizar ali; instale a nova versão a partir da página de download</translation>
+    </message>
+    <message>
+        <source>has a name that Windows reads as something else (a device, a stream or another folder)</source>
+        <translation>tem um nome que o Windows lê como outra coisa (um dispositivo, um fluxo ou outra pasta)</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 # SERVER and trusting a release key that the publisher's (Linux) tool makes here. Writes into WORK:
 #   release.key                                    the private key the tests sign feeds with
 #   packages/solvane-demo-1.0.0-windows-x64.msi    the first install
+#   packages/solvane-demo-1.0.0-windows-x64.tar.xz its update archive, which a delta is made from
 #   packages/solvane-demo-1.1.0-windows-x64.tar.xz the update (the same build, as 1.1.0)
 # Exit 77: the host's tool is missing (build the release preset first; scripts/test does).
 #   make_test_packages.sh SOURCE_DIR WORK RELEASE_TOOL SERVER KIT TOOLCHAIN JOBS
@@ -30,5 +31,6 @@ package() { # VERSION: configure the build as that version and make its packages
 package 1.1.0
 mv "$build/packages/solvane-demo-1.1.0-windows-x64.tar.xz" "$work/packages/"
 package 1.0.0
-mv "$build/packages/solvane-demo-1.0.0-windows-x64.msi" "$work/packages/"
+mv "$build/packages/solvane-demo-1.0.0-windows-x64.msi" "$build/packages/solvane-demo-1.0.0-windows-x64.tar.xz" \
+  "$work/packages/"
 ls -l "$work/packages"

@@ -5,6 +5,9 @@
 #   full            the archive, signed with the key the program trusts: 1.1.0 runs afterwards
 #                   (its window shows, its process runs from the 1.1.0 folder, the record names it),
 #                   and once 1.0.0 no longer runs, its folder goes at the next start
+#   delta           the same, with a delta from 1.0.0 that the publisher's tool made from the two
+#                   Windows archives: the same outcome, and the server was asked for the delta, never
+#                   for the archive
 #   damaged         the archive changed after it was signed: 1.0.0 still runs, the dialog says why
 #   wrongly-signed  the feed and the archive signed with a key the program does not trust: the same
 # Exit 77: a tool to read the windows with is missing.
@@ -16,6 +19,12 @@ archive=$WORK/dist/solvane-demo-1.1.0-windows-x64.tar.xz
 cp "$packages/packages/solvane-demo-1.1.0-windows-x64.tar.xz" "$archive"
 case $case in
 full) sign_feed "$archive" 1.1.0 "$packages/release.key" ;;
+delta)
+  delta=$WORK/dist/solvane-demo-1.0.0-to-1.1.0-windows-x64.delta
+  "$RELEASE_TOOL" delta --from "$packages/packages/solvane-demo-1.0.0-windows-x64.tar.xz" --to "$archive" \
+    --output "$delta"
+  sign_feed "$archive" 1.1.0 "$packages/release.key" --delta "$delta"
+  ;;
 damaged)
   sign_feed "$archive" 1.1.0 "$packages/release.key"
   # One byte in the middle, the size unchanged.
@@ -36,7 +45,7 @@ install_msi "$packages/packages/solvane-demo-1.0.0-windows-x64.msi"
 record() { tr -d '\r\n' <"$installed/solvane-current"; }
 start_program
 
-if [ "$case" = full ]; then
+if [ "$case" = full ] || [ "$case" = delta ]; then
   read_until "Software Update" offer "Install Update" ||
     { echo "no offer of 1.1.0 within two minutes; the dialog reads:" >&2; cat "$WORK/offer.txt" >&2 || true; exit 1; }
   grep -qF 1.1.0 "$WORK/offer.txt" || { echo "the dialog offers no 1.1.0:" >&2; cat "$WORK/offer.txt" >&2; exit 1; }
@@ -67,6 +76,16 @@ if [ "$case" = full ]; then
     { echo "the page of 1.1.0 does not show a count of 1 after a press on \"+\"; it reads:" >&2
       cat "$WORK/page.txt" >&2; show_screen failure; exit 1; }
   echo "1.1.0 runs: $(running_versions), the record names $(record)"
+  if [ "$case" = delta ]; then
+    # What the install downloaded: the delta, and not the archive it spares.
+    fetched() { grep -E "\"GET /dist/$1 HTTP/[0-9.]+\" 20[06] " "$WORK/nginx/access.log"; }
+    fetched "$(basename "$delta")" >/dev/null ||
+      { echo "the delta was not downloaded; the server's log:" >&2; cat "$WORK/nginx/access.log" >&2; exit 1; }
+    ! grep -qF "/dist/$(basename "$archive")" "$WORK/nginx/access.log" ||
+      { echo "the full archive was downloaded, so the delta did not serve; the server's log:" >&2
+        cat "$WORK/nginx/access.log" >&2; exit 1; }
+    echo "the install downloaded the delta ($(stat -c %s "$delta") bytes), not the archive ($(stat -c %s "$archive") bytes)"
+  fi
   # Once 1.0.0 no longer runs, the next start removes its folder.
   end_program
   start_program
@@ -75,7 +94,7 @@ if [ "$case" = full ]; then
   [ ! -e "$installed/1.0.0" ] || { echo "the unused 1.0.0 folder stays after 1.1.0 started again" >&2; ls "$installed" >&2; exit 1; }
   [ "$(running_versions)" = 1.1.0 ] || { echo "1.1.0 does not run after its second start" >&2; exit 1; }
   end_program
-  echo "Install Update replaced 1.0.0 by 1.1.0 and relaunched it; the unused 1.0.0 folder went"
+  echo "Install Update replaced 1.0.0 by 1.1.0 (through the $case path) and relaunched it; the unused 1.0.0 folder went"
   exit 0
 fi
 

@@ -89,10 +89,11 @@ install_msi() {
   installed_program="C:\\users\\$user\\AppData\\Local\\Programs\\Solvane Demo\\solvane-demo.exe"
 }
 
-# sign_feed ARCHIVE VERSION KEY: ARCHIVE (in dist/) published as VERSION for Windows, signed with KEY.
+# sign_feed ARCHIVE VERSION KEY [OPTION...]: ARCHIVE (in dist/) published as VERSION for Windows,
+# signed with KEY; the options go to appcast (--delta FILE, say).
 sign_feed() {
   "$RELEASE_TOOL" appcast --private-key "$3" --appcast "$WORK/dist/appcast.xml" --release-version "$2" --os windows \
-    --url "https://127.0.0.1:$PORT/dist/$(basename "$1")" "$1" >/dev/null
+    --url "https://127.0.0.1:$PORT/dist/$(basename "$1")" "${@:4}" "$1" >/dev/null
 }
 
 # start_program: the launcher at the fixed path, as the Start-menu shortcut starts it.
