@@ -93,7 +93,8 @@ void UpdateEndToEndTest::installsTheNewerBuildThroughTheDialog()
         QByteArray content = file.readAll();
         if (name == u"solvane-manifest.json")
             content.replace("\"" CURRENT_VERSION "\"", "\"" NEXT_VERSION "\"");
-        entries.append({ name, content, ArchiveEntry::File, {}, name == u"solvane-demo" ? 0755 : 0644 });
+        entries.append(
+            { name, content, ArchiveEntry::File, {}, name == u"solvane-demo" ? mode_t(0755) : mode_t(0644) });
     }
     const QByteArray archive = makeTarGz(entries);
     const SigningKey key = SigningKey::generate();

@@ -50,12 +50,12 @@ Toplevels readToplevels(const QString &logPath)
         return toplevels;
     while (!log.atEnd()) {
         const QString line = QString::fromUtf8(log.readLine());
-        if (const auto match = title.match(line); match.hasMatch())
-            toplevels.titles.insert(match.captured(1), match.captured(2));
-        else if (const auto match = parent.match(line); match.hasMatch())
-            toplevels.parents.insert(match.captured(1), match.captured(2));
-        else if (const auto match = appId.match(line); match.hasMatch())
-            toplevels.appIds.insert(match.captured(1), match.captured(2));
+        if (const auto titleMatch = title.match(line); titleMatch.hasMatch())
+            toplevels.titles.insert(titleMatch.captured(1), titleMatch.captured(2));
+        else if (const auto parentMatch = parent.match(line); parentMatch.hasMatch())
+            toplevels.parents.insert(parentMatch.captured(1), parentMatch.captured(2));
+        else if (const auto appIdMatch = appId.match(line); appIdMatch.hasMatch())
+            toplevels.appIds.insert(appIdMatch.captured(1), appIdMatch.captured(2));
     }
     return toplevels;
 }

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QProcessEnvironment>
 #include <QString>
+#include <sys/types.h>
 
 // Real keys, real signatures and real archives for the install tests.
 struct SigningKey
@@ -23,7 +24,7 @@ struct ArchiveEntry
     QByteArray content = {};
     Kind kind = File;
     QString linkTarget = {};
-    int mode = 0644;
+    mode_t mode = 0644;
 };
 
 QByteArray makeTarGz(const QList<ArchiveEntry> &entries);

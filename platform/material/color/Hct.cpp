@@ -222,7 +222,7 @@ bool areInCyclicOrder(double a, double b, double c)
     return sanitizeRadians(b - a) < sanitizeRadians(c - a);
 }
 
-Vec3 setCoordinate(const Vec3 &source, double coordinate, const Vec3 &target, int axis)
+Vec3 setCoordinate(const Vec3 &source, double coordinate, const Vec3 &target, std::size_t axis)
 {
     const double t = (coordinate - source[axis]) / (target[axis] - source[axis]);
     return { source[0] + (target[0] - source[0]) * t, source[1] + (target[1] - source[1]) * t,
@@ -287,7 +287,7 @@ Vec3 bisectToLimit(double y, double targetHue)
 {
     auto [left, right] = bisectToSegment(y, targetHue);
     double leftHue = hueOf(left);
-    for (int axis = 0; axis < 3; ++axis) {
+    for (std::size_t axis = 0; axis < 3; ++axis) {
         if (left[axis] == right[axis])
             continue;
         int lPlane, rPlane;
@@ -300,7 +300,7 @@ Vec3 bisectToLimit(double y, double targetHue)
         }
         for (int i = 0; i < 8 && std::abs(rPlane - lPlane) > 1; ++i) {
             const int mPlane = static_cast<int>(std::floor((lPlane + rPlane) / 2.0));
-            const Vec3 mid = setCoordinate(left, kCriticalPlanes[mPlane], right, axis);
+            const Vec3 mid = setCoordinate(left, kCriticalPlanes[static_cast<std::size_t>(mPlane)], right, axis);
             const double midHue = hueOf(mid);
             if (areInCyclicOrder(leftHue, targetHue, midHue)) {
                 right = mid;

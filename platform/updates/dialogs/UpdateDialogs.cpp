@@ -38,10 +38,10 @@ void takeTheWidgetsPaletteAndFont(QQuickWindow *window)
             continue;
         for (int index = 0; index < roles.keyCount(); ++index) {
             QByteArray property = roles.key(index);
-            property[0] = char(QChar::toLower(property[0]));
+            property[0] = char(QChar::toLower(uchar(property[0])));
             const auto role = QPalette::ColorRole(roles.value(index));
-            if (role < QPalette::NColorRoles && colors->metaObject()->indexOfProperty(property) >= 0)
-                colors->setProperty(property, application.color(group, role));
+            if (role < QPalette::NColorRoles && colors->metaObject()->indexOfProperty(property.constData()) >= 0)
+                colors->setProperty(property.constData(), application.color(group, role));
         }
     }
 }

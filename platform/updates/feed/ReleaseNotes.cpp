@@ -322,7 +322,7 @@ private:
 
     QString m_out;
     QList<Open> m_open;
-    int m_textLength = 0;
+    qsizetype m_textLength = 0;
     bool m_preformatted = false;
     bool m_truncated = false;
 };

@@ -188,8 +188,8 @@ DeltaPlan readPlanFrom(archive *reader, const ExtractionLimits &limits)
 {
     archive_entry *entry = nullptr;
     if (archive_read_next_header(reader, &entry) != ARCHIVE_OK
-        || QLatin1String(archive_entry_pathname(entry)) != kPlanName || archive_entry_size(entry) > kLargestPlan
-        || archive_entry_filetype(entry) != AE_IFREG)
+        || QLatin1String(archive_entry_pathname(entry)) != QLatin1String(kPlanName)
+        || archive_entry_size(entry) > kLargestPlan || archive_entry_filetype(entry) != AE_IFREG)
         unusable(QCoreApplication::translate("UpdateInstall", "it does not begin with its list of files"));
     QByteArray json(qsizetype(archive_entry_size(entry)), Qt::Uninitialized);
     if (archive_read_data(reader, json.data(), size_t(json.size())) != json.size())

@@ -180,7 +180,7 @@ QCoro::Task<RequestOutcome> requestOnce(QNetworkAccessManager &network, QUrl url
         if (received > limits.maximumBytes || total > limits.maximumBytes)
             abortWith(QCoreApplication::translate(
                 "UpdateServer", "The update server sent more than %1 MiB, more than was expected")
-                          .arg(limits.maximumBytes / (1024.0 * 1024.0), 0, 'f', 0));
+                          .arg(static_cast<double>(limits.maximumBytes) / (1024.0 * 1024.0), 0, 'f', 0));
     });
     cancel.whenCancelled(&frameGuard, [&] { abortWith(QCoreApplication::translate("UpdateServer", "Cancelled")); });
     // The bound on the whole time spans every redirect.
@@ -188,7 +188,7 @@ QCoro::Task<RequestOutcome> requestOnce(QNetworkAccessManager &network, QUrl url
     overtime.setSingleShot(true);
     QObject::connect(&overtime, &QTimer::timeout, &frameGuard, [&] {
         abortWith(QCoreApplication::translate("UpdateServer", "The update server took longer than %1 seconds to answer")
-                      .arg(limits.total.count() / 1000.0));
+                      .arg(std::chrono::duration<double>(limits.total).count()));
     });
     if (!deadline.isForever())
         overtime.start(std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
@@ -203,7 +203,7 @@ QCoro::Task<RequestOutcome> requestOnce(QNetworkAccessManager &network, QUrl url
             abortWith(QCoreApplication::translate(
                 "UpdateServer", "The update server is sending too slowly: fewer than %1 bytes in %2 seconds")
                           .arg(limits.minimumBytesPerWindow)
-                          .arg(limits.rateWindow.count() / 1000.0));
+                          .arg(std::chrono::duration<double>(limits.rateWindow).count()));
         arrivedAtLastCheck = arrived;
     });
     if (limits.minimumBytesPerWindow > 0)
@@ -221,7 +221,7 @@ QCoro::Task<RequestOutcome> requestOnce(QNetworkAccessManager &network, QUrl url
     if (reply->error() == QNetworkReply::OperationCanceledError)
         throw TransferError(
             QCoreApplication::translate("UpdateServer", "The update server stopped sending for more than %1 seconds")
-                .arg(limits.stall.count() / 1000.0),
+                .arg(std::chrono::duration<double>(limits.stall).count()),
             true);
     const QUrl redirectTarget = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
     if (reply->error() == QNetworkReply::NoError && !redirectTarget.isEmpty())
@@ -242,7 +242,7 @@ QCoro::Task<RequestOutcome> requestOnce(QNetworkAccessManager &network, QUrl url
                                 "The update server sent a compressed answer that could not be unpacked "
                                 "within the limit of %1 MiB (it expands too far, or is damaged); it was "
                                 "refused")
-                                .arg(limits.maximumBytes / (1024.0 * 1024.0), 0, 'f', 0),
+                                .arg(static_cast<double>(limits.maximumBytes) / (1024.0 * 1024.0), 0, 'f', 0),
             false);
     if (reply->error() != QNetworkReply::NoError) {
         // What arrived before the connection dropped is kept, for a download to resume after it.
@@ -382,7 +382,7 @@ QCoro::Task<DocumentAnswer> fetchDocumentUnlessUnchanged(
         if (document.size() + chunk.size() > limits.maximumBytes)
             return QCoreApplication::translate(
                 "UpdateServer", "The update server sent more than %1 MiB, more than was expected")
-                .arg(limits.maximumBytes / (1024.0 * 1024.0), 0, 'f', 0);
+                .arg(static_cast<double>(limits.maximumBytes) / (1024.0 * 1024.0), 0, 'f', 0);
         document += chunk;
         return QString();
     };

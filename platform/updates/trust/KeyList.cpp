@@ -52,7 +52,7 @@ RoleKeys readRole(const QJsonObject &list, KeyRole role)
         const QByteArray publicKey = decodeBase64Exactly(keyBase64, crypto_sign_PUBLICKEYBYTES);
         if (result.publicKeys.contains(publicKey))
             notReadable(QCoreApplication::translate("UpdateVerification", "its %1 role lists the key %2 twice")
-                            .arg(name, publicKey.toBase64()));
+                            .arg(name, QString::fromLatin1(publicKey.toBase64())));
         result.publicKeys.append(publicKey);
     }
 
@@ -107,7 +107,7 @@ KeyList readList(const QByteArray &signedBytes)
             if (seen.contains(publicKey))
                 notReadable(QCoreApplication::translate(
                     "UpdateVerification", "the key %1 is listed in more than one role; each key has one role")
-                                .arg(publicKey.toBase64()));
+                                .arg(QString::fromLatin1(publicKey.toBase64())));
             seen.insert(publicKey);
         }
     }

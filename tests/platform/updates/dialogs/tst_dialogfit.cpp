@@ -148,7 +148,7 @@ QStringList shippedLanguages()
     const QStringList files = QDir(QStringLiteral(TRANSLATIONS_FOLDER))
                                   .entryList({ QStringLiteral("solvane_updates_*.qm") }, QDir::Files, QDir::Name);
     for (const QString &file : files)
-        languages << file.section(QLatin1Char('.'), 0, 0).mid(qstrlen("solvane_updates_"));
+        languages << file.section(QLatin1Char('.'), 0, 0).mid(QLatin1String("solvane_updates_").size());
     return languages;
 }
 
