@@ -66,6 +66,27 @@ UpdateEngine::UpdateEngine(Clock &clock, QSettings &settings, Options options, Q
     m_network.setAutoDeleteReplies(false);
     m_network.setProxyFactory(new DesktopProxies); // owned by the manager
     connect(&m_schedule, &CheckSchedule::due, this, &UpdateEngine::startCheck);
+    followThePrompt();
+    // An automatic download that waited for the network or the power is taken up by a check then.
+    connect(&m_downloadConditions, &DownloadConditions::cleared, this, [this] {
+        if (!m_retired && m_prompt->automaticUpdates())
+            startCheck();
+    });
+    // At the quit, what is under way ends first (so that no download or check is left suspended);
+    // then what was staged replaces this version, once the application's windows are gone.
+    if (QCoreApplication::instance())
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+            m_work.end();
+            if (!m_retired)
+                installStagedUpdate();
+        });
+    followTheInstaller();
+    if (m_options.showDialogs)
+        m_dialogs = new UpdateDialogs(m_prompt, m_options.seedColor, m_options.dialogParent, this);
+}
+
+void UpdateEngine::followThePrompt()
+{
     connect(m_prompt, &UpdatePrompt::cancelRequested, this, [this] {
         // Abandons the transfer at once.
         m_work.check.cancel();
@@ -77,28 +98,19 @@ UpdateEngine::UpdateEngine(Clock &clock, QSettings &settings, Options options, Q
     });
     connect(m_prompt, &UpdatePrompt::installRequested, this, [this] { installOffered(); });
     connect(m_prompt, &UpdatePrompt::installOnQuitRequested, this, [this] { stageOffered(false); });
-    // An automatic download that waited for the network or the power is taken up by a check then.
-    connect(&m_downloadConditions, &DownloadConditions::cleared, this, [this] {
-        if (!m_retired && m_prompt->automaticUpdates())
-            startCheck();
-    });
     m_prompt->setAutomaticUpdates(m_settings.value(kAutomaticUpdatesKey, false).toBool());
     connect(m_prompt, &UpdatePrompt::automaticUpdatesChanged, this, [this] {
         if (!m_retired)
             m_settings.setValue(kAutomaticUpdatesKey, m_prompt->automaticUpdates());
     });
-    // At the quit, what is under way ends first (so that no download or check is left suspended);
-    // then what was staged replaces this version, once the application's windows are gone.
-    if (QCoreApplication::instance())
-        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-            m_work.end();
-            if (!m_retired)
-                installStagedUpdate();
-        });
     connect(m_prompt, &UpdatePrompt::downloadPageRequested, this, [this] {
         if (m_prompt->downloadPage().isValid())
             QDesktopServices::openUrl(m_prompt->downloadPage());
     });
+}
+
+void UpdateEngine::followTheInstaller()
+{
     // An automatic update works without a dialog.
     connect(m_installer, &Installer::downloadProgress, this, [this](qint64 received, qint64 total) {
         if (!m_quietInstall)
@@ -111,8 +123,6 @@ UpdateEngine::UpdateEngine(Clock &clock, QSettings &settings, Options options, Q
     // Which way the new version came (a delta, or the full archive, perhaps after a delta that
     // could not be used): told with "update-downloaded" once it is here, verified and unpacked.
     connect(m_installer, &Installer::pathTaken, this, [this](Installer::Path path) { m_pathTaken = path; });
-    if (m_options.showDialogs)
-        m_dialogs = new UpdateDialogs(m_prompt, m_options.seedColor, m_options.dialogParent, this);
 }
 
 UpdateEngine::~UpdateEngine()

@@ -131,6 +131,9 @@ signals:
 
 private:
     UpdatePromptDriver drive() const { return UpdatePromptDriver(m_prompt); }
+    // A person's answers in the prompt, and the installer's progress.
+    void followThePrompt();
+    void followTheInstaller();
     // Whether feeds and releases must be signed (by the build's key or its key list's roles).
     bool isSignedBuild() const { return !m_options.publicKey.isEmpty() || m_keyLists.has_value(); }
     InstallationContext installation();
