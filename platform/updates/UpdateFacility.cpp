@@ -1,4 +1,5 @@
 #include "Clock.h"
+#include "EngineEvent.h"
 #include "KeyList.h"
 #include "LibraryTranslation.h"
 #include "SignalToTheHost.h"
@@ -8,8 +9,6 @@
 #include "UpdateLogging.h"
 #include "UpdatePromptDriver.h"
 
-#include <algorithm>
-#include <array>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSettings>
@@ -25,10 +24,6 @@
 namespace Solvane {
 
 namespace {
-
-// In the order of UpdateFacility::Event.
-constexpr std::array<const char *, 8> kEventNames { "checking-for-update", "update-available", "update-not-available",
-    "error", "delta-update", "full-update", "update-downloaded", "before-quit-for-update" };
 
 // The facility works with the application's event loop, timers and network: from its thread only.
 // Empty where `call` may run; else why not.
@@ -172,18 +167,15 @@ UpdateFacility::UpdateFacility(const Options &options, QObject *parent)
     if (options.quitOnTerminationSignals)
         quitApplicationOnTerminationSignals();
     d->engine = std::make_unique<UpdateEngine>(d->clock, settings, engineOptions);
-    connect(d->engine.get(), &UpdateEngine::updateEvent, this, [this](const QString &name) {
-        const auto known = std::find_if(kEventNames.begin(), kEventNames.end(),
-            [&name](const char *eventName) { return name == QLatin1String(eventName); });
-        Q_ASSERT(known != kEventNames.end());
-        const auto event = Event(known - kEventNames.begin());
+    connect(d->engine.get(), &UpdateEngine::eventOccurred, this, [this](EngineEvent engineEvent) {
+        const Event event = facilityEvent(engineEvent);
         if (event == Event::Error)
             d->errorString = d->engine->lastError();
         // A slot may delete the facility: nothing more is said then.
         const QPointer<UpdateFacility> self(this);
         emit eventOccurred(event);
         if (self)
-            emit updateEvent(name);
+            emit updateEvent(eventName(event));
         if (self && event == Event::Error)
             emit error(d->errorString);
     });
@@ -254,8 +246,7 @@ QString UpdateFacility::errorString() const
 
 QString UpdateFacility::eventName(Event event)
 {
-    const auto index = std::size_t(event);
-    return index < kEventNames.size() ? QString::fromLatin1(kEventNames[index]) : QString();
+    return facilityEventName(event);
 }
 
 UpdatePrompt *UpdateFacility::prompt() const

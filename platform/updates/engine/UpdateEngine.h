@@ -4,15 +4,20 @@
 #include "CancelToken.h"
 #include "CheckSchedule.h"
 #include "DownloadConditions.h"
+#include "EngineEvent.h"
 #include "FeedCache.h"
 #include "FeedClient.h"
 #include "Installer.h"
-#include "KeyList.h"
+#include "KeyListFollowing.h"
+#include "NewestVerifiedFeed.h"
+#include "OutstandingWork.h"
 #include "PromptQmlType.h"
+#include "ReplayStamps.h"
 #include "SystemIdentity.h"
 #include "UpdateManager.h"
 #include "UpdateNotifications.h"
 #include "UpdatePromptDriver.h"
+#include "VerifiedFeedReading.h"
 
 #include <functional>
 #include <optional>
@@ -31,10 +36,7 @@ class UpdateDialogs;
 // person of a new version through its own dialogs, and checks again on a schedule. Tests make
 // their own with a clock and settings of theirs.
 //
-// Each call throws UpdateError when it refuses.
-// Events, by name: checking-for-update, update-available, update-not-available, error,
-// delta-update or full-update (how an install got the new version), update-downloaded,
-// before-quit-for-update.
+// Each call throws UpdateError when it refuses. It reports what happens as an EngineEvent.
 class UpdateEngine : public QObject
 {
     Q_OBJECT
@@ -82,9 +84,12 @@ public:
     // The settings key of when the newest feed accepted from `feed` under `publicKey` was signed:
     // one for each feed and key, so that moving to another feed (a beta one) is no replay.
     // Under a key list the identity is the built-in list's, and its timestamps have a stamp of their own.
-    static QString newestFeedKey(const QUrl &feed, const QByteArray &identity);
+    static QString newestFeedKey(const QUrl &feed, const QByteArray &identity)
+    {
+        return ReplayStamps::feedKey(feed, identity);
+    }
     // The version of the publisher's key list this installation trusts now; 0 for a build without one.
-    qint64 keyListVersion() const { return m_keyList ? m_keyList->version : 0; }
+    qint64 keyListVersion() const { return m_keyLists ? m_keyLists->current().version : 0; }
     // 0 turns scheduled checks off; otherwise from kShortestCheckInterval to kLongestCheckInterval
     // seconds.
     void setCheckInterval(qint64 seconds);
@@ -112,101 +117,77 @@ public:
     // settings no more (the application may delete them with the facility); nothing is installed at
     // the quit then (a staged release stays kept for the next start).
     void retire();
-    // In the wait of endOutstandingWork(), which an event loop of its own runs.
-    bool isWaitingForWork() const { return m_waitingForWork; }
+    // In the wait for its outstanding work to end (at the quit, and as it goes), which an event
+    // loop of its own runs.
+    bool isWaitingForWork() const { return m_work.isWaiting(); }
     QString skippedVersion() const;
 
 signals:
+    void eventOccurred(EngineEvent event);
+    // The same event by its name (eventName).
     void updateEvent(const QString &name);
     // An automatic staging has ended, however it ended.
     void quietStagingEnded();
-    // The last of the facility's coroutines under way has ended.
-    void outstandingWorkEnded();
 
 private:
     UpdatePromptDriver drive() const { return UpdatePromptDriver(m_prompt); }
-    static void cancelWork(std::optional<CancelToken> &running);
-    static void endWork(std::optional<CancelToken> &running, const CancelToken &own);
-    void startCheck();
-    QCoro::Task<> runCheck();
-    QCoro::Task<> loadReleaseNotes(QUrl link, QByteArray sha256);
+    // A person's answers in the prompt, and the installer's progress.
+    void followThePrompt();
+    void followTheInstaller();
     // Whether feeds and releases must be signed (by the build's key or its key list's roles).
-    bool isSignedBuild() const { return !m_options.publicKey.isEmpty() || m_keyList.has_value(); }
-    // What the stamps of accepted feeds are kept under: the build's key, or its built-in key list.
-    QByteArray trustIdentity() const;
+    bool isSignedBuild() const { return !m_options.publicKey.isEmpty() || m_keyLists.has_value(); }
+    InstallationContext installation();
+    // The settings key of the version installed on quit, until a start of that version has said
+    // so once.
+    static QString updatedOnQuitKey();
+    int rolloutGroup();
     // Where updates come from when another program makes them (Flatpak, Snap, the system's
     // packages); empty when they are this facility's.
     QString whyNotOurs() const;
-    // The key lists accepted since the built-in one, walked again from it: a kept list is trusted
-    // only through the chain of root signatures that leads to it, never for being kept.
-    void loadKeptKeyLists();
-    QString keptKeyListKey(qint64 version) const;
-    // Follows the publisher's key lists, published beside the feed as keys/N.json, from the one
-    // trusted now to the newest, keeping each one accepted. A list that is not there ends the walk
-    // (a feed that names a later one is then refused).
-    QCoro::Task<> followKeyLists(CancelToken cancel);
-    void trustKeyList(const KeyList &list);
-    // When the newest feed accepted here from `feed` was signed, or the clock's time then if that is
-    // earlier: the newest of the stamp kept for this build's key, the one kept for whichever key the
-    // installation trusts next, and, in a build with a key list, those that builds pinning one of its
-    // release keys kept. A change of key (a rotation, a move to a key list) never reopens replay.
-    QDateTime newestAcceptedFeed(const QUrl &feed) const;
-    // When the newest timestamp accepted here from `feed` was signed (builds with a key list), in
-    // the same way.
-    QDateTime newestAcceptedTimestamp(const QUrl &feed) const;
-    // Keeps what a check accepted as the newest seen, under this build's key and for any key after it.
-    void rememberNewestAccepted(const QDateTime &feedSignedAt, const QDateTime &timestampSignedAt);
-    int rolloutGroup();
-    static bool isSameRelease(const AppcastItem &first, const AppcastItem &second);
-    // Whether the newest verified feed offers `release` for this installation to install: the
-    // same version, of the same archive.
-    bool newestFeedOffers(const AppcastItem &release);
-    // Why `release` may not be installed now on the word of the newest verified feed (it no longer
-    // offers it, has expired, or a newer one was accepted since); empty when it may.
-    QString whyNewestFeedRefuses(const AppcastItem &release);
+    // Why the offered release cannot be installed here; empty when it can.
+    QString whyNotInstallable() const;
+    // Each event is told once the state it describes is set (the prompt's, stagedVersion(),
+    // isChecking(), lastError()).
+    void report(EngineEvent event);
+    void reportDownloaded();
+    void reportError(const QString &message);
+
+    // The story of a check (UpdateEngineCheck.cpp).
+    void startCheck();
+    QCoro::Task<> runCheck();
+    QCoro::Task<std::optional<FeedReading>> readFeed(CancelToken cancel);
+    QCoro::Task<std::optional<FeedReading>> fetchAndReadFeed(CancelToken cancel);
+    FeedReadingContext feedReadingContext();
+    void acceptReading(const FeedReading &reading);
+    void endCheck();
+    void deferOnBusyServer(const TransferError &error);
+    QCoro::Task<> present(FeedReading reading, bool showOutcome);
+    void presentUpToDate(const FeedReading &reading, bool showOutcome, bool justUpdated);
+    void presentAlreadyStaged(const AppcastItem &update, bool showOutcome);
+    // Whether the update was taken up quietly; false when it is to be offered after all.
+    QCoro::Task<bool> stageQuietly(AppcastItem update, bool showOutcome);
+    QCoro::Task<> presentOffer(AppcastItem update, QString releaseNotes);
+    QCoro::Task<> loadReleaseNotes(QUrl link, QByteArray sha256);
     // After a verified feed: an offer it no longer makes (`update` is what it offers) is withdrawn
     // from the prompt.
     void withdrawStaleOffer(const std::optional<AppcastItem> &update);
-    // A staged version that the newest verified feed no longer offers (withdrawn, or left only as
-    // an announcement) is dropped, and its folder goes.
-    void dropWithdrawnStaging();
-    // After each verified feed: a staging it withdrew goes, one it still offers is kept for a
-    // later run with that feed's validity.
+
+    // The story of an install (UpdateEngineInstall.cpp).
+    // Why `release` may not be installed now on the word of the newest verified feed; empty when it may.
+    QString whyNewestFeedRefuses(const AppcastItem &release);
+    // After each verified feed: a staging it withdrew (or left only as an announcement) goes, one
+    // it still offers is kept for a later run with that feed's validity.
     void reviewStaging();
     QCoro::Task<> installOffered();
     QCoro::Task<> stageOffered(bool quietly);
+    void concludeStaging(const AppcastItem &item, const WorkEnd<void> &ended, bool quietly);
+    void relaunchInto(const QString &executable, const AppcastItem &item);
     // Whether an automatic download of `item` may start now: not on a metered network, nor short of
     // power. Why not is logged.
     QCoro::Task<bool> mayDownloadQuietly(const AppcastItem &item);
     QCoro::Task<> endQuietStaging();
     // After a download a person asked for: false when it was cancelled or failed (and shown so).
     bool concludeDownload(bool cancelled, const QString &failure);
-    QUrl downloadPage() const;
-    // Each event is told once the state it describes is set (the prompt's, stagedVersion(),
-    // isChecking(), lastError()).
-    void report(const QString &event);
-    void reportDownloaded();
-    void reportError(const QString &message);
-    // Cancels what is under way (checks, downloads, notes) and waits, bounded, until every
-    // coroutine of the facility has ended: at the quit, and before the facility goes.
-    void endOutstandingWork();
-    // Counts a coroutine of the facility from its start to its end.
-    struct OutstandingWork
-    {
-        explicit OutstandingWork(UpdateEngine &facility)
-            : m_facility(facility)
-        {
-            ++m_facility.m_outstandingWork;
-        }
-        ~OutstandingWork()
-        {
-            if (--m_facility.m_outstandingWork == 0)
-                emit m_facility.outstandingWorkEnded();
-        }
-        OutstandingWork(const OutstandingWork &) = delete;
-        OutstandingWork &operator=(const OutstandingWork &) = delete;
-        UpdateEngine &m_facility;
-    };
 
     Clock &m_clock;
     QSettings &m_settings;
@@ -217,31 +198,21 @@ private:
     UpdatePrompt *m_prompt;
     UpdateDialogs *m_dialogs = nullptr;
     Installer *m_installer;
-    std::optional<CancelToken> m_cancelInstall; // while a release downloads for a person
+    OutstandingWork m_work;
+    // The publisher's key lists the installation trusts, in a build with one.
+    std::optional<KeyListFollowing> m_keyLists;
+    ReplayStamps m_stamps;
     QUrl m_feed;
     bool m_checking = false;
-    QString m_lastError;
-    std::optional<Installer::Path> m_pathTaken; // of the release downloading now
     bool m_showProgress = false;
-    std::optional<CancelToken> m_cancelCheck; // while a check runs
-    std::optional<AppcastItem> m_offered;
-    bool m_quietInstall = false; // an automatic staging runs
-    std::optional<CancelToken> m_cancelQuietStaging;
-    std::optional<CancelToken> m_cancelNotes;
-    int m_outstandingWork = 0;
-    bool m_endingWork = false;
-    bool m_waitingForWork = false;
     bool m_retired = false;
+    QString m_lastError;
+    std::optional<AppcastItem> m_offered;
+    std::optional<Installer::Path> m_pathTaken; // of the release downloading now
+    bool m_quietInstall = false; // an automatic staging runs
     QString m_quietFailedVersion;
-    // The items of the newest feed read and verified in this run, when it was signed and until
-    // when it is valid; and what was staged (its item as offered then).
-    QUrl m_verifiedFeed;
-    QList<AppcastItem> m_verifiedItems;
-    QDateTime m_verifiedSignedAt;
-    QDateTime m_verifiedUntil;
-    std::optional<AppcastItem> m_stagedItem;
-    std::optional<KeyList> m_keyList; // the newest the installation trusts, in a build with one
-    QList<QByteArray> m_builtInReleaseKeys; // base64, of the key list built in
+    NewestVerifiedFeed m_verified;
+    std::optional<AppcastItem> m_stagedItem; // as offered when it was staged
     std::optional<UpdateManager> m_updateManager; // asked at the first check that reads a feed
     DownloadConditions m_downloadConditions;
     UpdateNotifications m_notifications;
