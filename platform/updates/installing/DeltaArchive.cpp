@@ -1,5 +1,6 @@
 #include "DeltaArchive.h"
 
+#include "FileClone.h"
 #include "FileReplacement.h"
 #include "PathWalk.h"
 #include "Sha256.h"
@@ -25,8 +26,6 @@
 #include <QtNumeric>
 #include <sys/stat.h>
 #if defined(Q_OS_LINUX)
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 #include <QCoreApplication>
@@ -410,31 +409,6 @@ void unpackBlob(archive *reader, const DeltaEntry &entry, const QString &target,
             QCoreApplication::translate("UpdateInstall", "%1 cannot be written: %2").arg(target, out.errorString()));
 }
 
-// Copies a file within the kernel: a reflink where the file system shares blocks, else
-// copy_file_range; Qt's copy where neither is there.
-bool copyFile(const QString &source, const QString &target)
-{
-#if defined(Q_OS_LINUX)
-    QFile in(source);
-    QFile out(target);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-    if (::ioctl(out.handle(), FICLONE, in.handle()) == 0)
-        return true;
-    qint64 left = in.size();
-    while (left > 0) {
-        const ssize_t copied = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(left), 0);
-        if (copied <= 0)
-            break;
-        left -= copied;
-    }
-    if (left == 0)
-        return true;
-    out.remove();
-#endif
-    return QFile::copy(source, target);
-}
-
 } // namespace
 
 namespace {
@@ -589,7 +563,7 @@ void rebuildFromDelta(
     const QStringList refusals = QtConcurrent::blockingMapped(reused, [&](const auto &reuse) -> QString {
         const auto &[entry, source] = reuse;
         const QString target = root.filePath(entry->path);
-        if (!copyFile(source, target))
+        if (!cloneOrCopyFile(source, target))
             return QCoreApplication::translate("UpdateInstall", "%1 could not be taken over from the installed version")
                 .arg(entry->path);
         if (Sha256::fileHashHex(target) != entry->sha256)
