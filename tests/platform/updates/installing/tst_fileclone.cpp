@@ -4,6 +4,7 @@
 #include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <memory>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -114,14 +115,18 @@ void FileCloneTest::sharesBlocksWhereTheFileSystemCan()
         QVERIFY(file.flush() && ::fsync(file.handle()) == 0);
     }
 
-    QVERIFY(cloneOrCopyFile(installed, taken));
+    const QByteArray sha256 = QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex();
+    QCOMPARE(takeOverFile(installed, taken, QByteArray(64, 'a')), FileTakeOver::Differs);
+    QVERIFY2(!QFile::exists(taken), "a file that is not the one expected was taken over");
+    QCOMPARE(takeOverFile(installed, taken, sha256), FileTakeOver::Placed);
     QCOMPARE(contentOf(taken), content);
     const Extents before = extentsOf(installed);
     const Extents after = extentsOf(taken);
     QVERIFY(!before.physical.isEmpty() && !after.physical.isEmpty());
     QCOMPARE(after.physical == before.physical, shares);
     QCOMPARE(after.shared, shares);
-    QVERIFY2(!cloneOrCopyFile(installed, taken), "a file already at the new name was replaced");
+    QCOMPARE(takeOverFile(installed, taken, sha256), FileTakeOver::Failed); // never over a file already there
+    QCOMPARE(contentOf(taken), content);
 
     // Written in place later (by the installed version's owner, say): the other file stays as it was.
     {
