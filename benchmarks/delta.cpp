@@ -8,12 +8,17 @@
 // through the delta and through the full archive, both served on loopback at that rate, with the
 // time of each step; and, where a display is set and the release is the demo, on to the first
 // frame the new version draws: its program is started from the folder just installed, as the
-// relaunch starts it. Five rounds, alternating; medians and the ratios of the medians.
+// relaunch starts it. Beside them, what no delta can beat: `cp -r` of the files the delta writes
+// (those that changed) and a `sync` of each. Five rounds, the three interleaved; medians and the
+// ratios of the medians. The installed folder is on disk before each round's timing starts.
+// With --on-xfs-image last, all of it runs on XFS with reflinks in a loop-mounted image (1 GiB,
+// sparse, unmounted at the end; needs root), for a machine whose own file system has none.
 //
-// Run: build/release/benchmarks/bench_delta [OLD_ARCHIVE NEW_ARCHIVE | --install OLD NEW 12.5]
+// Run: build/release/benchmarks/bench_delta [OLD_ARCHIVE NEW_ARCHIVE | --install OLD NEW 12.5 [--on-xfs-image]]
 //      (for the first frame: xvfb-run -a -s "-screen 0 1280x900x24" build/release/benchmarks/bench_delta --install …)
 #include "ArchiveExtraction.h"
 #include "DeltaArchive.h"
+#include "DiskSync.h"
 #include "Installer.h"
 #include "UpdateError.h"
 
@@ -38,6 +43,7 @@
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -46,6 +52,14 @@
 #include <thread>
 
 namespace {
+
+// Where each round's folders are made: the system's temporary folder, or the XFS image.
+QString workParent = QDir::tempPath();
+
+QString workTemplate(const QString &name)
+{
+    return QDir(workParent).filePath(name + QStringLiteral("-XXXXXX"));
+}
 
 struct File
 {
@@ -217,12 +231,14 @@ double secondsToFirstFrame(const QString &folder)
 TimedInstall timedInstall(
     const QString &older, const QString &newer, const QString &delta, double rate, bool useDelta, bool syncs)
 {
-    QTemporaryDir work;
+    QTemporaryDir work(workTemplate(QStringLiteral("install")));
     const QString root = work.filePath(QStringLiteral("app"));
     QDir().mkpath(root);
     ExtractionLimits limits;
     limits.maximumEntries = 100000;
     extractArchiveSecurely(older, root, limits);
+    // Installed long ago, as far as the disk is concerned: none of it is waiting to be written.
+    syncFolderTree(root);
     unsigned char publicKey[crypto_sign_PUBLICKEYBYTES], secretKey[crypto_sign_SECRETKEYBYTES];
     crypto_sign_keypair(publicKey, secretKey);
     const auto sign = [&secretKey](const QByteArray &data) {
@@ -279,6 +295,70 @@ TimedInstall timedInstall(
     return timed;
 }
 
+// The files of NEW that the delta writes (patched or new), unpacked into a folder of their own,
+// relative paths beside it; on disk, like an installed folder.
+struct ChangedFiles
+{
+    QString folder;
+    QStringList paths;
+};
+
+ChangedFiles changedFiles(const QString &newer, const QString &delta, const QString &work)
+{
+    ExtractionLimits limits;
+    limits.maximumEntries = 100000;
+    const QString unpacked = QDir(work).filePath(QStringLiteral("new"));
+    QDir().mkpath(unpacked);
+    extractArchiveSecurely(newer, unpacked, limits);
+    ChangedFiles changed { QDir(work).filePath(QStringLiteral("changed")), {} };
+    for (const DeltaEntry &entry : readDeltaPlan(delta, limits).entries) {
+        if (entry.kind != DeltaEntry::File || entry.source == DeltaEntry::Reuse)
+            continue;
+        const QString target = QDir(changed.folder).filePath(entry.path);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(QDir(unpacked).filePath(entry.path), target);
+        changed.paths.append(entry.path);
+    }
+    QDir(unpacked).removeRecursively();
+    syncFolderTree(changed.folder);
+    return changed;
+}
+
+// Seconds for `cp -r` of the changed files into a new folder and a `sync` of each file and of
+// the folder, as one shell command.
+double timedCopyOfChanged(const ChangedFiles &changed)
+{
+    QTemporaryDir work(workTemplate(QStringLiteral("copy")));
+    const QString target = work.filePath(QStringLiteral("changed"));
+    QStringList arguments { QStringLiteral("-c"), QStringLiteral(R"(cp -r -- "$1" "$2" && shift 2 && sync -- "$@")"),
+        QStringLiteral("sh"), changed.folder, target };
+    for (const QString &path : changed.paths)
+        arguments.append(QDir(target).filePath(path));
+    arguments.append(target);
+    QElapsedTimer timer;
+    timer.start();
+    if (QProcess::execute(QStringLiteral("sh"), arguments) != 0)
+        std::printf("cp -r and sync failed\n");
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// Mounts at `mounted` an XFS image with reflinks made in `folder`; false where it cannot.
+bool mountXfsImage(const QString &folder, const QString &mounted)
+{
+    const auto run = [](const QString &program, const QStringList &arguments) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(program, arguments);
+        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
+    };
+    const QString image = QDir(folder).filePath(QStringLiteral("xfs.img"));
+    return QDir().mkpath(mounted) && run(QStringLiteral("truncate"), { QStringLiteral("--size=1G"), image })
+        && run(QStringLiteral("mkfs.xfs"),
+            { QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("reflink=1"), image })
+        && run(QStringLiteral("mount"), { QStringLiteral("-o"), QStringLiteral("loop"), image, mounted });
+}
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -313,25 +393,48 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir work;
-    if (argc == 5 && QByteArray(argv[1]) == "--install") {
+    if ((argc == 5 || (argc == 6 && QByteArray(argv[5]) == "--on-xfs-image")) && QByteArray(argv[1]) == "--install") {
         if (sodium_init() < 0)
             return 1;
+        const QString image = work.filePath(QStringLiteral("xfs"));
+        const bool onImage = argc == 6;
+        if (onImage && !mountXfsImage(work.path(), image)) {
+            std::printf("no XFS image could be mounted (it needs root, and mkfs.xfs from xfsprogs)\n");
+            return 1;
+        }
+        const auto unmount = qScopeGuard([&] {
+            if (onImage)
+                QProcess::execute(QStringLiteral("umount"), { image });
+        });
+        if (onImage)
+            workParent = image;
         const QString older = QString::fromLocal8Bit(argv[2]);
         const QString newer = QString::fromLocal8Bit(argv[3]);
         const double rate = QByteArray(argv[4]).toDouble();
         const QString delta = work.filePath(QStringLiteral("update.delta"));
         writeDelta(older, newer, delta);
+        QTemporaryDir changedWork(workTemplate(QStringLiteral("changed")));
+        const ChangedFiles changed = changedFiles(newer, delta, changedWork.path());
+        std::printf("on %s; the delta writes %lld of the files\n",
+            onImage ? "XFS with reflinks, in a loop-mounted image" : qPrintable(QDir::tempPath()),
+            static_cast<long long>(changed.paths.size()));
         // With the writes made durable before and after the swap, as installs run, and without, for
         // what that costs.
         for (const bool syncs : { true, false }) {
             QList<TimedInstall> full, viaDelta;
+            QList<double> copies;
             for (int round = 0; round < 5; ++round) {
                 full.append(timedInstall(older, newer, delta, rate, false, syncs));
                 viaDelta.append(timedInstall(older, newer, delta, rate, true, syncs));
-                std::printf("%s, round %d: full archive %.2f s (first frame %.2f s), delta %.2f s (first frame %.2f "
-                            "s)\n",
+                if (syncs)
+                    copies.append(timedCopyOfChanged(changed));
+                std::printf("%s, round %d: full archive %.3f s (first frame %.2f s), delta %.3f s (first frame %.2f "
+                            "s)",
                     syncs ? "synced" : "unsynced", round + 1, full.last().seconds, full.last().firstFrame,
                     viaDelta.last().seconds, viaDelta.last().firstFrame);
+                if (syncs)
+                    std::printf(", cp -r and sync of the changed files %.3f s", copies.last());
+                std::printf("\n");
             }
             const auto medianOf = [](const QList<TimedInstall> &rounds, double TimedInstall::*figure) {
                 QList<double> values;
@@ -344,6 +447,9 @@ int main(int argc, char *argv[])
             std::printf("%s install at %.1f MiB/s, to the new folder in place: full archive %.2f s, delta %.2f s: "
                         "%.1f times faster\n",
                 syncs ? "synced" : "unsynced", rate, fullInPlace, deltaInPlace, fullInPlace / deltaInPlace);
+            if (syncs)
+                std::printf("delta %.3f s against cp -r and sync of the changed files %.3f s: %.2f times as long\n",
+                    deltaInPlace, median(copies), deltaInPlace / median(copies));
             const double fullFrame = medianOf(full, &TimedInstall::firstFrame);
             const double deltaFrame = medianOf(viaDelta, &TimedInstall::firstFrame);
             if (fullFrame > 0 && deltaFrame > 0)

@@ -1,6 +1,7 @@
 #include "DeltaArchive.h"
 
 #include "DeltaFormat.h"
+#include "FileClone.h"
 #include "FileReplacement.h"
 #include "PathWalk.h"
 #include "Sha256.h"
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
 #include <QDir>
@@ -24,8 +26,6 @@
 #include <QtConcurrent>
 #include <sys/stat.h>
 #if defined(Q_OS_LINUX)
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 #include <QCoreApplication>
@@ -209,31 +209,6 @@ void unpackBlob(archive *reader, const DeltaEntry &entry, const QString &target,
             QCoreApplication::translate("UpdateInstall", "%1 cannot be written: %2").arg(target, out.errorString()));
 }
 
-// Copies a file within the kernel: a reflink where the file system shares blocks, else
-// copy_file_range; Qt's copy where neither is there.
-bool copyFile(const QString &source, const QString &target)
-{
-#if defined(Q_OS_LINUX)
-    QFile in(source);
-    QFile out(target);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-    if (::ioctl(out.handle(), FICLONE, in.handle()) == 0)
-        return true;
-    qint64 left = in.size();
-    while (left > 0) {
-        const ssize_t copied = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(left), 0);
-        if (copied <= 0)
-            break;
-        left -= copied;
-    }
-    if (left == 0)
-        return true;
-    out.remove();
-#endif
-    return QFile::copy(source, target);
-}
-
 } // namespace
 
 namespace {
@@ -343,8 +318,8 @@ void rebuildFromDelta(
                          .arg(path));
         return file.filePath();
     };
-    // A file reused is checked once, as copied (below); a file patched is checked here, since a
-    // patch applied to another file would only show as a wrong result.
+    // A file reused is checked once, as it is taken over (below); a file patched is checked here,
+    // since a patch applied to another file would only show as a wrong result.
     QSet<QString> patched;
     for (const DeltaEntry &entry : plan.entries) {
         if (entry.kind == DeltaEntry::File && entry.source == DeltaEntry::Patch)
@@ -370,37 +345,56 @@ void rebuildFromDelta(
             reused.append({ &entry, installedFile(entry.reference) }); // refused here, before anything is copied
         }
     }
-    // Taking over the files that did not change is most of a rebuild (copying and hashing the
-    // whole release): spread over the processor's cores. The first refusal in the list's order is
-    // the one reported.
-    const QStringList refusals = QtConcurrent::blockingMapped(reused, [&](const auto &reuse) -> QString {
+    // Taking over the files that did not change is most of a rebuild (hashing the whole release):
+    // spread over the processor's cores, the largest first so that the longest hash does not start
+    // last, while this thread unpacks the data that travels. The first refusal in the list's order
+    // is the one reported, a taken-over file's before the data's.
+    std::sort(reused.begin(), reused.end(), [](const auto &a, const auto &b) { return a.first->size > b.first->size; });
+    QFuture<QString> takingOver = QtConcurrent::mapped(reused, [&](const auto &reuse) -> QString {
         const auto &[entry, source] = reuse;
-        const QString target = root.filePath(entry->path);
-        if (!copyFile(source, target))
-            return QCoreApplication::translate("UpdateInstall", "%1 could not be taken over from the installed version")
-                .arg(entry->path);
-        if (Sha256::fileHashHex(target) != entry->sha256)
+        switch (takeOverFile(source, root.filePath(entry->path), entry->sha256)) {
+        case FileTakeOver::Placed:
+            return QString();
+        case FileTakeOver::Differs:
             return QCoreApplication::translate(
                 "UpdateInstall", "the installed %1 is not the one the delta was made from")
                 .arg(entry->reference);
-        return QString();
+        case FileTakeOver::Failed:
+            break;
+        }
+        return QCoreApplication::translate("UpdateInstall", "%1 could not be taken over from the installed version")
+            .arg(entry->path);
     });
-    for (const QString &refusal : refusals) {
-        if (!refusal.isEmpty())
-            unusable(refusal);
+    std::exception_ptr dataFailure;
+    try {
+        // The data that travels, in the list's order.
+        for (qsizetype index = 0; index < plan.entries.size(); ++index) {
+            const DeltaEntry &entry = plan.entries[index];
+            if (entry.kind != DeltaEntry::File || entry.source == DeltaEntry::Reuse)
+                continue;
+            readToBlob(reader.get(), entry, index);
+            unpackBlob(reader.get(), entry, root.filePath(entry.path),
+                entry.source == DeltaEntry::Patch ? installedFile(entry.reference) : QString());
+        }
+        archive_entry *extra = nullptr;
+        if (archive_read_next_header(reader.get(), &extra) != ARCHIVE_EOF)
+            unusable(QCoreApplication::translate("UpdateInstall", "it holds more than its list says"));
+    } catch (...) {
+        dataFailure = std::current_exception();
     }
-    // The data that travels, in the list's order.
-    for (qsizetype index = 0; index < plan.entries.size(); ++index) {
-        const DeltaEntry &entry = plan.entries[index];
-        if (entry.kind != DeltaEntry::File || entry.source == DeltaEntry::Reuse)
-            continue;
-        readToBlob(reader.get(), entry, index);
-        unpackBlob(reader.get(), entry, root.filePath(entry.path),
-            entry.source == DeltaEntry::Patch ? installedFile(entry.reference) : QString());
+    const QList<QString> refusals = takingOver.results();
+    const DeltaEntry *firstRefused = nullptr;
+    QString refusal;
+    for (qsizetype index = 0; index < refusals.size(); ++index) {
+        if (!refusals.at(index).isEmpty() && (!firstRefused || reused.at(index).first < firstRefused)) {
+            firstRefused = reused.at(index).first;
+            refusal = refusals.at(index);
+        }
     }
-    archive_entry *extra = nullptr;
-    if (archive_read_next_header(reader.get(), &extra) != ARCHIVE_EOF)
-        unusable(QCoreApplication::translate("UpdateInstall", "it holds more than its list says"));
+    if (firstRefused)
+        unusable(refusal);
+    if (dataFailure)
+        std::rethrow_exception(dataFailure);
     for (const DeltaEntry &entry : plan.entries) {
         const QString target = root.filePath(entry.path);
         if (entry.kind == DeltaEntry::Link && !QFile::link(entry.linkTarget, target))

@@ -1,53 +1,82 @@
 #include "DiskSync.h"
 
+#include "FileDescriptor.h"
 #include "UpdateError.h"
 
-#if defined(Q_OS_LINUX)
-#include "FileDescriptor.h"
-#endif
-
-#include <QDir>
-#include <QFile>
-
-#if defined(Q_OS_LINUX)
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QtConcurrent>
+#include <QThreadPool>
 #include <unistd.h>
-#endif
 
 namespace {
 
-#if defined(Q_OS_LINUX)
-void syncOpenFolder(const QString &path, int (*sync)(int))
+QString whyNotSynced(const QString &path, int error)
 {
-    const FileDescriptor folder(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.isValid() && sync(folder.get()) == 0)
-        return;
-    const int error = errno;
-    throw UpdateError(QCoreApplication::translate("UpdateInstall", "The update could not be written to disk in %1: %2")
-                          .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
+    return QCoreApplication::translate("UpdateInstall", "The update could not be written to disk in %1: %2")
+        .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error)));
 }
-#endif
+
+// fsync, not fdatasync: a file's mode (the program's executable bit) must reach the disk too.
+// Empty where it worked, else why not.
+QString syncOpened(const QString &path, int flags)
+{
+    const FileDescriptor opened(::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC));
+    if (opened.isValid() && ::fsync(opened.get()) == 0)
+        return {};
+    return whyNotSynced(path, errno);
+}
+
+// Most of an fsync is waiting for the device, so more of them wait at once than there are cores
+// to spare; the file system also commits fsyncs that wait together in one journal write.
+QThreadPool &syncingPool()
+{
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(std::max(16, QThread::idealThreadCount()));
+        return made;
+    }();
+    return *pool;
+}
+
+void syncAll(const QStringList &paths, int flags)
+{
+    const QStringList failures = QtConcurrent::blockingMapped(
+        &syncingPool(), paths, [flags](const QString &path) { return syncOpened(path, flags); });
+    for (const QString &failure : failures) {
+        if (!failure.isEmpty())
+            throw UpdateError(failure);
+    }
+}
 
 } // namespace
 
-void syncFileSystemOf(const QString &path)
+void syncFolderTree(const QString &folder)
 {
-#if defined(Q_OS_LINUX)
-    syncOpenFolder(path, ::syncfs);
-#else
-    // A port makes every file and folder written durable here (FlushFileBuffers, F_FULLFSYNC).
-    Q_UNUSED(path);
-#endif
+    QStringList files;
+    QStringList folders;
+    // QDirIterator does not follow links unless told to; a link is made durable by its folder.
+    QDirIterator entries(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+        QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QFileInfo entry = entries.nextFileInfo();
+        if (entry.isSymLink())
+            continue;
+        (entry.isDir() ? folders : files).append(entry.filePath());
+    }
+    folders.append(folder);
+    syncAll(files, O_RDONLY);
+    syncAll(folders, O_RDONLY | O_DIRECTORY);
 }
 
 void syncFolderEntries(const QString &folder)
 {
-#if defined(Q_OS_LINUX)
-    syncOpenFolder(folder, ::fsync);
-#else
-    Q_UNUSED(folder);
-#endif
+    if (const QString failure = syncOpened(folder, O_RDONLY | O_DIRECTORY); !failure.isEmpty())
+        throw UpdateError(failure);
 }

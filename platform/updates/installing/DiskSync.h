@@ -6,8 +6,10 @@
 // leaves the application's folder either the old version or the new one, every file whole: the
 // file system's delayed allocation may otherwise commit a rename before the data it names.
 
-// Everything written to the file system that holds `path` is on disk (syncfs: one call for a
-// whole unpacked folder, where an fsync of each file would cost one each). Throws UpdateError.
-void syncFileSystemOf(const QString &path);
+// Every file under `folder` is on disk, and on Linux each folder too and `folder` itself: the
+// files first (each on its own, several at once), then the folders that name them. Only what the
+// install wrote is written, never what else the file system holds waiting. Links are not
+// followed. Throws UpdateError.
+void syncFolderTree(const QString &folder);
 // The entries of `folder` (names made, renamed or removed in it) are on disk. Throws UpdateError.
 void syncFolderEntries(const QString &folder);

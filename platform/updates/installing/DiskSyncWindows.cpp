@@ -26,7 +26,7 @@ void flush(const QString &path)
 
 } // namespace
 
-void syncFileSystemOf(const QString &path)
+void syncFolderTree(const QString &path)
 {
     // QDirIterator does not follow links unless told to; a link itself holds nothing to flush.
     QDirIterator entries(path, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);

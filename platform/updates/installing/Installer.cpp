@@ -250,7 +250,7 @@ void Installer::keepStagedForLaterRun(const KeptFeed &feed)
     // Whole on disk before the record says it is ready to install.
     if (syncsToDisk) {
         try {
-            syncFileSystemOf(m_staged->unpacked);
+            syncFolderTree(m_staged->unpacked);
         } catch (const UpdateError &error) {
             qCWarning(lcUpdatesInstall, "The staged update to %s is not kept for the next start: %s",
                 qPrintable(m_staged->version), qPrintable(error.message()));
@@ -381,8 +381,12 @@ QString Installer::swapIn(const Prepared &prepared)
     emit stepReached(Step::Swapping);
     // The new version whole on disk before it takes the application's place, and that exchange
     // on disk before the old version goes: a power cut at any point leaves one of the two whole.
-    if (syncsToDisk)
-        syncFileSystemOf(prepared.unpacked);
+    // Only what this install wrote: its files, the folders it made and the work folder's entry
+    // of the new one, never the rest of what the file system has waiting.
+    if (syncsToDisk) {
+        syncFolderTree(prepared.unpacked);
+        syncFolderEntries(QFileInfo(prepared.unpacked).absolutePath());
+    }
     // Another user's copy may share the folder without sharing this lock: what it installed since
     // this one was prepared stays (never a downgrade).
     if (const QString installed = InstallManifest::readFrom(m_installFolder).version;

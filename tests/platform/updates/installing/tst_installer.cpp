@@ -17,6 +17,7 @@
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -725,8 +726,9 @@ void InstallerTest::writesReachTheDiskBeforeTheSwapAndTheSwapBeforeTheRemoval_da
 }
 
 // The installer's own system calls, as strace sees them: everything of the new folder is on disk
-// (syncfs) before the exchange, and the exchange (an fsync of the folder that holds the
-// application's) before the first removal of the old version.
+// (an fsync of each of its files and folders, and nothing else) before the exchange, and the
+// exchange (an fsync of the folder that holds the application's) before the first removal of the
+// old version.
 void InstallerTest::writesReachTheDiskBeforeTheSwapAndTheSwapBeforeTheRemoval()
 {
     QFETCH(bool, delta);
@@ -788,10 +790,48 @@ void InstallerTest::writesReachTheDiskBeforeTheSwapAndTheSwapBeforeTheRemoval()
         return line.contains("renameat2(") && line.contains("RENAME_EXCHANGE") && line.endsWith("= 0");
     });
     QVERIFY2(exchange >= 0, calls.fileName().toUtf8());
-    const qsizetype newFolderSynced = firstLine(0, [](const QByteArray &line) {
-        return line.contains("syncfs(") && line.contains(".solvane-demo.update-") && line.endsWith("= 0");
-    });
-    QVERIFY2(newFolderSynced >= 0 && newFolderSynced < exchange, "the new folder was not on disk before the exchange");
+    // Where the fsync named `named` (its descriptor's path) returned 0: on its line, or, where
+    // threads sync at once, on the line of its thread where strace shows it resumed; -1 if never.
+    const auto synced = [&](const QByteArray &named) {
+        const qsizetype start = firstLine(0, [&named](const QByteArray &line) {
+            return line.contains("fsync(") && line.contains(named)
+                && (line.endsWith("= 0") || line.endsWith("<unfinished ...>"));
+        });
+        if (start < 0 || lines.at(start).endsWith("= 0"))
+            return start;
+        const QByteArray thread = lines.at(start).left(lines.at(start).indexOf(' ') + 1);
+        const qsizetype resumed = firstLine(start + 1, [&thread](const QByteArray &line) {
+            return line.startsWith(thread) && line.contains("<... fsync resumed>");
+        });
+        return resumed >= 0 && lines.at(resumed).endsWith("= 0") ? resumed : -1;
+    };
+    // Each file and folder of the new version, by its name in the work folder then (the exchange's
+    // first path), was synced on its own before the exchange.
+    const QByteArray exchanged = lines.at(exchange);
+    const qsizetype quote = exchanged.indexOf('"');
+    const QByteArray unpacked = exchanged.mid(quote + 1, exchanged.indexOf('"', quote + 1) - quote - 1);
+    QVERIFY2(unpacked.contains(".solvane-demo.update-"), exchanged.constData());
+    QStringList written { QString() };
+    QDirIterator entries(
+        m_root, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QFileInfo entry = entries.nextFileInfo();
+        if (!entry.isSymLink())
+            written.append(QDir(m_root).relativeFilePath(entry.filePath()));
+    }
+    QVERIFY(written.size() > 3);
+    for (const QString &path : written) {
+        const QByteArray named = "<" + unpacked + (path.isEmpty() ? QByteArray() : "/" + QFile::encodeName(path)) + ">";
+        const qsizetype newFolderSynced = synced(named);
+        QVERIFY2(newFolderSynced >= 0 && newFolderSynced < exchange,
+            qPrintable(QStringLiteral("the new folder was not on disk before the exchange: %1 was not synced")
+                           .arg(path.isEmpty() ? QStringLiteral("the folder itself") : path)));
+    }
+    // Nothing else the file system holds is written out with it (syncfs, sync).
+    const QRegularExpression wholeFileSystem(QStringLiteral(R"(^(\d+\s+)?(syncfs|sync)\()"));
+    const qsizetype wholeSynced = firstLine(
+        0, [&](const QByteArray &line) { return wholeFileSystem.match(QString::fromUtf8(line)).hasMatch(); });
+    QVERIFY2(wholeSynced < 0, wholeSynced < 0 ? "" : lines.at(wholeSynced).constData());
     const qsizetype exchangeSynced = firstLine(exchange, [&parent](const QByteArray &line) {
         return line.contains("fsync(") && line.contains("<" + parent + ">") && line.endsWith("= 0");
     });
