@@ -263,10 +263,17 @@ void UpdateEngine::reportDownloaded()
     report(QStringLiteral("update-downloaded"));
 }
 
-void UpdateEngine::reportError(const QString &message)
+void UpdateEngine::reportError(const QString &message, UpdateFailure kind)
 {
     m_lastError = message;
+    m_lastFailure = kind;
     report(QStringLiteral("error"));
+}
+
+void UpdateEngine::tellChecking()
+{
+    const SignalToTheHost emitting;
+    emit checkingChanged();
 }
 
 void UpdateEngine::startCheck()
@@ -282,6 +289,7 @@ void UpdateEngine::startCheck()
         if (!m_endingWork)
             runCheck();
     });
+    tellChecking();
 }
 
 QCoro::Task<> UpdateEngine::runCheck()
@@ -294,6 +302,7 @@ QCoro::Task<> UpdateEngine::runCheck()
     if (m_endingWork) {
         m_checking = false;
         m_showProgress = false;
+        tellChecking();
         co_return;
     }
     const CancelToken cancel;
@@ -303,6 +312,7 @@ QCoro::Task<> UpdateEngine::runCheck()
     QList<UnorderableItem> unorderable;
     QString releaseNotes;
     QString failure;
+    UpdateFailure failureKind = UpdateFailure::Network;
     try {
         // Verifying, reading, selecting and sanitising meet whatever the server sent: off the UI
         // thread. A build with a key uses only what its publisher signed, and only while fresh.
@@ -315,14 +325,18 @@ QCoro::Task<> UpdateEngine::runCheck()
                 Appcast appcast;
                 std::optional<FeedTimestamp> timestamp;
                 if (keyList) {
-                    RoleSignedFeed feed = verifiedFeedByRoles(document, *keyList);
+                    RoleSignedFeed feed
+                        = failingAs(UpdateFailure::Signature, [&] { return verifiedFeedByRoles(document, *keyList); });
                     appcast = parseAppcast(feed.signedBytes);
-                    checkFeedFreshness(appcast, now, newestAccepted);
-                    checkTimestampFreshness(feed.timestamp, *keyList, now, newestTimestamp);
+                    failingAs(UpdateFailure::StaleFeed, [&] {
+                        checkFeedFreshness(appcast, now, newestAccepted);
+                        checkTimestampFreshness(feed.timestamp, *keyList, now, newestTimestamp);
+                    });
                     timestamp = feed.timestamp;
                 } else if (!key.isEmpty()) {
-                    appcast = parseAppcast(verifiedFeedBytes(document, key));
-                    checkFeedFreshness(appcast, now, newestAccepted);
+                    appcast = parseAppcast(
+                        failingAs(UpdateFailure::Signature, [&] { return verifiedFeedBytes(document, key); }));
+                    failingAs(UpdateFailure::StaleFeed, [&] { checkFeedFreshness(appcast, now, newestAccepted); });
                 } else {
                     appcast = parseAppcast(document);
                 }
@@ -402,19 +416,23 @@ QCoro::Task<> UpdateEngine::runCheck()
         }
     } catch (const UpdateError &error) {
         failure = error.message();
+        // What the steps above do not say is the feed's own content.
+        failureKind = failureOf(error, UpdateFailure::FeedInvalid);
     }
     const bool cancelled = cancel.isCancelled();
     endWork(m_cancelCheck, cancel);
     const bool showOutcome = m_showProgress && !cancelled;
     m_checking = false;
     m_showProgress = false;
-    if (cancelled)
+    tellChecking();
+    // A facility deleted from that signal touches its settings no more.
+    if (cancelled || m_retired)
         co_return;
 
     if (!failure.isEmpty()) {
         if (showOutcome)
             drive().showCheckFailed(failure);
-        reportError(failure);
+        reportError(failure, failureKind);
         co_return;
     }
     const bool skipped = update && !update->criticalUpdate && update->version == skippedVersion();
@@ -599,7 +617,8 @@ QCoro::Task<> UpdateEngine::followKeyLists(CancelToken cancel)
         }
         if (m_retired)
             co_return;
-        const KeyList next = nextTrustedKeyList(*m_keyList, document);
+        const KeyList next
+            = failingAs(UpdateFailure::Signature, [&] { return nextTrustedKeyList(*m_keyList, document); });
         m_settings.setValue(keptKeyListKey(next.version), QString::fromLatin1(document.toBase64()));
         trustKeyList(next);
     }
@@ -767,11 +786,15 @@ QCoro::Task<> UpdateEngine::stageOffered(bool quietly)
     running = cancel;
     m_quietInstall = quietly;
     QString failure;
+    UpdateFailure failureKind = UpdateFailure::Download;
     try {
         auto staging = m_installer->stage(item, cancel);
         co_await std::move(staging);
+    } catch (const TransferError &error) {
+        failure = error.message();
     } catch (const UpdateError &error) {
         failure = error.message();
+        failureKind = failureOf(error, UpdateFailure::Install);
     }
     const bool cancelled = cancel.isCancelled();
     endWork(running, cancel);
@@ -792,11 +815,11 @@ QCoro::Task<> UpdateEngine::stageOffered(bool quietly)
         if (!cancelled && !failure.isEmpty())
             m_quietFailedVersion = item.version;
         if (!failure.isEmpty())
-            reportError(failure);
+            reportError(failure, failureKind);
         emit quietStagingEnded();
         co_return;
     }
-    if (concludeDownload(cancelled, failure))
+    if (concludeDownload(cancelled, failure, failureKind))
         drive().hide();
 }
 
@@ -811,7 +834,7 @@ QCoro::Task<bool> UpdateEngine::mayDownloadQuietly(const AppcastItem &item)
     co_return why.isEmpty();
 }
 
-bool UpdateEngine::concludeDownload(bool cancelled, const QString &failure)
+bool UpdateEngine::concludeDownload(bool cancelled, const QString &failure, UpdateFailure kind)
 {
     if (cancelled) {
         drive().hide();
@@ -821,7 +844,7 @@ bool UpdateEngine::concludeDownload(bool cancelled, const QString &failure)
         // Once a download has begun, a failure may be a forged release (a verification that did
         // not pass, say): nothing from the feed that offered it is offered any more.
         drive().showInstallFailed(failure, {});
-        reportError(failure);
+        reportError(failure, kind);
         return false;
     }
     return true;
@@ -901,7 +924,7 @@ bool UpdateEngine::installStagedUpdate()
         // The application is on its way out: nobody is left to show this to.
         qCWarning(
             lcUpdatesCheck, "The update to %s was not installed: %s", qPrintable(version), qPrintable(error.message()));
-        reportError(error.message());
+        reportError(error.message(), failureOf(error, UpdateFailure::Install));
         return false;
     }
     report(QStringLiteral("before-quit-for-update"));
@@ -939,7 +962,7 @@ QCoro::Task<> UpdateEngine::installOffered()
     if (const QString why = whyNewestFeedRefuses(item); !why.isEmpty()) {
         m_offered.reset();
         drive().showInstallFailed(why, {});
-        reportError(why);
+        reportError(why, UpdateFailure::StaleFeed);
         co_return;
     }
     drive().showDownloading(0, item.enclosureLength);
@@ -949,16 +972,20 @@ QCoro::Task<> UpdateEngine::installOffered()
     m_cancelInstall = cancel;
     QString executable;
     QString failure;
+    UpdateFailure failureKind = UpdateFailure::Download;
     try {
         const std::function<QString()> whyNotNow = [this, item] { return whyNewestFeedRefuses(item); };
         auto installing = m_installer->install(item, cancel, whyNotNow);
         executable = co_await std::move(installing);
+    } catch (const TransferError &error) {
+        failure = error.message();
     } catch (const UpdateError &error) {
         failure = error.message();
+        failureKind = failureOf(error, UpdateFailure::Install);
     }
     const bool cancelled = cancel.isCancelled();
     endWork(m_cancelInstall, cancel);
-    if (!concludeDownload(cancelled, failure))
+    if (!concludeDownload(cancelled, failure, failureKind))
         co_return;
     reportDownloaded();
     drive().hide();

@@ -10,6 +10,7 @@
 #include "KeyList.h"
 #include "PromptQmlType.h"
 #include "SystemIdentity.h"
+#include "UpdateFailure.h"
 #include "UpdateManager.h"
 #include "UpdateNotifications.h"
 #include "UpdatePromptDriver.h"
@@ -93,8 +94,9 @@ public:
     // The version made ready to replace this one at quit ("Install on Quit", or an automatic
     // update), or empty.
     QString stagedVersion() const;
-    // Why the last check or install failed, as the "error" event tells it.
+    // Why the last check or install failed, as the "error" event tells it, and how.
     QString lastError() const { return m_lastError; }
+    UpdateFailure lastFailure() const { return m_lastFailure; }
     // Swaps the staged version in; done when the application quits. The next start runs it.
     // False when nothing was staged or it could not be installed (nothing is then changed), and
     // when the newest verified feed no longer offers it or has expired (it is then dropped).
@@ -118,6 +120,8 @@ public:
 
 signals:
     void updateEvent(const QString &name);
+    // isChecking() changed; a cancelled check ends with no event.
+    void checkingChanged();
     // An automatic staging has ended, however it ended.
     void quietStagingEnded();
     // The last of the facility's coroutines under way has ended.
@@ -180,13 +184,14 @@ private:
     QCoro::Task<bool> mayDownloadQuietly(const AppcastItem &item);
     QCoro::Task<> endQuietStaging();
     // After a download a person asked for: false when it was cancelled or failed (and shown so).
-    bool concludeDownload(bool cancelled, const QString &failure);
+    bool concludeDownload(bool cancelled, const QString &failure, UpdateFailure kind);
     QUrl downloadPage() const;
     // Each event is told once the state it describes is set (the prompt's, stagedVersion(),
     // isChecking(), lastError()).
     void report(const QString &event);
     void reportDownloaded();
-    void reportError(const QString &message);
+    void reportError(const QString &message, UpdateFailure kind);
+    void tellChecking();
     // Cancels what is under way (checks, downloads, notes) and waits, bounded, until every
     // coroutine of the facility has ended: at the quit, and before the facility goes.
     void endOutstandingWork();
@@ -221,6 +226,7 @@ private:
     QUrl m_feed;
     bool m_checking = false;
     QString m_lastError;
+    UpdateFailure m_lastFailure = UpdateFailure::Network;
     std::optional<Installer::Path> m_pathTaken; // of the release downloading now
     bool m_showProgress = false;
     std::optional<CancelToken> m_cancelCheck; // while a check runs
