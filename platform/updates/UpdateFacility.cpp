@@ -134,6 +134,8 @@ struct UpdateFacility::Private : QObject
     // deleted the facility meanwhile.
     bool notifyStateChanges(UpdateFacility &facility)
     {
+        // Also from signals of the engine's that it emits with its own code still on the stack.
+        const SignalToTheHost emitting;
         const QPointer<UpdateFacility> self(&facility);
         if (const bool checking = engine->isChecking(); checking != toldChecking) {
             toldChecking = checking;

@@ -144,6 +144,10 @@ void PublicFacilityTest::deletedFromItsOwnSignals_data()
     QTest::newRow("the prompt's changed, as the offer shows") << "changed";
     QTest::newRow("the prompt's installRequested") << "installRequested";
     QTest::newRow("the prompt's cancelRequested, as a check is cancelled") << "cancelRequested";
+    QTest::newRow("checkingChanged, as the check starts") << "checking 1";
+    QTest::newRow("checkingChanged, as the check ends") << "checking 0";
+    QTest::newRow("stagedVersionChanged, as a release is made ready") << "stagedVersionChanged";
+    QTest::newRow("errorOccurred, as a check fails") << "errorOccurred";
 }
 
 // An application may delete the facility in a slot of any of its signals: it goes at once from the
@@ -152,6 +156,9 @@ void PublicFacilityTest::deletedFromItsOwnSignals()
 {
     QFETCH(QString, signal);
     serveOffer(QStringLiteral("2.0"));
+    if (signal == u"errorOccurred")
+        m_server->serve(
+            QStringLiteral("/dist/appcast.xml"), { .status = 500, .body = "down", .contentType = "text/plain" });
     UpdateFacility *facility = makeFacility().release();
     const QPointer<UpdatePrompt> prompt = facility->prompt();
     bool deleted = false;
@@ -170,6 +177,15 @@ void PublicFacilityTest::deletedFromItsOwnSignals()
         connect(prompt, &UpdatePrompt::installRequested, this, deleteFacility);
     } else if (signal == u"cancelRequested") {
         connect(prompt, &UpdatePrompt::cancelRequested, this, deleteFacility);
+    } else if (signal.startsWith(u"checking ")) {
+        connect(facility, &UpdateFacility::checkingChanged, this, [&] {
+            if (QStringLiteral("checking %1").arg(facility->isChecking()) == signal)
+                deleteFacility();
+        });
+    } else if (signal == u"stagedVersionChanged") {
+        connect(facility, &UpdateFacility::stagedVersionChanged, this, deleteFacility);
+    } else if (signal == u"errorOccurred") {
+        connect(facility, &UpdateFacility::errorOccurred, this, deleteFacility);
     } else {
         connect(facility, &UpdateFacility::updateEvent, this, [&](const QString &name) {
             if (name == signal)
@@ -184,6 +200,9 @@ void PublicFacilityTest::deletedFromItsOwnSignals()
     } else if (signal == u"installRequested") {
         QTRY_COMPARE(prompt->stage(), UpdatePrompt::UpdateAvailable);
         prompt->installUpdate();
+    } else if (signal == u"stagedVersionChanged") {
+        QTRY_COMPARE(prompt->stage(), UpdatePrompt::UpdateAvailable);
+        prompt->installOnQuit();
     }
     QTRY_VERIFY(deleted);
     // Its engine, which owns the prompt, goes too, and nothing of it is left to run.
