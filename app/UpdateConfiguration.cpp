@@ -20,6 +20,6 @@ QCoro::Task<> call(Solvane::UpdateFacility &facility, std::function<bool()> faci
 QCoro::Task<> configureUpdates(Solvane::UpdateFacility &facility, QString feedAddress)
 {
     co_await call(facility, [&] { return facility.setFeedAddress(QUrl(feedAddress, QUrl::StrictMode)); });
-    co_await call(facility, [&] { return facility.checkNow(false); });
+    co_await call(facility, [&] { return facility.checkNow(Solvane::UpdateFacility::CheckMode::Foreground); });
     co_await call(facility, [&] { return facility.setCheckInterval(updateCheckIntervalSeconds); });
 }

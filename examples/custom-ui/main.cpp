@@ -22,7 +22,7 @@ int main(int argc, char *argv[])
     const QStringList arguments = app.arguments();
     // In the foreground: the panel shows the check and its outcome.
     if (!updates.setFeedAddress(QUrl(arguments.size() > 1 ? arguments.at(1) : QStringLiteral(EXAMPLE_FEED)))
-        || !updates.checkNow(false) || !updates.setCheckInterval(3600)) {
+        || !updates.checkNow(Solvane::UpdateFacility::CheckMode::Foreground) || !updates.setCheckInterval(3600)) {
         QTextStream(stderr) << "Updates are off: " << updates.errorString() << Qt::endl;
         return 1;
     }

@@ -28,7 +28,7 @@ int main(int argc, char *argv[])
     // A feed given on the command line is used instead of the built-in one.
     const QStringList arguments = app.arguments();
     if (!updates.setFeedAddress(QUrl(arguments.size() > 1 ? arguments.at(1) : QStringLiteral(EXAMPLE_FEED)))
-        || !updates.checkNow(true) || !updates.setCheckInterval(3600))
+        || !updates.checkNow(Solvane::UpdateFacility::CheckMode::Background) || !updates.setCheckInterval(3600))
         QTextStream(stderr) << "Updates are off: " << updates.errorString() << Qt::endl;
 
     QMainWindow window;
@@ -37,7 +37,7 @@ int main(int argc, char *argv[])
     QMenu *help = window.menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(QStringLiteral("Check for Updates…"), &window, [&] {
         // In the foreground: the dialogs show the check and its outcome.
-        if (!updates.checkNow(false))
+        if (!updates.checkNow(Solvane::UpdateFacility::CheckMode::Foreground))
             QMessageBox::warning(&window, QStringLiteral("Software Update"), updates.errorString());
     });
     help->addAction(QStringLiteral("&Quit"), &app, &QApplication::quit);

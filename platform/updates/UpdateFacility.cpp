@@ -42,6 +42,26 @@ QString whyNotFromHere(const char *call)
     return {};
 }
 
+// The code a caller branches on for how the engine says a check or install failed.
+UpdateFacility::Error errorOf(UpdateFailure failure)
+{
+    switch (failure) {
+    case UpdateFailure::Network:
+        return UpdateFacility::Error::NetworkError;
+    case UpdateFailure::FeedInvalid:
+        return UpdateFacility::Error::FeedInvalidError;
+    case UpdateFailure::Signature:
+        return UpdateFacility::Error::SignatureError;
+    case UpdateFailure::StaleFeed:
+        return UpdateFacility::Error::StaleFeedError;
+    case UpdateFailure::Download:
+        return UpdateFacility::Error::DownloadError;
+    case UpdateFailure::Install:
+        return UpdateFacility::Error::InstallError;
+    }
+    Q_UNREACHABLE();
+}
+
 } // namespace
 
 struct UpdateFacility::Options::Later
@@ -82,7 +102,48 @@ struct UpdateFacility::Private : QObject
     std::unique_ptr<UpdateEngine> engine; // none where the facility was refused its options
     QString refusedOptions; // why, then
     std::unique_ptr<UpdatePrompt> idlePrompt; // the prompt of a facility without an engine
+    Error error = Error::NoError;
     QString errorString;
+    QUrl feedAddress;
+    qint64 checkInterval = 0; // the schedule's at the start
+    // The engine's state as last told, so that each notify signal comes once, when its value changes.
+    bool toldChecking = false;
+    QString toldStagedVersion;
+
+    // Sets error() and errorString(), notifying what changed, on behalf of `facility`.
+    void setError(UpdateFacility &facility, Error code, const QString &message)
+    {
+        const bool codeChanged = code != error;
+        const bool messageChanged = message != errorString;
+        error = code;
+        errorString = message;
+        // A slot may delete the facility: nothing more is said then.
+        const QPointer<UpdateFacility> self(&facility);
+        if (codeChanged)
+            emit facility.errorChanged();
+        if (self && messageChanged)
+            emit facility.errorStringChanged();
+    }
+
+    // Tells what changed of the engine's state since it was last told. False where a slot
+    // deleted the facility meanwhile.
+    bool notifyStateChanges(UpdateFacility &facility)
+    {
+        // Also from signals of the engine's that it emits with its own code still on the stack.
+        const SignalToTheHost emitting;
+        const QPointer<UpdateFacility> self(&facility);
+        if (const bool checking = engine->isChecking(); checking != toldChecking) {
+            toldChecking = checking;
+            emit facility.checkingChanged();
+        }
+        if (!self)
+            return false;
+        if (const QString staged = engine->stagedVersion(); staged != toldStagedVersion) {
+            toldStagedVersion = staged;
+            emit facility.stagedVersionChanged();
+        }
+        return self;
+    }
 
     // A facility deleted from inside one of its own signals: the engine has abandoned its work,
     // and goes (with its clock and settings) once no signal of the facility runs any more and it
@@ -136,6 +197,7 @@ UpdateFacility::UpdateFacility(const Options &options, QObject *parent)
         // Nothing runs; every call is refused with this reason.
         qCWarning(lcUpdates, "%s", qPrintable(refused));
         d->refusedOptions = refused;
+        d->error = Error::CallRefusedError;
         d->errorString = refused;
         d->idlePrompt.reset(UpdatePromptDriver::make(options.applicationName, options.runningVersion));
         return;
@@ -169,18 +231,32 @@ UpdateFacility::UpdateFacility(const Options &options, QObject *parent)
     d->engine = std::make_unique<UpdateEngine>(d->clock, settings, engineOptions);
     connect(d->engine.get(), &UpdateEngine::eventOccurred, this, [this](EngineEvent engineEvent) {
         const Event event = facilityEvent(engineEvent);
-        if (event == Event::Error)
-            d->errorString = d->engine->lastError();
-        // A slot may delete the facility: nothing more is said then.
+        // The properties first, then the event that tells why they changed. A slot may delete the
+        // facility: nothing more is said then.
         const QPointer<UpdateFacility> self(this);
+        if (!d->notifyStateChanges(*this))
+            return;
+        const Error code = errorOf(d->engine->lastFailure());
+        if (event == Event::Error)
+            d->setError(*this, code, d->engine->lastError());
+        if (!self)
+            return;
         emit eventOccurred(event);
         if (self)
             emit updateEvent(eventName(event));
         if (self && event == Event::Error)
+            emit errorOccurred(code, d->errorString);
+        if (self && event == Event::Error)
             emit error(d->errorString);
     });
-    // A release staged by a run that ended without installing it goes in before anything shows.
+    // A cancelled check ends without an event; a staging of its own may end without one too.
+    connect(d->engine.get(), &UpdateEngine::checkingChanged, this, [this] { d->notifyStateChanges(*this); });
+    connect(d->engine.get(), &UpdateEngine::quietStagingEnded, this, [this] { d->notifyStateChanges(*this); });
+    connect(d->engine->prompt(), &UpdatePrompt::changed, this, [this] { d->notifyStateChanges(*this); });
+    // A release staged by a run that ended without installing it goes in before anything shows;
+    // one staged and kept, for the quit, is there from the start.
     d->engine->installKeptUpdate();
+    d->toldStagedVersion = d->engine->stagedVersion();
 }
 
 UpdateFacility::~UpdateFacility()
@@ -218,30 +294,68 @@ template <typename Call> bool UpdateFacility::take(const char *name, Call call)
     }
     // Logged too: an application that handles no error() still sees why with the category on.
     qCWarning(lcUpdates, "%s was refused: %s", name, qPrintable(refused));
-    d->errorString = refused;
     const SignalToTheHost emitting;
-    emit error(refused);
+    const QPointer<UpdateFacility> self(this);
+    d->setError(*this, Error::CallRefusedError, refused);
+    if (self)
+        emit errorOccurred(Error::CallRefusedError, refused);
+    if (self)
+        emit error(refused);
     return false;
 }
 
 bool UpdateFacility::setFeedAddress(const QUrl &address)
 {
-    return take("setFeedAddress", [&](UpdateEngine &engine) { engine.setFeedAddress(address); });
+    return take("setFeedAddress", [&](UpdateEngine &engine) {
+        engine.setFeedAddress(address);
+        if (address != d->feedAddress) {
+            d->feedAddress = address;
+            const SignalToTheHost emitting;
+            emit feedAddressChanged();
+        }
+    });
+}
+
+bool UpdateFacility::checkNow(CheckMode mode)
+{
+    return take("checkNow", [&](UpdateEngine &engine) { engine.checkNow(mode == CheckMode::Background); });
 }
 
 bool UpdateFacility::checkNow(bool background)
 {
-    return take("checkNow", [&](UpdateEngine &engine) { engine.checkNow(background); });
+    return checkNow(background ? CheckMode::Background : CheckMode::Foreground);
 }
 
 bool UpdateFacility::setCheckInterval(qint64 seconds)
 {
-    return take("setCheckInterval", [&](UpdateEngine &engine) { engine.setCheckInterval(seconds); });
+    return take("setCheckInterval", [&](UpdateEngine &engine) {
+        engine.setCheckInterval(seconds);
+        if (seconds != d->checkInterval) {
+            d->checkInterval = seconds;
+            const SignalToTheHost emitting;
+            emit checkIntervalChanged();
+        }
+    });
 }
 
 QString UpdateFacility::errorString() const
 {
     return d->errorString;
+}
+
+UpdateFacility::Error UpdateFacility::error() const
+{
+    return d->error;
+}
+
+QUrl UpdateFacility::feedAddress() const
+{
+    return d->feedAddress;
+}
+
+qint64 UpdateFacility::checkInterval() const
+{
+    return d->checkInterval;
 }
 
 QString UpdateFacility::eventName(Event event)

@@ -24,7 +24,7 @@ Item {
                 Qt.exit(0)
         }
         Component.onCompleted: {
-            if (!checkNow(true)) {
+            if (!checkNow(UpdateFacility.Background)) {
                 console.log("refused: " + errorString)
                 Qt.exit(1)
             }

@@ -3,6 +3,7 @@
 #include "KeyListRotation.h"
 #include "Sha256.h"
 #include "UpdateError.h"
+#include "UpdateFailure.h"
 #include "UpdateLogging.h"
 
 namespace {
@@ -83,7 +84,8 @@ QCoro::Task<> KeyListFollowing::follow(QNetworkAccessManager &network, QUrl feed
         }
         if (!stillWanted())
             co_return;
-        const KeyList next = nextTrustedKeyList(m_current, document);
+        const KeyList next
+            = failingAs(UpdateFailure::Signature, [&] { return nextTrustedKeyList(m_current, document); });
         m_settings.setValue(keptListKey(next.version), QString::fromLatin1(document.toBase64()));
         trust(next);
     }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "CancelToken.h"
+#include "FeedClient.h"
 #include "UpdateError.h"
+#include "UpdateFailure.h"
 
 #include <optional>
 #include <QCoroTask>
@@ -15,7 +17,22 @@ template <typename Value> struct WorkEnd
     std::conditional_t<std::is_void_v<Value>, bool, std::optional<Value>> value {};
     QString failure;
     bool cancelled = false;
+    bool transferFailed = false; // the failure was the server's or the network's
+    std::optional<UpdateFailure> failureSaid; // the kind the failure said of itself, if any
+
+    // How the work failed: as it said, else `onTransfer` for a failed transfer, else `otherwise`.
+    UpdateFailure failureKind(UpdateFailure onTransfer, UpdateFailure otherwise) const
+    {
+        return failureSaid ? *failureSaid : transferFailed ? onTransfer : otherwise;
+    }
 };
+
+// How a download and its install failed: a transfer's failure is the download's, anything else
+// the install's, unless the failure says its own kind.
+template <typename Value> UpdateFailure downloadFailureKind(const WorkEnd<Value> &ended)
+{
+    return ended.failureKind(UpdateFailure::Download, UpdateFailure::Install);
+}
 
 // One kind of work that runs at most once at a time and may be called off (a check, a download a
 // person asked for, an automatic staging, release notes).
@@ -100,6 +117,9 @@ auto WorkSlot::run(Work work) -> QCoro::Task<WorkEnd<typename std::invoke_result
         }
     } catch (const UpdateError &error) {
         ended.failure = error.message();
+        ended.transferFailed = dynamic_cast<const TransferError *>(&error) != nullptr;
+        if (const auto *classified = dynamic_cast<const ClassifiedUpdateError *>(&error))
+            ended.failureSaid = classified->kind();
     }
     ended.cancelled = cancel.isCancelled();
     end(cancel);

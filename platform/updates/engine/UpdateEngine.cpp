@@ -204,10 +204,17 @@ void UpdateEngine::reportDownloaded()
     report(EngineEvent::UpdateDownloaded);
 }
 
-void UpdateEngine::reportError(const QString &message)
+void UpdateEngine::reportError(const QString &message, UpdateFailure kind)
 {
     m_lastError = message;
+    m_lastFailure = kind;
     report(EngineEvent::Error);
+}
+
+void UpdateEngine::tellChecking()
+{
+    const SignalToTheHost emitting;
+    emit checkingChanged();
 }
 
 QString UpdateEngine::updatedOnQuitKey()

@@ -14,6 +14,7 @@
 #include "PromptQmlType.h"
 #include "ReplayStamps.h"
 #include "SystemIdentity.h"
+#include "UpdateFailure.h"
 #include "UpdateManager.h"
 #include "UpdateNotifications.h"
 #include "UpdatePromptDriver.h"
@@ -98,8 +99,9 @@ public:
     // The version made ready to replace this one at quit ("Install on Quit", or an automatic
     // update), or empty.
     QString stagedVersion() const;
-    // Why the last check or install failed, as the "error" event tells it.
+    // Why the last check or install failed, as the "error" event tells it, and how.
     QString lastError() const { return m_lastError; }
+    UpdateFailure lastFailure() const { return m_lastFailure; }
     // Swaps the staged version in; done when the application quits. The next start runs it.
     // False when nothing was staged or it could not be installed (nothing is then changed), and
     // when the newest verified feed no longer offers it or has expired (it is then dropped).
@@ -126,6 +128,8 @@ signals:
     void eventOccurred(EngineEvent event);
     // The same event by its name (eventName).
     void updateEvent(const QString &name);
+    // isChecking() changed; a cancelled check ends with no event.
+    void checkingChanged();
     // An automatic staging has ended, however it ended.
     void quietStagingEnded();
 
@@ -150,7 +154,8 @@ private:
     // isChecking(), lastError()).
     void report(EngineEvent event);
     void reportDownloaded();
-    void reportError(const QString &message);
+    void reportError(const QString &message, UpdateFailure kind);
+    void tellChecking();
 
     // The story of a check (UpdateEngineCheck.cpp).
     void startCheck();
@@ -187,7 +192,7 @@ private:
     QCoro::Task<bool> mayDownloadQuietly(const AppcastItem &item);
     QCoro::Task<> endQuietStaging();
     // After a download a person asked for: false when it was cancelled or failed (and shown so).
-    bool concludeDownload(bool cancelled, const QString &failure);
+    bool concludeDownload(bool cancelled, const QString &failure, UpdateFailure kind);
 
     Clock &m_clock;
     QSettings &m_settings;
@@ -207,6 +212,7 @@ private:
     bool m_showProgress = false;
     bool m_retired = false;
     QString m_lastError;
+    UpdateFailure m_lastFailure = UpdateFailure::Network;
     std::optional<AppcastItem> m_offered;
     std::optional<Installer::Path> m_pathTaken; // of the release downloading now
     bool m_quietInstall = false; // an automatic staging runs

@@ -24,12 +24,14 @@ void UpdateEngine::startCheck()
         if (!m_work.isEnding())
             runCheck();
     });
+    tellChecking();
 }
 
 void UpdateEngine::endCheck()
 {
     m_checking = false;
     m_showProgress = false;
+    tellChecking();
 }
 
 QCoro::Task<> UpdateEngine::runCheck()
@@ -47,12 +49,14 @@ QCoro::Task<> UpdateEngine::runCheck()
     const WorkEnd<std::optional<FeedReading>> checked = co_await std::move(checking);
     const bool showOutcome = m_showProgress && !checked.cancelled;
     endCheck();
-    if (checked.cancelled)
+    // A facility deleted from that signal touches its settings no more.
+    if (checked.cancelled || m_retired)
         co_return;
     if (!checked.failure.isEmpty()) {
         if (showOutcome)
             drive().showCheckFailed(checked.failure);
-        reportError(checked.failure);
+        // What the steps do not say of themselves is the feed's own content.
+        reportError(checked.failure, checked.failureKind(UpdateFailure::Network, UpdateFailure::FeedInvalid));
         co_return;
     }
     // Nothing read: the facility was retired meanwhile.

@@ -83,7 +83,7 @@ void UpdateEngine::concludeStaging(const AppcastItem &item, const WorkEnd<void> 
             m_notifications.tellStaged(item.version, item.displayVersion());
     }
     if (!quietly) {
-        if (concludeDownload(staged.cancelled, staged.failure))
+        if (concludeDownload(staged.cancelled, staged.failure, downloadFailureKind(staged)))
             drive().hide();
         return;
     }
@@ -92,11 +92,11 @@ void UpdateEngine::concludeStaging(const AppcastItem &item, const WorkEnd<void> 
     if (!staged.cancelled && !staged.failure.isEmpty())
         m_quietFailedVersion = item.version;
     if (!staged.failure.isEmpty())
-        reportError(staged.failure);
+        reportError(staged.failure, downloadFailureKind(staged));
     emit quietStagingEnded();
 }
 
-bool UpdateEngine::concludeDownload(bool cancelled, const QString &failure)
+bool UpdateEngine::concludeDownload(bool cancelled, const QString &failure, UpdateFailure kind)
 {
     if (cancelled) {
         drive().hide();
@@ -106,7 +106,7 @@ bool UpdateEngine::concludeDownload(bool cancelled, const QString &failure)
         // Once a download has begun, a failure may be a forged release (a verification that did
         // not pass, say): nothing from the feed that offered it is offered any more.
         drive().showInstallFailed(failure, {});
-        reportError(failure);
+        reportError(failure, kind);
         return false;
     }
     return true;
@@ -131,7 +131,7 @@ QCoro::Task<> UpdateEngine::installOffered()
     if (const QString why = whyNewestFeedRefuses(item); !why.isEmpty()) {
         m_offered.reset();
         drive().showInstallFailed(why, {});
-        reportError(why);
+        reportError(why, UpdateFailure::StaleFeed);
         co_return;
     }
     drive().showDownloading(0, item.enclosureLength);
@@ -142,7 +142,7 @@ QCoro::Task<> UpdateEngine::installOffered()
         return m_installer->install(item, cancel, whyNotNow);
     });
     const WorkEnd<QString> installed = co_await std::move(installing);
-    if (!concludeDownload(installed.cancelled, installed.failure))
+    if (!concludeDownload(installed.cancelled, installed.failure, downloadFailureKind(installed)))
         co_return;
     reportDownloaded();
     drive().hide();
@@ -205,7 +205,7 @@ bool UpdateEngine::installStagedUpdate()
         // The application is on its way out: nobody is left to show this to.
         qCWarning(
             lcUpdatesCheck, "The update to %s was not installed: %s", qPrintable(version), qPrintable(error.message()));
-        reportError(error.message());
+        reportError(error.message(), failureOf(error, UpdateFailure::Install));
         return false;
     }
     report(EngineEvent::BeforeQuitForUpdate);

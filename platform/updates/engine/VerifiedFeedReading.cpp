@@ -3,6 +3,7 @@
 #include "FeedSignature.h"
 #include "ReleaseNotes.h"
 #include "RoleSignedFeed.h"
+#include "UpdateFailure.h"
 
 namespace {
 
@@ -14,16 +15,22 @@ struct VerifiedAppcast
 
 VerifiedAppcast verifiedAppcast(const QByteArray &document, const FeedReadingContext &context)
 {
+    // A failure here says its kind (a signature refused, a feed no longer fresh); anything else
+    // the check meets is the feed's own content.
     if (context.keyList) {
-        RoleSignedFeed feed = verifiedFeedByRoles(document, *context.keyList);
+        RoleSignedFeed feed
+            = failingAs(UpdateFailure::Signature, [&] { return verifiedFeedByRoles(document, *context.keyList); });
         Appcast appcast = parseAppcast(feed.signedBytes);
-        checkFeedFreshness(appcast, context.now, context.newestAccepted);
-        checkTimestampFreshness(feed.timestamp, *context.keyList, context.now, context.newestTimestamp);
+        failingAs(UpdateFailure::StaleFeed, [&] {
+            checkFeedFreshness(appcast, context.now, context.newestAccepted);
+            checkTimestampFreshness(feed.timestamp, *context.keyList, context.now, context.newestTimestamp);
+        });
         return { std::move(appcast), feed.timestamp };
     }
     if (!context.publicKey.isEmpty()) {
-        Appcast appcast = parseAppcast(verifiedFeedBytes(document, context.publicKey));
-        checkFeedFreshness(appcast, context.now, context.newestAccepted);
+        Appcast appcast = parseAppcast(
+            failingAs(UpdateFailure::Signature, [&] { return verifiedFeedBytes(document, context.publicKey); }));
+        failingAs(UpdateFailure::StaleFeed, [&] { checkFeedFreshness(appcast, context.now, context.newestAccepted); });
         return { std::move(appcast), std::nullopt };
     }
     return { parseAppcast(document), std::nullopt };

@@ -2,22 +2,27 @@
 
 #include "UpdateError.h"
 
+#include <exception>
 #include <optional>
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 #include <type_traits>
 
-// What work run off the UI thread came to: its result, or the message of its UpdateError.
+// What work run off the UI thread came to: its result, or its UpdateError and that one's message.
 template <typename Result> struct WorkOutcome
 {
     std::optional<Result> result;
     QString failure;
+    std::exception_ptr thrown; // as thrown, so that what kind of failure it was goes on with it
 
     // The result, or the work's UpdateError thrown again here.
     Result take()
     {
-        if (!result)
+        if (!result) {
+            if (thrown)
+                std::rethrow_exception(thrown);
             throw UpdateError(failure);
+        }
         return std::move(*result);
     }
 };
@@ -43,6 +48,7 @@ template <typename Work> auto offTheUiThread(Work work)
             }
         } catch (const UpdateError &error) {
             outcome.failure = error.message();
+            outcome.thrown = std::current_exception();
         }
         return outcome;
     });

@@ -55,50 +55,81 @@ void QmlUpdateFacility::componentComplete()
     options.quitOnTerminationSignals = m_quitOnTerminationSignals;
     options.cacheFolder = m_cacheFolder;
     m_facility = new UpdateFacility(options, this);
-    m_facilityErrorString = m_facility->errorString();
     m_keyListRefused = keyListRefused;
     if (!m_keyListRefused.isEmpty())
         refuse(m_keyListRefused);
 
-    connect(m_facility, &UpdateFacility::eventOccurred, this, [this](UpdateFacility::Event event) {
-        refreshState();
-        emit eventOccurred(static_cast<Event>(event));
-    });
+    // The facility's state, as it notifies it: each property of its own, set before the event.
+    connect(m_facility, &UpdateFacility::checkingChanged, this, &QmlUpdateFacility::checkingChanged);
+    connect(m_facility, &UpdateFacility::stagedVersionChanged, this, &QmlUpdateFacility::stagedVersionChanged);
+    connect(m_facility, &UpdateFacility::feedAddressChanged, this, &QmlUpdateFacility::feedAddressChanged);
+    connect(m_facility, &UpdateFacility::checkIntervalChanged, this, &QmlUpdateFacility::checkIntervalChanged);
+    connect(m_facility, &UpdateFacility::errorChanged, this, &QmlUpdateFacility::followFacilityError);
+    connect(m_facility, &UpdateFacility::errorStringChanged, this, &QmlUpdateFacility::followFacilityError);
+    connect(m_facility, &UpdateFacility::eventOccurred, this,
+        [this](UpdateFacility::Event event) { emit eventOccurred(static_cast<Event>(event)); });
     connect(m_facility, &UpdateFacility::updateEvent, this, &QmlUpdateFacility::updateEvent);
-    connect(m_facility, &UpdateFacility::error, this, [this](const QString &message) {
-        m_facilityErrorString = m_facility->errorString();
-        reportError(message);
-    });
-    connect(m_facility->prompt(), &Solvane::UpdatePrompt::changed, this, &QmlUpdateFacility::refreshState);
+    connect(m_facility, &UpdateFacility::errorOccurred, this,
+        [this](UpdateFacility::Error code, const QString &message) { reportError(static_cast<Error>(code), message); });
     emit promptChanged();
-    refreshState();
+    // What the facility starts with: a release kept for the quit, say.
+    if (!m_facility->stagedVersion().isEmpty())
+        emit stagedVersionChanged();
     // A facility that refuses everything (an unusable key, say) says why before any call.
     if (m_keyListRefused.isEmpty() && !m_facility->errorString().isEmpty())
-        reportError(m_facility->errorString());
+        reportError(static_cast<Error>(m_facility->error()), m_facility->errorString());
+    // The declared values go to the facility; from now on these properties are the facility's.
     if (!m_feedAddress.isEmpty())
         applyFeedAddress();
     if (m_checkInterval != -1)
         applyCheckInterval();
+    if (m_facility->feedAddress() != m_feedAddress)
+        emit feedAddressChanged();
+    if (m_facility->checkInterval() != m_checkInterval)
+        emit checkIntervalChanged();
+}
+
+QUrl QmlUpdateFacility::feedAddress() const
+{
+    return m_facility ? m_facility->feedAddress() : m_feedAddress;
 }
 
 void QmlUpdateFacility::setFeedAddress(const QUrl &address)
 {
-    if (address == m_feedAddress)
+    if (address == feedAddress())
         return;
     m_feedAddress = address;
-    emit feedAddressChanged();
+    // The facility tells its change, where it takes the address.
     if (m_facility)
         applyFeedAddress();
+    else
+        emit feedAddressChanged();
+}
+
+int QmlUpdateFacility::checkInterval() const
+{
+    return m_facility ? int(m_facility->checkInterval()) : m_checkInterval;
 }
 
 void QmlUpdateFacility::setCheckInterval(int seconds)
 {
-    if (seconds == m_checkInterval)
+    if (seconds == checkInterval())
         return;
     m_checkInterval = seconds;
-    emit checkIntervalChanged();
     if (m_facility)
         applyCheckInterval();
+    else
+        emit checkIntervalChanged();
+}
+
+bool QmlUpdateFacility::checking() const
+{
+    return m_facility && m_facility->isChecking();
+}
+
+QString QmlUpdateFacility::stagedVersion() const
+{
+    return m_facility ? m_facility->stagedVersion() : QString();
 }
 
 // The facility reports its refusals through error(), which reportError() passes on.
@@ -122,14 +153,19 @@ bool QmlUpdateFacility::refusedForTheKeyList()
     return true;
 }
 
-bool QmlUpdateFacility::checkNow(bool background)
+bool QmlUpdateFacility::checkNow(CheckMode mode)
 {
     if (!m_facility) {
         refuse(tr("The update facility is made when its declaration is complete; check from then on "
                   "(in Component.onCompleted, say)."));
         return false;
     }
-    return !refusedForTheKeyList() && m_facility->checkNow(background);
+    return !refusedForTheKeyList() && m_facility->checkNow(static_cast<UpdateFacility::CheckMode>(mode));
+}
+
+bool QmlUpdateFacility::checkNow(bool background)
+{
+    return checkNow(background ? CheckMode::Background : CheckMode::Foreground);
 }
 
 Solvane::UpdatePrompt *QmlUpdateFacility::prompt() const
@@ -141,39 +177,31 @@ void QmlUpdateFacility::refuse(const QString &message)
 {
     // Logged as the facility logs its own refusals, so that it shows where no one handles error().
     qCWarning(lcQmlUpdates, "%s", qPrintable(message));
-    reportError(message);
+    reportError(Error::CallRefusedError, message);
 }
 
-void QmlUpdateFacility::reportError(const QString &message)
+void QmlUpdateFacility::reportError(Error code, const QString &message)
 {
-    setErrorString(message);
+    setError(code, message);
+    emit errorOccurred(code, message);
     emit error(message);
 }
 
-void QmlUpdateFacility::setErrorString(const QString &message)
+void QmlUpdateFacility::setError(Error code, const QString &message)
 {
-    if (message == m_errorString)
-        return;
+    const bool codeChanged = code != m_error;
+    const bool messageChanged = message != m_errorString;
+    m_error = code;
     m_errorString = message;
-    emit errorStringChanged();
+    if (codeChanged)
+        emit errorChanged();
+    if (messageChanged)
+        emit errorStringChanged();
 }
 
-void QmlUpdateFacility::refreshState()
+// The facility sets its reason before the event that tells of it: followed here, it is current
+// in the event's handlers too.
+void QmlUpdateFacility::followFacilityError()
 {
-    if (!m_facility)
-        return;
-    if (const bool checking = m_facility->isChecking(); checking != m_checking) {
-        m_checking = checking;
-        emit checkingChanged();
-    }
-    if (const QString staged = m_facility->stagedVersion(); staged != m_stagedVersion) {
-        m_stagedVersion = staged;
-        emit stagedVersionChanged();
-    }
-    // The facility sets its reason before the error event, and tells it by error() after the
-    // event: read here, it is current in the event's handlers too.
-    if (const QString reason = m_facility->errorString(); reason != m_facilityErrorString) {
-        m_facilityErrorString = reason;
-        setErrorString(reason);
-    }
+    setError(static_cast<Error>(m_facility->error()), m_facility->errorString());
 }

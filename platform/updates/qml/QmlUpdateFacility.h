@@ -12,8 +12,9 @@
 
 // The update facility as QML declares it. The options are properties, read when the declaration is
 // complete, which is when the facility is made; feedAddress and checkInterval are applied then and
-// again on every change. A refused call or value sets errorString and emits error(): nothing is
-// thrown into QML.
+// again on every change. The facility's state is its properties, forwarded with their notify
+// signals. A refused call or value sets error and errorString and emits errorOccurred() and
+// error(): nothing is thrown into QML.
 class QmlUpdateFacility : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -35,22 +36,26 @@ class QmlUpdateFacility : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool quitOnTerminationSignals MEMBER m_quitOnTerminationSignals NOTIFY optionsChanged)
     Q_PROPERTY(QString cacheFolder MEMBER m_cacheFolder NOTIFY optionsChanged)
 
-    // The feed's address, as last set (a refused one leaves the facility on the one before).
+    // The feed's address: as declared until the facility is made, then as it accepted it (a refused
+    // one leaves it on the one before).
     Q_PROPERTY(QUrl feedAddress READ feedAddress WRITE setFeedAddress NOTIFY feedAddressChanged)
-    // Seconds between scheduled checks, as last set; -1 (unset): as the facility's settings keep it.
-    // (The longest interval, 366 days, fits an int.)
+    // Seconds between scheduled checks, in the same way; -1 (unset) until the facility is made,
+    // which then starts without scheduled checks (0). (The longest interval, 366 days, fits an int.)
     Q_PROPERTY(int checkInterval READ checkInterval WRITE setCheckInterval NOTIFY checkIntervalChanged)
 
     Q_PROPERTY(bool checking READ checking NOTIFY checkingChanged)
     Q_PROPERTY(QString stagedVersion READ stagedVersion NOTIFY stagedVersionChanged)
+    // The facility's, or this object's own refusal where that came last.
+    Q_PROPERTY(Error error READ error NOTIFY errorChanged)
     Q_PROPERTY(QString errorString READ errorString NOTIFY errorStringChanged)
     // Null until the declaration is complete.
     Q_PROPERTY(Solvane::UpdatePrompt *prompt READ prompt NOTIFY promptChanged)
 
 public:
-    // Solvane::UpdateFacility::Event by the names QML reads (UpdateFacility.UpdateAvailable), with
-    // its values.
-    enum Event {
+    // Solvane::UpdateFacility's enums by the names QML reads (UpdateFacility.UpdateAvailable,
+    // UpdateFacility.NetworkError), with their values. Scoped, so that Event's Error and the enum
+    // Error do not meet in C++; QML reads the values unscoped too.
+    enum class Event {
         CheckingForUpdate = static_cast<int>(Solvane::UpdateFacility::Event::CheckingForUpdate),
         UpdateAvailable = static_cast<int>(Solvane::UpdateFacility::Event::UpdateAvailable),
         UpdateNotAvailable = static_cast<int>(Solvane::UpdateFacility::Event::UpdateNotAvailable),
@@ -61,22 +66,42 @@ public:
         BeforeQuitForUpdate = static_cast<int>(Solvane::UpdateFacility::Event::BeforeQuitForUpdate),
     };
     Q_ENUM(Event)
+    enum class CheckMode {
+        Foreground = static_cast<int>(Solvane::UpdateFacility::CheckMode::Foreground),
+        Background = static_cast<int>(Solvane::UpdateFacility::CheckMode::Background),
+    };
+    Q_ENUM(CheckMode)
+    enum class Error {
+        NoError = static_cast<int>(Solvane::UpdateFacility::Error::NoError),
+        CallRefusedError = static_cast<int>(Solvane::UpdateFacility::Error::CallRefusedError),
+        NetworkError = static_cast<int>(Solvane::UpdateFacility::Error::NetworkError),
+        FeedInvalidError = static_cast<int>(Solvane::UpdateFacility::Error::FeedInvalidError),
+        SignatureError = static_cast<int>(Solvane::UpdateFacility::Error::SignatureError),
+        StaleFeedError = static_cast<int>(Solvane::UpdateFacility::Error::StaleFeedError),
+        DownloadError = static_cast<int>(Solvane::UpdateFacility::Error::DownloadError),
+        InstallError = static_cast<int>(Solvane::UpdateFacility::Error::InstallError),
+    };
+    Q_ENUM(Error)
 
     explicit QmlUpdateFacility(QObject *parent = nullptr);
 
     void classBegin() override { }
     void componentComplete() override;
 
-    QUrl feedAddress() const { return m_feedAddress; }
+    QUrl feedAddress() const;
     void setFeedAddress(const QUrl &address);
-    int checkInterval() const { return m_checkInterval; }
+    int checkInterval() const;
     void setCheckInterval(int seconds);
 
     // Starts a check (Solvane::UpdateFacility::checkNow); false, with errorString, where refused.
+    // Foreground is 0 and Background 1, so that the older checkNow(true) and checkNow(false) mean
+    // what they meant whichever of the two QML calls.
+    Q_INVOKABLE bool checkNow(QmlUpdateFacility::CheckMode mode);
     Q_INVOKABLE bool checkNow(bool background);
 
-    bool checking() const { return m_checking; }
-    QString stagedVersion() const { return m_stagedVersion; }
+    bool checking() const;
+    QString stagedVersion() const;
+    Error error() const { return m_error; }
     QString errorString() const { return m_errorString; }
     Solvane::UpdatePrompt *prompt() const;
 
@@ -86,10 +111,13 @@ signals:
     void checkIntervalChanged();
     void checkingChanged();
     void stagedVersionChanged();
+    void errorChanged();
     void errorStringChanged();
     void promptChanged();
     void eventOccurred(QmlUpdateFacility::Event event);
     void updateEvent(const QString &name);
+    void errorOccurred(QmlUpdateFacility::Error error, const QString &message);
+    // As errorOccurred(), without the code; for QML written before it.
     void error(const QString &message);
 
 private:
@@ -97,13 +125,15 @@ private:
     void applyCheckInterval();
     // A refusal of this object's own: logged, then reported.
     void refuse(const QString &message);
-    // Sets errorString and emits error(); the facility logs what it refuses itself.
-    void reportError(const QString &message);
+    // Sets error and errorString and emits errorOccurred() and error(); the facility logs what it
+    // refuses itself.
+    void reportError(Error code, const QString &message);
     // Where the key list could not be read, reports that and returns true: the facility refuses
     // everything then, and its own reason would hide this first cause.
     bool refusedForTheKeyList();
-    void setErrorString(const QString &message);
-    void refreshState();
+    void setError(Error code, const QString &message);
+    // Takes the facility's error and errorString as they are now.
+    void followFacilityError();
 
     QString m_publicKey;
     QUrl m_keyListFile;
@@ -120,9 +150,7 @@ private:
     int m_checkInterval = -1;
 
     QPointer<Solvane::UpdateFacility> m_facility; // made on componentComplete(); a child
-    bool m_checking = false;
-    QString m_stagedVersion;
-    QString m_errorString; // the facility's reason, or one of this object's own refusals
-    QString m_facilityErrorString; // the facility's reason as last read
+    Error m_error = Error::NoError; // the facility's, or that of one of this object's own refusals
+    QString m_errorString; // in the same way
     QString m_keyListRefused; // why keyListFile could not be read, if it could not
 };

@@ -20,7 +20,7 @@ int main(int argc, char *argv[])
         [](const QString &event) { QTextStream(stdout) << "update event: " << event << Qt::endl; });
     if (app.arguments().size() > 1) {
         updates.setFeedAddress(QUrl(app.arguments().at(1)));
-        updates.checkNow(true);
+        (void)updates.checkNow(Solvane::UpdateFacility::CheckMode::Background);
     }
 
     QQmlApplicationEngine engine;

@@ -64,12 +64,18 @@ private slots:
     void refusedCallsReturnFalseWithTheReason_data();
     void refusedCallsReturnFalseWithTheReason();
     void eventsComeAfterTheirState();
+    void errorsComeWithACodeToBranchOn_data();
+    void errorsComeWithACodeToBranchOn();
+    void stateIsPropertiesThatNotify();
+    void aCancelledCheckNotifiesThatCheckingEnded();
     void goingWhileAReleaseUnpacksKeepsTheInstalledVersion();
 
 private:
     std::unique_ptr<UpdateFacility> makeFacility();
     // Serves the application at `version` with `entries` added, in a signed feed.
     void serveOffer(const QString &version, const QList<ArchiveEntry> &extra = {});
+    // Serves a feed of `items`, signed by `keys` at `signedAt` for 14 days.
+    void serveFeed(const QByteArray &items, const QList<SigningKey> &keys, const QDateTime &signedAt);
     QString root() const { return m_folder->filePath(QStringLiteral("app")); }
 
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -118,11 +124,16 @@ void PublicFacilityTest::serveOffer(const QString &version, const QList<ArchiveE
     const QByteArray item = "<item><upd:version>" + version.toUtf8() + "</upd:version><enclosure url=\""
         + m_server->url(QStringLiteral("/app.tar.gz")).toEncoded() + "\" length=\"" + QByteArray::number(archive.size())
         + "\" upd:edSignature=\"" + m_key.signBase64(archive) + "\"/></item>";
+    serveFeed(item, { m_key }, QDateTime::currentDateTimeUtc());
+}
+
+void PublicFacilityTest::serveFeed(const QByteArray &items, const QList<SigningKey> &keys, const QDateTime &signedAt)
+{
     const QByteArray feed = "<?xml version=\"1.0\"?>\n<rss version=\"2.0\" "
                             "xmlns:upd=\"urn:solvane:update\"><channel>"
-        + item + "</channel></rss>\n";
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    m_server->serve(QStringLiteral("/dist/appcast.xml"), { .body = signFeed(feed, { m_key }, now, now.addDays(14)) });
+        + items + "</channel></rss>\n";
+    m_server->serve(
+        QStringLiteral("/dist/appcast.xml"), { .body = signFeed(feed, keys, signedAt, signedAt.addDays(14)) });
 }
 
 void PublicFacilityTest::deletedFromItsOwnSignals_data()
@@ -133,6 +144,10 @@ void PublicFacilityTest::deletedFromItsOwnSignals_data()
     QTest::newRow("the prompt's changed, as the offer shows") << "changed";
     QTest::newRow("the prompt's installRequested") << "installRequested";
     QTest::newRow("the prompt's cancelRequested, as a check is cancelled") << "cancelRequested";
+    QTest::newRow("checkingChanged, as the check starts") << "checking 1";
+    QTest::newRow("checkingChanged, as the check ends") << "checking 0";
+    QTest::newRow("stagedVersionChanged, as a release is made ready") << "stagedVersionChanged";
+    QTest::newRow("errorOccurred, as a check fails") << "errorOccurred";
 }
 
 // An application may delete the facility in a slot of any of its signals: it goes at once from the
@@ -141,6 +156,9 @@ void PublicFacilityTest::deletedFromItsOwnSignals()
 {
     QFETCH(QString, signal);
     serveOffer(QStringLiteral("2.0"));
+    if (signal == u"errorOccurred")
+        m_server->serve(
+            QStringLiteral("/dist/appcast.xml"), { .status = 500, .body = "down", .contentType = "text/plain" });
     UpdateFacility *facility = makeFacility().release();
     const QPointer<UpdatePrompt> prompt = facility->prompt();
     bool deleted = false;
@@ -159,19 +177,32 @@ void PublicFacilityTest::deletedFromItsOwnSignals()
         connect(prompt, &UpdatePrompt::installRequested, this, deleteFacility);
     } else if (signal == u"cancelRequested") {
         connect(prompt, &UpdatePrompt::cancelRequested, this, deleteFacility);
+    } else if (signal.startsWith(u"checking ")) {
+        connect(facility, &UpdateFacility::checkingChanged, this, [&] {
+            if (QStringLiteral("checking %1").arg(facility->isChecking()) == signal)
+                deleteFacility();
+        });
+    } else if (signal == u"stagedVersionChanged") {
+        connect(facility, &UpdateFacility::stagedVersionChanged, this, deleteFacility);
+    } else if (signal == u"errorOccurred") {
+        connect(facility, &UpdateFacility::errorOccurred, this, deleteFacility);
     } else {
         connect(facility, &UpdateFacility::updateEvent, this, [&](const QString &name) {
             if (name == signal)
                 deleteFacility();
         });
     }
-    QVERIFY(facility->checkNow(signal == u"cancelRequested" ? false : true));
+    QVERIFY(facility->checkNow(
+        signal == u"cancelRequested" ? UpdateFacility::CheckMode::Foreground : UpdateFacility::CheckMode::Background));
     if (signal == u"cancelRequested") {
         QCOMPARE(prompt->stage(), UpdatePrompt::Checking);
         prompt->cancel();
     } else if (signal == u"installRequested") {
         QTRY_COMPARE(prompt->stage(), UpdatePrompt::UpdateAvailable);
         prompt->installUpdate();
+    } else if (signal == u"stagedVersionChanged") {
+        QTRY_COMPARE(prompt->stage(), UpdatePrompt::UpdateAvailable);
+        prompt->installOnQuit();
     }
     QTRY_VERIFY(deleted);
     // Its engine, which owns the prompt, goes too, and nothing of it is left to run.
@@ -192,7 +223,7 @@ void PublicFacilityTest::callsFromAnotherThreadAreRefused()
     QFETCH(QString, call);
     const std::unique_ptr<UpdateFacility> facility = makeFacility();
     const QString errorBefore = facility->errorString();
-    QSignalSpy errors(facility.get(), &UpdateFacility::error);
+    QSignalSpy errors(facility.get(), qOverload<const QString &>(&UpdateFacility::error));
     QTest::ignoreMessage(
         QtWarningMsg, QRegularExpression(QStringLiteral("from a thread other than the application's")));
     bool taken = true;
@@ -201,12 +232,12 @@ void PublicFacilityTest::callsFromAnotherThreadAreRefused()
         if (call == u"setFeedAddress")
             taken = facility->setFeedAddress(QUrl(QStringLiteral("https://updates.example.org/dist/appcast.xml")));
         else if (call == u"checkNow")
-            taken = facility->checkNow(true);
+            taken = facility->checkNow(UpdateFacility::CheckMode::Background);
         else if (call == u"setCheckInterval")
             taken = facility->setCheckInterval(7200);
         else {
             UpdateFacility another({});
-            taken = another.checkNow(true);
+            taken = another.checkNow(UpdateFacility::CheckMode::Background);
             madeThereRefusal = another.errorString();
         }
     }));
@@ -254,9 +285,9 @@ void PublicFacilityTest::anUnusableKeyIsRefused()
     UpdateFacility facility(options);
     QVERIFY2(facility.errorString().contains(QLatin1String("update key")), qPrintable(facility.errorString()));
     // Such a facility does nothing, and says why at every call.
-    QSignalSpy errors(&facility, &UpdateFacility::error);
+    QSignalSpy errors(&facility, qOverload<const QString &>(&UpdateFacility::error));
     QVERIFY(!facility.setFeedAddress(m_server->url(QStringLiteral("/dist/appcast.xml"))));
-    QVERIFY(!facility.checkNow(false));
+    QVERIFY(!facility.checkNow(UpdateFacility::CheckMode::Foreground));
     QVERIFY(!facility.setCheckInterval(3600));
     QCOMPARE(errors.size(), 3);
     QVERIFY(errors.at(2).at(0).toString().contains(QLatin1String("update key")));
@@ -352,7 +383,7 @@ void PublicFacilityTest::refusedCallsReturnFalseWithTheReason()
     options.quitOnTerminationSignals = false;
     options.showDialogs = false;
     UpdateFacility facility(options);
-    QSignalSpy errors(&facility, &UpdateFacility::error);
+    QSignalSpy errors(&facility, qOverload<const QString &>(&UpdateFacility::error));
     bool taken = true;
     {
         // Logged on the library's category too, for an application that handles no error().
@@ -360,7 +391,7 @@ void PublicFacilityTest::refusedCallsReturnFalseWithTheReason()
         if (call == u"setFeedAddress")
             taken = facility.setFeedAddress(QUrl(argument));
         else if (call == u"checkNow")
-            taken = facility.checkNow(false);
+            taken = facility.checkNow(UpdateFacility::CheckMode::Foreground);
         else
             taken = facility.setCheckInterval(argument.toLongLong());
         QCOMPARE(capturedLog,
@@ -374,7 +405,7 @@ void PublicFacilityTest::refusedCallsReturnFalseWithTheReason()
     QVERIFY(!facility.isChecking());
     QCOMPARE(facility.prompt()->stage(), UpdatePrompt::Hidden);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^checkNow was refused")));
-    QVERIFY(!facility.checkNow(true)); // still no feed: nothing was set
+    QVERIFY(!facility.checkNow(UpdateFacility::CheckMode::Background)); // still no feed: nothing was set
 }
 
 // Each event comes once the state it tells of is set, by name and as the enum alike: a slot reads
@@ -405,7 +436,7 @@ void PublicFacilityTest::eventsComeAfterTheirState()
     // A server that fails: the reason is there at "error".
     m_server->serve(
         QStringLiteral("/dist/appcast.xml"), { .status = 500, .body = "down", .contentType = "text/plain" });
-    QVERIFY(facility->checkNow(false));
+    QVERIFY(facility->checkNow(UpdateFacility::CheckMode::Foreground));
     QTRY_VERIFY(!facility->isChecking());
     QCOMPARE(seen.size(), 2);
     QCOMPARE(seen.at(0), QStringLiteral("checking-for-update:checking"));
@@ -416,7 +447,7 @@ void PublicFacilityTest::eventsComeAfterTheirState()
     // Up to date: the message is set.
     seen.clear();
     serveOffer(QStringLiteral("1.0.0"));
-    QVERIFY(facility->checkNow(false));
+    QVERIFY(facility->checkNow(UpdateFacility::CheckMode::Foreground));
     QTRY_VERIFY(!facility->isChecking());
     QCOMPARE(seen.size(), 2);
     QVERIFY2(seen.at(1).startsWith(QLatin1String("update-not-available:")) && seen.at(1).size() > 30,
@@ -425,11 +456,153 @@ void PublicFacilityTest::eventsComeAfterTheirState()
     // An offer: the prompt shows it.
     seen.clear();
     serveOffer(QStringLiteral("2.0"));
-    QVERIFY(facility->checkNow(true));
+    QVERIFY(facility->checkNow(UpdateFacility::CheckMode::Background));
     QTRY_VERIFY(!facility->isChecking());
     QCOMPARE(seen.last(), QStringLiteral("update-available:2.0"));
     QCOMPARE(names.size(), 6);
     QCOMPARE(names.last(), QStringLiteral("update-available"));
+}
+
+void PublicFacilityTest::errorsComeWithACodeToBranchOn_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<UpdateFacility::Error>("error");
+    QTest::addColumn<bool>("installs"); // the fault shows once the offer is installed on quit
+    using Error = UpdateFacility::Error;
+    QTest::newRow("a refused call") << "interval of five seconds" << Error::CallRefusedError << false;
+    QTest::newRow("a server that fails") << "status 500" << Error::NetworkError << false;
+    QTest::newRow("a feed that is no appcast") << "unclosed channel" << Error::FeedInvalidError << false;
+    QTest::newRow("a feed signed by another key") << "another key" << Error::SignatureError << false;
+    QTest::newRow("a feed past its validity") << "signed 20 days ago" << Error::StaleFeedError << false;
+    QTest::newRow("a release that is not there") << "archive 404" << Error::DownloadError << true;
+    QTest::newRow("a release that is not the one signed") << "archive changed" << Error::InstallError << true;
+}
+
+// A caller branches on error(); errorOccurred() gives the code with the reason, and the older
+// error() signal still follows with the reason alone.
+void PublicFacilityTest::errorsComeWithACodeToBranchOn()
+{
+    QFETCH(QString, fault);
+    QFETCH(UpdateFacility::Error, error);
+    QFETCH(bool, installs);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (fault == u"status 500")
+        m_server->serve(
+            QStringLiteral("/dist/appcast.xml"), { .status = 500, .body = "down", .contentType = "text/plain" });
+    else if (fault == u"unclosed channel")
+        serveFeed("<item>", { m_key }, now);
+    else if (fault == u"another key")
+        serveFeed({}, { SigningKey::generate() }, now);
+    else if (fault == u"signed 20 days ago")
+        serveFeed({}, { m_key }, now.addDays(-20));
+    else
+        serveOffer(QStringLiteral("2.0"));
+    if (fault == u"archive 404")
+        m_server->serve(QStringLiteral("/app.tar.gz"), { .status = 404, .body = "gone", .contentType = "text/plain" });
+    else if (fault == u"archive changed")
+        m_server->serve(QStringLiteral("/app.tar.gz"), { .body = makeTarGz(applicationFolder(QStringLiteral("6.6"))) });
+
+    std::unique_ptr<UpdateFacility> facility = makeFacility();
+    QCOMPARE(facility->error(), UpdateFacility::Error::NoError);
+    QSignalSpy occurred(facility.get(), &UpdateFacility::errorOccurred);
+    QSignalSpy messages(facility.get(), qOverload<const QString &>(&UpdateFacility::error));
+    QSignalSpy errorChanges(facility.get(), &UpdateFacility::errorChanged);
+    QSignalSpy reasonChanges(facility.get(), &UpdateFacility::errorStringChanged);
+    // The code is there where the reason is: in the error event's slots.
+    UpdateFacility::Error atTheEvent = UpdateFacility::Error::NoError;
+    connect(facility.get(), &UpdateFacility::eventOccurred, this, [&](UpdateFacility::Event event) {
+        if (event == UpdateFacility::Event::Error)
+            atTheEvent = facility->error();
+    });
+    if (fault == u"interval of five seconds") {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^setCheckInterval was refused")));
+        QVERIFY(!facility->setCheckInterval(5));
+        atTheEvent = facility->error(); // a refusal is no event
+    } else {
+        QVERIFY(facility->checkNow(UpdateFacility::CheckMode::Background));
+    }
+    if (installs) {
+        QTRY_COMPARE(facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+        QVERIFY(facility->prompt()->installOnQuit());
+    }
+    QTRY_COMPARE(occurred.size(), 1);
+    QCOMPARE(occurred.at(0).at(0).value<UpdateFacility::Error>(), error);
+    QCOMPARE(occurred.at(0).at(1).toString(), facility->errorString());
+    QCOMPARE(facility->error(), error);
+    QCOMPARE(facility->property("error").value<UpdateFacility::Error>(), error);
+    QCOMPARE(atTheEvent, error);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.at(0).at(0).toString(), facility->errorString());
+    QCOMPARE(errorChanges.size(), 1);
+    QCOMPARE(reasonChanges.size(), 1);
+}
+
+// What a view binds to: each property notifies once as its value changes, and not when a call is
+// refused or sets what was there.
+void PublicFacilityTest::stateIsPropertiesThatNotify()
+{
+    for (const char *name : { "checking", "stagedVersion", "error", "errorString", "feedAddress", "checkInterval" }) {
+        const QMetaProperty property
+            = UpdateFacility::staticMetaObject.property(UpdateFacility::staticMetaObject.indexOfProperty(name));
+        QVERIFY2(property.isValid() && property.hasNotifySignal(), name);
+        QCOMPARE(property.notifySignal().name(), QByteArray(name) + "Changed");
+    }
+
+    std::unique_ptr<UpdateFacility> facility = makeFacility();
+    QCOMPARE(facility->property("feedAddress").toUrl(), m_server->url(QStringLiteral("/dist/appcast.xml")));
+    QSignalSpy addressChanges(facility.get(), &UpdateFacility::feedAddressChanged);
+    QVERIFY(facility->setFeedAddress(m_server->url(QStringLiteral("/dist/appcast.xml"))));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^setFeedAddress was refused")));
+    QVERIFY(!facility->setFeedAddress(QUrl(QStringLiteral("ftp://127.0.0.1/appcast.xml"))));
+    QCOMPARE(addressChanges.size(), 0);
+    QCOMPARE(facility->feedAddress(), m_server->url(QStringLiteral("/dist/appcast.xml")));
+
+    QCOMPARE(facility->property("checkInterval").toLongLong(), 0);
+    QSignalSpy intervalChanges(facility.get(), &UpdateFacility::checkIntervalChanged);
+    QVERIFY(facility->setCheckInterval(7200));
+    QVERIFY(facility->setCheckInterval(7200));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^setCheckInterval was refused")));
+    QVERIFY(!facility->setCheckInterval(5));
+    QCOMPARE(intervalChanges.size(), 1);
+    QCOMPARE(facility->checkInterval(), 7200);
+
+    // A check, then a release made ready for the quit: each value is set before the event that tells
+    // of it, and its notify signal comes between the two.
+    serveOffer(QStringLiteral("2.0"));
+    QStringList told;
+    connect(facility.get(), &UpdateFacility::checkingChanged, this,
+        [&] { told << QStringLiteral("checking %1").arg(facility->isChecking()); });
+    connect(facility.get(), &UpdateFacility::stagedVersionChanged, this,
+        [&] { told << QStringLiteral("staged %1").arg(facility->stagedVersion()); });
+    connect(facility.get(), &UpdateFacility::updateEvent, this, [&](const QString &name) { told << name; });
+    QVERIFY(facility->checkNow(UpdateFacility::CheckMode::Background));
+    QCOMPARE(told, QStringList { QStringLiteral("checking 1") });
+    QTRY_COMPARE(facility->prompt()->stage(), UpdatePrompt::UpdateAvailable);
+    QVERIFY(facility->prompt()->installOnQuit());
+    QTRY_VERIFY(told.contains(QStringLiteral("update-downloaded")));
+    QCOMPARE(told,
+        (QStringList { QStringLiteral("checking 1"), QStringLiteral("checking-for-update"),
+            QStringLiteral("checking 0"), QStringLiteral("update-available"), QStringLiteral("staged 2.0"),
+            QStringLiteral("full-update"), QStringLiteral("update-downloaded") }));
+    QCOMPARE(facility->property("stagedVersion").toString(), QStringLiteral("2.0"));
+    QCOMPARE(facility->property("error").value<UpdateFacility::Error>(), UpdateFacility::Error::CallRefusedError);
+}
+
+// A check cancelled from the prompt ends with no event of its own; `checking` still says it ended.
+void PublicFacilityTest::aCancelledCheckNotifiesThatCheckingEnded()
+{
+    serveOffer(QStringLiteral("2.0"));
+    m_server->serve(QStringLiteral("/dist/appcast.xml"), { .body = "never sent", .delayMs = 120000 });
+    std::unique_ptr<UpdateFacility> facility = makeFacility();
+    QSignalSpy checkingChanges(facility.get(), &UpdateFacility::checkingChanged);
+    QSignalSpy events(facility.get(), &UpdateFacility::eventOccurred);
+    QVERIFY(facility->checkNow(UpdateFacility::CheckMode::Foreground));
+    QTRY_COMPARE(m_server->requests().size(), 1);
+    QCOMPARE(facility->prompt()->stage(), UpdatePrompt::Checking);
+    QVERIFY(facility->prompt()->cancel());
+    QTRY_COMPARE(checkingChanges.size(), 2);
+    QVERIFY(!facility->isChecking());
+    QCOMPARE(events.size(), 1); // checking-for-update only
 }
 
 // Unpacking runs on a worker thread and cannot be stopped; a facility that goes meanwhile (as at the
@@ -438,7 +611,7 @@ void PublicFacilityTest::goingWhileAReleaseUnpacksKeepsTheInstalledVersion()
 {
     serveOffer(QStringLiteral("2.0"), { { QStringLiteral("share/large"), QByteArray(400 * 1024 * 1024, '\0') } });
     std::unique_ptr<UpdateFacility> facility = makeFacility();
-    QVERIFY(facility->checkNow(false));
+    QVERIFY(facility->checkNow(UpdateFacility::CheckMode::Foreground));
     QTRY_COMPARE_WITH_TIMEOUT(facility->prompt()->stage(), UpdatePrompt::UpdateAvailable, 10000);
     facility->prompt()->installUpdate();
     QTRY_COMPARE_WITH_TIMEOUT(facility->prompt()->stage(), UpdatePrompt::Installing, 60000);

@@ -12,6 +12,8 @@ namespace Solvane {
  * Nothing of the library throws it across its boundary any more: a refused call returns \c false
  * and UpdateFacility::errorString() holds the message. Kept for code that still names it. The
  * message is written for the person at the desktop and says what to change.
+ *
+ * \deprecated Branch on UpdateFacility::error() instead. Release 3 removes this class.
  */
 class SOLVANE_UPDATES_EXPORT UpdateError : public std::runtime_error
 {

@@ -29,15 +29,15 @@ namespace Solvane {
  * Solvane::UpdateFacility::Options options;
  * options.publicKey = "BASE64 Ed25519 public key";
  * Solvane::UpdateFacility updates(options);
- * updates.setFeedAddress(QUrl("https://example.org/dist/appcast.xml"));
- * updates.checkNow(false);
- * updates.setCheckInterval(3600);
+ * if (!updates.setFeedAddress(QUrl("https://example.org/dist/appcast.xml"))
+ *     || !updates.checkNow(Solvane::UpdateFacility::CheckMode::Background) || !updates.setCheckInterval(3600))
+ *     qWarning() << updates.errorString();
  * \endcode
  *
  * Every call returns at once and none waits for the network: a check runs on from the event
  * loop. Nothing is thrown: a call that refuses what it is given returns \c false and changes
- * nothing, errorString() says why, and error() tells it too. (The facility also reports failed
- * checks and installs through errorString() and error().)
+ * nothing; error() gives a code to branch on, errorString() says why, and errorOccurred() tells
+ * both. The facility reports failed checks and installs the same way.
  *
  * What happens is reported through eventOccurred() as an Event, and through updateEvent() by the
  * event's name (eventName()):
@@ -46,8 +46,8 @@ namespace Solvane {
  *   shows it (or, with automatic updates, it is being made ready);
  * - \c update-not-available: it does not (or the person skipped the version it offers); a check
  *   in the foreground has set the prompt's message;
- * - \c error: the check or install failed; errorString() says why, and the prompt's message
- *   where the prompt shows it;
+ * - \c error: the check or install failed; error() says how and errorString() why, and the
+ *   prompt's message where the prompt shows it;
  * - \c delta-update or \c full-update: how the new version was downloaded (a delta against the
  *   running version, or the whole release), told just before \c update-downloaded;
  * - \c update-downloaded: the new version is here, verified and unpacked; made ready for the
@@ -55,7 +55,10 @@ namespace Solvane {
  * - \c before-quit-for-update: the facility is about to quit the application for the new version.
  *
  * Each event comes after the state it describes is set, so a slot connected to it reads the new
- * state.
+ * state. The state is also a set of properties, each with its own notify signal, so that a QML
+ * view or a widget binds to it: \c checking, \c stagedVersion, \c error, \c errorString,
+ * \c feedAddress and \c checkInterval. A notify signal comes as its value changes, before the
+ * event that tells why.
  *
  * The facility keeps its state (skipped version, schedule, the newest feed accepted, automatic
  * updates) in the application's QSettings, under the group "updates".
@@ -68,6 +71,19 @@ namespace Solvane {
 class SOLVANE_UPDATES_EXPORT UpdateFacility : public QObject
 {
     Q_OBJECT
+
+    /*! A check is under way. \see isChecking() */
+    Q_PROPERTY(bool checking READ isChecking NOTIFY checkingChanged)
+    /*! The version made ready to replace this one when the application quits, or empty. \see stagedVersion() */
+    Q_PROPERTY(QString stagedVersion READ stagedVersion NOTIFY stagedVersionChanged)
+    /*! How the last refused call, check or install failed. \see error() */
+    Q_PROPERTY(Solvane::UpdateFacility::Error error READ error NOTIFY errorChanged)
+    /*! Why the last refused call, check or install failed. \see errorString() */
+    Q_PROPERTY(QString errorString READ errorString NOTIFY errorStringChanged)
+    /*! The feed's address, as last accepted by setFeedAddress(). */
+    Q_PROPERTY(QUrl feedAddress READ feedAddress NOTIFY feedAddressChanged)
+    /*! Seconds between scheduled checks, as last accepted by setCheckInterval(); 0: none. */
+    Q_PROPERTY(qint64 checkInterval READ checkInterval NOTIFY checkIntervalChanged)
 
 public:
     /*! What the facility reports; eventName() gives each one's name. */
@@ -82,6 +98,36 @@ public:
         BeforeQuitForUpdate, /*!< \c before-quit-for-update */
     };
     Q_ENUM(Event)
+
+    /*! How checkNow() checks. */
+    enum class CheckMode {
+        Foreground, /*!< The prompt shows the check and its outcome: for a person's "Check for Updates". */
+        Background, /*!< The prompt shows only an offer: for a check at start, say. */
+    };
+    Q_ENUM(CheckMode)
+
+    /*!
+     * How the last refused call, check or install failed, for a caller to branch on;
+     * errorString() says why, for a person. New codes may come in later releases: treat one not
+     * named here as the failure it is (not NoError).
+     */
+    enum class Error {
+        NoError, /*!< Nothing failed yet. */
+        CallRefusedError, /*!< A call was refused: what it was given, no feed set, or the options the facility was
+                             made with. */
+        NetworkError, /*!< The feed (or the publisher's key list beside it) could not be fetched within the
+                         facility's limits: no connection, TLS, a status other than 200, a stall. Try again later. */
+        FeedInvalidError, /*!< The feed was fetched but is no appcast the facility reads. */
+        SignatureError, /*!< The feed, or the publisher's next key list, is not signed as the keys this build trusts
+                           require. */
+        StaleFeedError, /*!< The feed is not valid at this computer's time (expired, or signed ahead of its clock),
+                           is older than one accepted before, or no longer offers the release about to be
+                           installed. Check the clock, or check again. */
+        DownloadError, /*!< The release could not be downloaded. Nothing was changed. */
+        InstallError, /*!< The release downloaded but could not be verified, unpacked or put in place. Nothing was
+                         changed. */
+    };
+    Q_ENUM(Error)
 
     // Exported of its own: a DLL exports no member of a nested class through its enclosing one.
     /*! What the application tells the facility about itself. */
@@ -183,11 +229,18 @@ public:
      */
     [[nodiscard]] bool setFeedAddress(const QUrl &address);
     /*!
-     * Starts a check and returns at once. In the foreground (\a background false) the check shows
-     * itself and its outcome in the prompt; in the background the prompt shows only an offer.
-     * A check asked for while one runs joins it. Refuses (returns \c false) when no feed is set.
+     * Starts a check and returns at once. In the foreground (CheckMode::Foreground) the check
+     * shows itself and its outcome in the prompt; in the background the prompt shows only an
+     * offer. A check asked for while one runs joins it; one in the foreground makes it show
+     * itself. Refuses (returns \c false) when no feed is set.
      */
-    [[nodiscard]] bool checkNow(bool background);
+    [[nodiscard]] bool checkNow(CheckMode mode);
+    /*!
+     * Starts a check in the background (\a background \c true) or the foreground.
+     * \deprecated Use checkNow(CheckMode), which says which at the call. Kept for binaries built
+     * against release 2.0; release 3 removes it.
+     */
+    [[deprecated("use checkNow(Solvane::UpdateFacility::CheckMode)")]] [[nodiscard]] bool checkNow(bool background);
     /*!
      * Checks in the background every \a seconds from now on, also across restarts: 0 turns
      * scheduled checks off; otherwise from shortestCheckInterval to longestCheckInterval.
@@ -199,12 +252,22 @@ public:
      * \c error event tells it); empty when nothing failed yet.
      */
     QString errorString() const;
+    /*!
+     * How the last refused call, check or install failed, as errorString() says why;
+     * Error::NoError while nothing failed.
+     */
+    Error error() const;
+    /*! The feed's address, as last accepted by setFeedAddress(); empty while none is. */
+    QUrl feedAddress() const;
+    /*! Seconds between scheduled checks, as last accepted by setCheckInterval(); 0: none (as at the start). */
+    qint64 checkInterval() const;
     /*! The name of \a event, as updateEvent() gives it. */
     static QString eventName(Event event);
 
     /*! The prompt model, which the built-in dialogs (or the application's own) show. */
     UpdatePrompt *prompt() const;
-    /*! A check is under way. */
+    /*! A check is under way: from the call (or the schedule) that starts it to just before the event of its outcome,
+     * or its cancel. */
     bool isChecking() const;
     /*!
      * The version made ready to replace this one when the application quits ("Install on Quit",
@@ -217,8 +280,31 @@ signals:
     void eventOccurred(Solvane::UpdateFacility::Event event);
     /*! Something happened, named \a name; the names are listed above. */
     void updateEvent(const QString &name);
-    /*! A call was refused, or a check or install failed, for the reason \a message. */
+    /*!
+     * A call was refused, or a check or install failed: \a error says how and \a message why (as
+     * error() and errorString() then do).
+     */
+    void errorOccurred(Solvane::UpdateFacility::Error error, const QString &message);
+    /*!
+     * A call was refused, or a check or install failed, for the reason \a message; emitted just
+     * after errorOccurred().
+     * \deprecated Connect to errorOccurred(), which also gives the code. (As in Qt's own classes,
+     * this signal shares its name with error(): a connection to it names it with
+     * <tt>qOverload<const QString &>(&Solvane::UpdateFacility::error)</tt>.) Release 3 removes it.
+     */
     void error(const QString &message);
+    /*! isChecking() changed. */
+    void checkingChanged();
+    /*! stagedVersion() changed. */
+    void stagedVersionChanged();
+    /*! error() changed. */
+    void errorChanged();
+    /*! errorString() changed. */
+    void errorStringChanged();
+    /*! feedAddress() changed. */
+    void feedAddressChanged();
+    /*! checkInterval() changed. */
+    void checkIntervalChanged();
 
 private:
     template <typename Call> bool take(const char *name, Call call);

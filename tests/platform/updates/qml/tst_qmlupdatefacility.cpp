@@ -70,7 +70,10 @@ void QmlUpdateFacilityTest::refusalsSetErrorStringAndEmitError_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("errorOnCompletion");
 
-    QTest::newRow("checkNow without a feed") << QString() << QStringLiteral("outcome = checkNow(false)") << false;
+    QTest::newRow("checkNow without a feed")
+        << QString() << QStringLiteral("outcome = checkNow(UpdateFacility.Foreground)") << false;
+    // The form of release 2.0 goes on working.
+    QTest::newRow("checkNow(bool) without a feed") << QString() << QStringLiteral("outcome = checkNow(true)") << false;
     QTest::newRow("declared feed in plain http to another machine")
         << QStringLiteral("feedAddress: \"http://updates.example.org/appcast.xml\"") << QString() << true;
     QTest::newRow("feed changed to a malformed address")
@@ -82,12 +85,12 @@ void QmlUpdateFacilityTest::refusalsSetErrorStringAndEmitError_data()
     QTest::newRow("option changed once the facility is made")
         << QString() << QStringLiteral("channels = [\"beta\"]") << false;
     QTest::newRow("unusable public key") << QStringLiteral("publicKey: \"not a key\"")
-                                         << QStringLiteral("outcome = checkNow(true)") << true;
+                                         << QStringLiteral("outcome = checkNow(UpdateFacility.Background)") << true;
     // A key list that is missing, empty or no key list leaves no facility reading unsigned feeds.
     for (const char *file :
         { "file:///nonexistent/keys/1.json", "file:///dev/null", "https://example.org/1.json", "file:///etc/hostname" })
         QTest::newRow(file) << QStringLiteral("keyListFile: \"%1\"").arg(QLatin1String(file))
-                            << QStringLiteral("outcome = checkNow(true)") << true;
+                            << QStringLiteral("outcome = checkNow(UpdateFacility.Background)") << true;
 }
 
 void QmlUpdateFacilityTest::refusalsSetErrorStringAndEmitError()
@@ -114,6 +117,7 @@ UpdateFacility {
     QVERIFY(QMetaObject::invokeMethod(facility.get(), "act"));
     const QString reason = facility->property("errorString").toString();
     QVERIFY2(!reason.isEmpty(), "no reason was given");
+    QCOMPARE(facility->property("error").toInt(), static_cast<int>(Solvane::UpdateFacility::Error::CallRefusedError));
     QCOMPARE(facility->property("messages").toStringList().last(), reason);
     if (action.startsWith(QLatin1String("outcome")))
         QCOMPARE(facility->property("outcome"), QVariant(false));
@@ -176,12 +180,13 @@ UpdateFacility {
     showDialogs: false
     quitOnTerminationSignals: false
     %1
+    function check() { return checkNow(UpdateFacility.Background) }
 })")
                                                    .arg(declared));
     QVERIFY(facility);
-    bool started = true;
-    QVERIFY(QMetaObject::invokeMethod(facility.get(), "checkNow", Q_RETURN_ARG(bool, started), Q_ARG(bool, true)));
-    QVERIFY(!started);
+    QVariant started;
+    QVERIFY(QMetaObject::invokeMethod(facility.get(), "check", Q_RETURN_ARG(QVariant, started)));
+    QCOMPARE(started, QVariant(false));
     const QString errorString = facility->property("errorString").toString();
     const QStringList logged = capturedLog;
     const bool said = std::any_of(logged.cbegin(), logged.cend(), [&reason](const QString &line) {
@@ -218,12 +223,13 @@ UpdateFacility {
         }
     }
     onError: message => messages = messages.concat([message])
+    function check() { return checkNow(UpdateFacility.Background) }
 })")
                                                    .arg(port));
     QVERIFY(facility);
-    bool started = false;
-    QVERIFY(QMetaObject::invokeMethod(facility.get(), "checkNow", Q_RETURN_ARG(bool, started), Q_ARG(bool, true)));
-    QVERIFY(started);
+    QVariant started;
+    QVERIFY(QMetaObject::invokeMethod(facility.get(), "check", Q_RETURN_ARG(QVariant, started)));
+    QCOMPARE(started, QVariant(true));
     QTRY_VERIFY(!facility->property("reasonAtEvent").toString().isEmpty());
     QCOMPARE(facility->property("checkingAtEvent"), QVariant(false));
     QCOMPARE(facility->property("errorString").toString(), facility->property("reasonAtEvent").toString());
@@ -240,6 +246,9 @@ UpdateFacility {
     readonly property int availableStage: UpdatePrompt.UpdateAvailable
     readonly property int availableEvent: UpdateFacility.UpdateAvailable
     readonly property int downloadedEvent: UpdateFacility.UpdateDownloaded
+    readonly property int errorEvent: UpdateFacility.Error
+    readonly property int networkError: UpdateFacility.NetworkError
+    readonly property int background: UpdateFacility.Background
     showDialogs: false
     quitOnTerminationSignals: false
     feedAddress: "https://127.0.0.1:9/appcast.xml"
@@ -253,8 +262,14 @@ UpdateFacility {
         static_cast<int>(Solvane::UpdateFacility::Event::UpdateAvailable));
     QCOMPARE(facility->property("downloadedEvent").toInt(),
         static_cast<int>(Solvane::UpdateFacility::Event::UpdateDownloaded));
+    QCOMPARE(facility->property("errorEvent").toInt(), static_cast<int>(Solvane::UpdateFacility::Event::Error));
+    QCOMPARE(
+        facility->property("networkError").toInt(), static_cast<int>(Solvane::UpdateFacility::Error::NetworkError));
+    QCOMPARE(
+        facility->property("background").toInt(), static_cast<int>(Solvane::UpdateFacility::CheckMode::Background));
     QCOMPARE(facility->property("checking"), QVariant(false));
     QCOMPARE(facility->property("stagedVersion"), QVariant(QString()));
+    QCOMPARE(facility->property("error").toInt(), static_cast<int>(Solvane::UpdateFacility::Error::NoError));
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.value(0).toString()));
 }
 
