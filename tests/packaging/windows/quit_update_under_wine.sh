@@ -15,6 +15,10 @@
 #                   the release kept, as killed-staged shows.)
 #   killed-staged   automatic updates on, the program killed once 1.1.0 is ready: the record still
 #                   names 1.0.0, and the next start installs the kept 1.1.0 and runs it
+#   killed-moving   as killed-staged, and then what a kill in the middle of the quit's install leaves:
+#                   the kept 1.1.0 moved out of its work folder to a version folder of its own and
+#                   solvane-previous written, solvane-current not yet: 1.0.0 runs at the next start,
+#                   which installs the kept 1.1.0 all the same and runs it
 #   killed-install  the person presses Install Update and the program is killed while it unpacks:
 #                   the record names 1.0.0, whole; the next start clears what the install left and
 #                   runs 1.0.0, and its check offers 1.1.0 again
@@ -24,7 +28,7 @@
 set -euo pipefail
 packages=$1 WORK=$2 RELEASE_TOOL=$3 PORT=$4 case=$5 end_session=$6
 case $case in
-on-quit | automatic | session-end | killed-staged | killed-install) ;;
+on-quit | automatic | session-end | killed-staged | killed-moving | killed-install) ;;
 *)
   echo "unknown case $case" >&2
   exit 2
@@ -127,6 +131,8 @@ session-end)
   wait_for_kept
   timeout 180 "$wine" "$(windows_path "$end_session")" solvane-demo.exe ||
     { echo "the session's end did not reach the program's windows" >&2; exit 1; }
+  # Ended on the Windows side; its Linux process goes a moment later.
+  for _ in $(seq 100); do [ -z "$(running_versions)" ] && break; sleep 0.1; done
   [ -z "$(running_versions)" ] || { echo "the program runs on after its session ended" >&2; exit 1; }
   check_record_whole
   [ "$(record)" = 1.1.0 ] ||
@@ -143,6 +149,21 @@ killed-staged)
   check_record_whole
   expect_updated_start
   echo "1.1.0, kept when the program was killed, was installed at the next start and runs"
+  ;;
+killed-moving)
+  automatic_updates_on
+  start_program
+  wait_for_kept
+  kill_program
+  # The install's first steps at the quit, by hand: the move out to a folder named by the version,
+  # then the record of the version before.
+  kept=$(dirname "$(compgen -G "$installed/.update-*/.solvane-update-kept" | head -1)")
+  mv "$kept/unpacked" "$installed/1.1.0"
+  printf '1.0.0\r\n' >"$installed/solvane-previous"
+  [ "$(record)" = 1.0.0 ] || { echo "the record names $(record), not 1.0.0" >&2; exit 1; }
+  check_record_whole
+  expect_updated_start
+  echo "1.1.0, moved in place when the install was cut, was installed at the next start and runs"
   ;;
 killed-install)
   start_program
