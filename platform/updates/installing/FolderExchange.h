@@ -33,5 +33,7 @@ QString whyPlaceIsRefused(const QString &installFolder);
 QString putNewVersionInPlace(const QString &unpacked, const QString &installFolder, bool syncsToDisk);
 
 // Removes the versions of the installation that no record names and no process runs (on Windows;
-// on Linux the previous version goes with its install's work folder). Never follows a link.
+// on Linux the previous version goes with its install's work folder). Never follows a link. On
+// Windows a release kept for a later run, which an install cut short had moved out to a version
+// folder, goes back into its work folder instead.
 void removeUnusedVersions(const QString &installFolder);

@@ -2,14 +2,18 @@
 #include "FileReplacement.h"
 #include "FolderExchange.h"
 #include "InstallManifest.h"
+#include "KeptRelease.h"
 #include "UpdateError.h"
 #include "UpdateLogging.h"
 #include "WindowsHandles.h"
+#include "WorkFolder.h"
 
+#include <optional>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 // On Windows a running program's folder cannot be renamed, nor its program written: each version
 // has a folder of its own beside the launcher (platform/updates/launcher), which starts the one
@@ -117,6 +121,33 @@ bool removeTree(const QString &folder, int depth = 0)
     return RemoveDirectoryW(widePath(QDir::toNativeSeparators(folder))) && removedAll;
 }
 
+// The work folders a cut install left kept for a later run whose verified version is no longer
+// inside them: the install had moved it out to a version folder of its own, and was cut before the
+// record named it. By the kept version.
+QHash<QString, QString> keptWorkFoldersMovedOut(const QString &installFolder)
+{
+    QHash<QString, QString> moved;
+    const InstallPlace place = installPlaceOf(installFolder);
+    const QFileInfoList children = QDir(place.workParent)
+                                       .entryInfoList({ place.workPrefix + QLatin1Char('*') },
+                                           QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &child : children) {
+        const QDir work(child.filePath());
+        const QString kept = work.filePath(QString::fromLatin1(WorkFolder::kKeptName));
+        if (!isRealFolder(child.filePath())
+            || !QFileInfo::exists(work.filePath(QString::fromLatin1(WorkFolder::kMarkerName)))
+            || QFileInfo::exists(work.filePath(QStringLiteral("unpacked"))))
+            continue;
+        QFile record(kept);
+        const QFileInfo recordInfo(kept);
+        if (recordInfo.isSymLink() || recordInfo.isJunction() || !record.open(QIODevice::ReadOnly))
+            continue;
+        if (const std::optional<KeptRelease> release = KeptRelease::fromJson(record.read(64 * 1024 * 1024)))
+            moved.insert(release->version, child.filePath());
+    }
+    return moved;
+}
+
 } // namespace
 
 void exchangeFolders(const QString &, const QString &)
@@ -194,6 +225,7 @@ void removeUnusedVersions(const QString &installFolder)
     } catch (const UpdateError &) {
         return;
     }
+    QHash<QString, QString> movedOut = keptWorkFoldersMovedOut(installFolder);
     const QFileInfoList children
         = QDir(installation).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo &child : children) {
@@ -208,6 +240,19 @@ void removeUnusedVersions(const QString &installFolder)
         }
         if (manifest.name != applicationName)
             continue;
+        // A kept version whose install was cut between its move and the record goes back into its
+        // work folder, where the start checks it again against what was verified and installs it.
+        if (const QString work = movedOut.take(manifest.version); !work.isEmpty()) {
+            const QString unpacked = QDir::toNativeSeparators(QDir(work).filePath(QStringLiteral("unpacked")));
+            if (MoveFileExW(
+                    widePath(QDir::toNativeSeparators(child.filePath())), widePath(unpacked), MOVEFILE_WRITE_THROUGH)) {
+                qCInfo(lcUpdatesInstall, "Version folder %s, kept for this start, goes back to its work folder",
+                    qPrintable(name));
+                continue;
+            }
+            qCWarning(lcUpdatesInstall, "Version folder %s could not go back to its work folder: %s", qPrintable(name),
+                qPrintable(lastErrorText()));
+        }
         // A program some process runs cannot be opened to be deleted: that version is in use and
         // stays. Held so, it cannot start meanwhile either; it goes with the handle.
         const QString program = QDir::toNativeSeparators(QDir(child.filePath()).filePath(manifest.executable));
