@@ -293,10 +293,13 @@ void InstallerTest::faultsLeaveTheInstalledVersion()
 
     AppcastItem item = offer(server, next);
     item.enclosureLength += fault == u"short" ? 10 : fault == u"long" ? -10 : 0;
-    const bool refusedBeforeDownload = fault.startsWith(u"length ");
+    // Without a length there is nothing to hold the download to; without a signature that can be
+    // checked, nothing to check it against as it arrives.
+    const bool refusedBeforeDownload
+        = fault.startsWith(u"length ") || fault == u"malformed signature" || fault == u"no signature";
     if (fault == u"length huge")
         item.enclosureLength = qint64(3) * 1024 * 1024 * 1024;
-    else if (refusedBeforeDownload)
+    else if (fault.startsWith(u"length "))
         item.enclosureLength = fault.mid(7).toLongLong();
     if (fault == u"corrupt signature") {
         QByteArray raw = QByteArray::fromBase64(next.signature);
