@@ -1,6 +1,7 @@
 #include "StreamingSignatureCheck.h"
 
 #include "SignatureCheck.h"
+#include "SystemEd25519.h"
 #include "UpdateError.h"
 
 #include <algorithm>
@@ -21,19 +22,30 @@ constexpr unsigned char kIdentity[crypto_core_ed25519_BYTES] = { 1 };
 
 } // namespace
 
-Ed25519StreamingCheck::Ed25519StreamingCheck(const unsigned char *signature, const unsigned char *publicKey)
+Ed25519StreamingCheck::Ed25519StreamingCheck(
+    const unsigned char *signature, const unsigned char *publicKey, Ed25519Check check)
 {
     std::copy(signature, signature + crypto_sign_BYTES, m_signature);
     std::copy(publicKey, publicKey + crypto_sign_PUBLICKEYBYTES, m_publicKey);
     m_refused = sodium_init() < 0 || !passesEd25519Refusals(m_signature, m_publicKey);
+    if (check == Ed25519Check::Fastest)
+        m_systemHash = SystemSha512::start();
     crypto_hash_sha512_init(&m_hash);
-    crypto_hash_sha512_update(&m_hash, m_signature, crypto_core_ed25519_BYTES);
-    crypto_hash_sha512_update(&m_hash, m_publicKey, sizeof m_publicKey);
+    addData(m_signature, crypto_core_ed25519_BYTES);
+    addData(m_publicKey, sizeof m_publicKey);
 }
+
+Ed25519StreamingCheck::~Ed25519StreamingCheck() = default;
+Ed25519StreamingCheck::Ed25519StreamingCheck(Ed25519StreamingCheck &&) noexcept = default;
+Ed25519StreamingCheck &Ed25519StreamingCheck::operator=(Ed25519StreamingCheck &&) noexcept = default;
 
 void Ed25519StreamingCheck::addData(const unsigned char *bytes, size_t length)
 {
-    if (!m_refused)
+    if (m_refused)
+        return;
+    if (m_systemHash)
+        m_refused = !m_systemHash->addData(bytes, length);
+    else
         crypto_hash_sha512_update(&m_hash, bytes, length);
 }
 
@@ -43,7 +55,8 @@ bool Ed25519StreamingCheck::holds()
         return false;
     m_refused = true; // spent
     unsigned char digest[crypto_hash_sha512_BYTES];
-    crypto_hash_sha512_final(&m_hash, digest);
+    if (m_systemHash ? !m_systemHash->finish(digest) : crypto_hash_sha512_final(&m_hash, digest) != 0)
+        return false;
     unsigned char challenge[crypto_core_ed25519_SCALARBYTES];
     crypto_core_ed25519_scalar_reduce(challenge, digest);
     const unsigned char *const r = m_signature;

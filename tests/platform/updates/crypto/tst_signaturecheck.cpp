@@ -18,6 +18,7 @@ class SignatureCheckTest : public QObject
 
 private slots:
     void releasesAreCheckedThroughTheSystemsCheck();
+    void releasesAreHashedThroughTheSystemsHashAsTheyArrive();
     void bothImplementationsRefuseTheSame_data();
     void bothImplementationsRefuseTheSame();
     void aReleaseIsCheckedAsItArrives_data();
@@ -130,10 +131,10 @@ bool holds(const Signed &release, Ed25519Check check)
 }
 
 // The check hashed as the message arrives, fed in pieces of `piece` bytes.
-bool holdsStreamed(const Signed &release, qsizetype piece)
+bool holdsStreamed(const Signed &release, qsizetype piece, Ed25519Check hash)
 {
     Ed25519StreamingCheck check(reinterpret_cast<const unsigned char *>(release.signature.constData()),
-        reinterpret_cast<const unsigned char *>(release.publicKey.constData()));
+        reinterpret_cast<const unsigned char *>(release.publicKey.constData()), hash);
     for (qsizetype at = 0; at < release.message.size(); at += piece)
         check.addData(reinterpret_cast<const unsigned char *>(release.message.constData()) + at,
             size_t(std::min(piece, release.message.size() - at)));
@@ -158,6 +159,17 @@ void SignatureCheckTest::releasesAreCheckedThroughTheSystemsCheck()
     QVERIFY(systemEd25519SignatureHolds(reinterpret_cast<const unsigned char *>(release.signature.constData()),
         reinterpret_cast<const unsigned char *>(release.message.constData()), size_t(release.message.size()),
         reinterpret_cast<const unsigned char *>(release.publicKey.constData())));
+}
+
+void SignatureCheckTest::releasesAreHashedThroughTheSystemsHashAsTheyArrive()
+{
+#if defined(Q_OS_WIN)
+    QSKIP("libsodium hashes a release as it arrives on Windows: CNG's SHA-512 is not wired in");
+#endif
+    const Signed release = signedRelease();
+    Ed25519StreamingCheck check(reinterpret_cast<const unsigned char *>(release.signature.constData()),
+        reinterpret_cast<const unsigned char *>(release.publicKey.constData()));
+    QVERIFY(check.usesSystemHash());
 }
 
 void SignatureCheckTest::bothImplementationsRefuseTheSame_data()
@@ -216,8 +228,10 @@ void SignatureCheckTest::bothImplementationsRefuseTheSame()
     QCOMPARE(::holds(release, Ed25519Check::Libsodium), holds);
     QCOMPARE(::holds(release, Ed25519Check::Fastest), holds);
     // Whole, in pieces that split SHA-512's 128-byte blocks, and in the transfer's pieces.
-    for (const qsizetype piece : { release.message.size() + 1, qsizetype(1000), qsizetype(1024 * 1024) })
-        QCOMPARE(holdsStreamed(release, piece), holds);
+    for (const qsizetype piece : { release.message.size() + 1, qsizetype(1000), qsizetype(1024 * 1024) }) {
+        QCOMPARE(holdsStreamed(release, piece, Ed25519Check::Libsodium), holds);
+        QCOMPARE(holdsStreamed(release, piece, Ed25519Check::Fastest), holds);
+    }
 }
 
 void SignatureCheckTest::aReleaseIsCheckedAsItArrives_data()
