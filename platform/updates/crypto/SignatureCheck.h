@@ -9,7 +9,8 @@
 // of `publicKeysBase64` (the build's key, or the release keys of the publisher's key list). Returns
 // the key that signed. Throws UpdateError, with a message for the person, when there is no usable
 // key, the signature is malformed, or it is no key's over the file. The file is mapped, not read
-// into memory; each key costs a pass over it.
+// into memory; each key costs a pass over it. Installs check a release as it downloads instead
+// (StreamingSignatureCheck.h), accepting and refusing the same.
 QByteArray verifyFileSignature(
     const QString &path, const QList<QByteArray> &publicKeysBase64, const QByteArray &signatureBase64);
 

@@ -6,16 +6,17 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <deque>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// Bytes handed to the hashing thread and not yet hashed, at most: enough that a short lag of the
-// hash (a busy core) does not hold up the transfer, little enough not to show in the memory taken.
-constexpr qsizetype kMostQueued = 2 * 1024 * 1024;
+// The hashing thread reads what was stored from a ring of this size, copied there as it arrives:
+// the transfer's own buffers are then freed at once, as they were without the hash, and the ring is
+// all the memory the check adds. The copy costs far less than the hash.
+constexpr size_t kRingBytes = 256 * 1024;
 
 // The encoding of the group's identity (y = 1), what [0]P is.
 constexpr unsigned char kIdentity[crypto_core_ed25519_BYTES] = { 1 };
@@ -79,15 +80,17 @@ bool Ed25519StreamingCheck::holds()
     return sodium_memcmp(check, r, crypto_core_ed25519_BYTES) == 0;
 }
 
-// The thread that hashes, fed through a bounded queue. A QByteArray handed over shares its bytes
-// (they are not copied) and is never changed after.
+// The thread that hashes, fed through the ring. `stored` and `hashed` count bytes from the start:
+// the bytes from hashed to stored are in the ring, waiting, and only the storing side writes past
+// stored, only the hashing side reads before it.
 struct StreamingSignatureCheck::Hashing
 {
     std::vector<Ed25519StreamingCheck> checks; // one per key
+    std::unique_ptr<unsigned char[]> ring = std::make_unique<unsigned char[]>(kRingBytes);
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<QByteArray> queue;
-    qsizetype queued = 0;
+    quint64 stored = 0;
+    quint64 hashed = 0;
     bool ended = false;
     std::thread thread;
 
@@ -104,30 +107,40 @@ struct StreamingSignatureCheck::Hashing
     {
         std::unique_lock lock(mutex);
         for (;;) {
-            changed.wait(lock, [this] { return ended || !queue.empty(); });
-            if (queue.empty())
+            changed.wait(lock, [this] { return ended || stored > hashed; });
+            if (stored == hashed)
                 return;
-            const QByteArray bytes = queue.front();
+            const size_t at = size_t(hashed % kRingBytes);
+            const size_t length = std::min(size_t(stored - hashed), kRingBytes - at);
             lock.unlock();
             for (Ed25519StreamingCheck &check : checks)
-                check.addData(reinterpret_cast<const unsigned char *>(bytes.constData()), size_t(bytes.size()));
+                check.addData(ring.get() + at, length);
             lock.lock();
-            queue.pop_front();
-            queued -= bytes.size();
+            hashed += length;
             changed.notify_all();
         }
     }
 
-    void add(const QByteArray &bytes)
+    // Waits for room in the ring where the hash lags.
+    void add(const unsigned char *bytes, size_t length)
     {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return queued < kMostQueued; });
-        queue.push_back(bytes);
-        queued += bytes.size();
-        changed.notify_all();
+        while (length > 0) {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [this] { return stored - hashed < kRingBytes; });
+            const size_t at = size_t(stored % kRingBytes);
+            const size_t room = std::min(kRingBytes - size_t(stored - hashed), kRingBytes - at);
+            const size_t piece = std::min(room, length);
+            lock.unlock();
+            std::memcpy(ring.get() + at, bytes, piece);
+            lock.lock();
+            stored += piece;
+            changed.notify_all();
+            bytes += piece;
+            length -= piece;
+        }
     }
 
-    // Waits until everything queued is hashed.
+    // Waits until everything stored is hashed.
     void end()
     {
         {
@@ -151,11 +164,11 @@ StreamingSignatureCheck::StreamingSignatureCheck(
 
 StreamingSignatureCheck::~StreamingSignatureCheck() = default;
 
-void StreamingSignatureCheck::addData(const QByteArray &bytes)
+void StreamingSignatureCheck::addData(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return;
-    m_hashing->add(bytes);
+    m_hashing->add(reinterpret_cast<const unsigned char *>(bytes.constData()), size_t(bytes.size()));
     m_size += bytes.size();
 }
 

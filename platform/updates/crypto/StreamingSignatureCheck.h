@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <sodium.h>
 
@@ -46,7 +47,7 @@ private:
 // (base64), checked as the release is stored: give it every byte in order (addData), start it again
 // where the file starts again (restart), and ask for the signer after the last byte. Hashing runs
 // on a thread of its own, so that it overlaps the transfer instead of adding to it; it holds at
-// most a few MiB of bytes not yet hashed, and addData() waits for the hash when it lags further.
+// most 256 KiB of bytes not yet hashed, copied, and addData() waits for the hash when it lags further.
 class StreamingSignatureCheck
 {
 public:
@@ -57,7 +58,7 @@ public:
     StreamingSignatureCheck(const StreamingSignatureCheck &) = delete;
     StreamingSignatureCheck &operator=(const StreamingSignatureCheck &) = delete;
 
-    void addData(const QByteArray &bytes);
+    void addData(QByteArrayView bytes);
     // Forgets what was added: the file is being written again from its first byte.
     void restart();
     // The bytes added since the start (or the last restart).
