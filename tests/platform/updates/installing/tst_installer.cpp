@@ -1,4 +1,5 @@
 #include "AwaitTask.h"
+#include "CuttingRelay.h"
 #include "DeltaArchive.h"
 #include "Installer.h"
 #include "LoopbackHttpServer.h"
@@ -39,6 +40,7 @@ class InstallerTest : public QObject
 private slots:
     void init();
     void installsAndReplacesTheFolder();
+    void installsADownloadThatDroppedAndStartedAgain();
     void faultsLeaveTheInstalledVersion_data();
     void faultsLeaveTheInstalledVersion();
     void refusesFoldersItDoesNotOwn_data();
@@ -146,6 +148,27 @@ void InstallerTest::installsAndReplacesTheFolder()
     QVERIFY(QFile::exists(QDir(m_root).filePath(QStringLiteral("share/new-in-1.1.txt"))));
     QCOMPARE(leftovers(), QStringList());
     QCOMPARE(steps.size(), 6);
+}
+
+// The signature is checked as the bytes are stored: a download that drops half-way and is read
+// again from the start (this server names no validator to resume on) is checked over the second
+// answer alone, and installs.
+void InstallerTest::installsADownloadThatDroppedAndStartedAgain()
+{
+    LoopbackHttpServer server;
+    const Release next = release(applicationFolder(QStringLiteral("1.1.0")), m_key);
+    server.serve(QStringLiteral("/app.tar.gz"), { .body = next.archive, .contentType = "application/gzip" });
+    AppcastItem item = offer(server, next);
+    CuttingRelay relay(quint16(item.enclosureUrl.port()), next.archive.size() / 2);
+    item.enclosureUrl.setPort(relay.port());
+
+    Installer installer(m_network, m_root, m_key.publicKeyBase64);
+    installer.downloadLimits.firstResumePause = std::chrono::milliseconds(50);
+    const QString executable = awaitTask(installer.install(item));
+
+    QCOMPARE(runProgram(executable), QStringLiteral("solvane-demo 1.1.0"));
+    QCOMPARE(server.requests().size(), 2);
+    QCOMPARE(leftovers(), QStringList());
 }
 
 void InstallerTest::faultsLeaveTheInstalledVersion_data()
