@@ -1,13 +1,16 @@
 // Download-and-verify figures: a 200 MiB archive fetched over https from nginx on loopback, as
 // fast as loopback goes and limited to 12.5 MiB/s (a 100 Mbit/s link), and checked against its
-// Ed25519 signature as the installer does (streamed to disk, then verified over a mapping), beside
-// `curl -o` of the same file from the same server. The check is the installer's (OpenSSL's, after
-// libsodium's refusals), and libsodium's alone over the same file is timed beside it. Prints medians, the ratio
-// ours/curl, and the growth of private (anonymous) memory while ours runs. Figures, not a pass/fail test.
+// Ed25519 signature as the installer does (streamed to disk, the signature hashed as the bytes are
+// stored, its equation after the last byte), beside `curl -o` of the same file from the same server
+// and beside the way before it: the download, then the check over a mapping of the whole file
+// (OpenSSL's, after libsodium's refusals; libsodium's alone over the same file is timed too).
+// Prints medians, the ratios to curl, and the growth of private (anonymous) memory while each
+// runs. The three run interleaved, round by round. Figures, not a pass/fail test.
 //
 // Run: build/release/benchmarks/bench_download_verify [MiB] [runs]
 #include "FeedClient.h"
 #include "SignatureCheck.h"
+#include "StreamingSignatureCheck.h"
 #include "TlsWebServer.h"
 #include "UpdateError.h"
 
@@ -99,44 +102,70 @@ int main(int argc, char *argv[])
             options.serverConfig = "limit_rate " + QByteArray::number(qint64(limit * 1024)) + "k;";
         TlsWebServer server(options);
         const QUrl url = server.url(QStringLiteral("/update.tar.gz"));
-        QList<double> ours, curls, downloadSeconds, checkSeconds, libsodiumSeconds;
-        qint64 peakGrowthKiB = 0;
-        for (int run = 0; run < runs; ++run) {
-            // Ours: stream to disk, then verify the signature over a mapping of the file.
-            const QString target = folder.filePath(QStringLiteral("ours.tar.gz"));
+        QList<double> ours, curls, thenChecked, downloadSeconds, checkSeconds, libsodiumSeconds, tailSeconds;
+        qint64 oursGrowthKiB = 0, thenCheckedGrowthKiB = 0;
+        const QString target = folder.filePath(QStringLiteral("ours.tar.gz"));
+        // One download into `target`; with `streamed`, the signature hashed as it is stored. Returns
+        // the peak growth of private memory while it ran.
+        const auto download = [&](bool streamed, QElapsedTimer &timer) {
             QFile::remove(target);
             const qint64 baseline = anonymousKiB();
             qint64 peak = baseline;
-            QElapsedTimer timer;
-            timer.start();
             bool done = false;
             QTimer sampler; // samples memory while the transfer runs, without slowing it
             QObject::connect(&sampler, &QTimer::timeout, [&] { peak = std::max(peak, anonymousKiB()); });
             sampler.start(20);
-            auto download = [&]() -> QCoro::Task<> {
+            timer.start();
+            auto run = [&]() -> QCoro::Task<> {
                 QFile file(target);
                 file.open(QIODevice::WriteOnly);
                 try {
-                    co_await downloadToFile(network, url, file, length);
-                    file.close();
-                    downloadSeconds.append(timer.nsecsElapsed() / 1e9);
-                    verifyFileSignature(target, { publicKeyBase64 }, signatureBase64);
-                    checkSeconds.append(timer.nsecsElapsed() / 1e9 - downloadSeconds.last());
+                    if (streamed) {
+                        StreamingSignatureCheck check({ publicKeyBase64 }, signatureBase64);
+                        const std::function<void(qint64, const QByteArray &)> stored
+                            = [&check](qint64 at, const QByteArray &bytes) {
+                                  if (at == 0 && check.size() > 0)
+                                      check.restart();
+                                  check.addData(bytes);
+                              };
+                        co_await downloadToFile(network, url, file, length, {}, {}, downloadFetchLimits(), stored);
+                        file.close();
+                        const double downloaded = timer.nsecsElapsed() / 1e9;
+                        check.signer();
+                        tailSeconds.append(timer.nsecsElapsed() / 1e9 - downloaded);
+                    } else {
+                        co_await downloadToFile(network, url, file, length);
+                        file.close();
+                        downloadSeconds.append(timer.nsecsElapsed() / 1e9);
+                        verifyFileSignature(target, { publicKeyBase64 }, signatureBase64);
+                        checkSeconds.append(timer.nsecsElapsed() / 1e9 - downloadSeconds.last());
+                    }
                 } catch (const UpdateError &error) {
                     std::fprintf(stderr, "failed: %s\n", qPrintable(error.message()));
                 }
                 done = true;
             };
-            auto task = download();
+            auto task = run();
             while (!done)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            peak = std::max(peak, anonymousKiB());
-            ours.append(timer.nsecsElapsed() / 1e9);
-            peakGrowthKiB = std::max(peakGrowthKiB, peak - baseline);
+            return std::max(peak, anonymousKiB()) - baseline;
+        };
+        for (int round = 0; round < runs; ++round) {
+            // Ours, the signature checked as the download is stored, and the way before it (the
+            // download, then the check over the whole file) take turns to go first, so that
+            // neither always finds the memory and caches the other left behind.
+            for (const bool streamed : { round % 2 == 0, round % 2 != 0 }) {
+                QElapsedTimer timer;
+                const qint64 growth = download(streamed, timer);
+                (streamed ? ours : thenChecked).append(timer.nsecsElapsed() / 1e9);
+                qint64 &peak = streamed ? oursGrowthKiB : thenCheckedGrowthKiB;
+                peak = std::max(peak, growth);
+            }
             libsodiumSeconds.append(libsodiumVerifySeconds(target, publicKey, signature));
 
             // curl -o from the same server.
-            timer.restart();
+            QElapsedTimer timer;
+            timer.start();
             QProcess curl;
             curl.start(QStringLiteral("curl"),
                 { QStringLiteral("-s"), QStringLiteral("--cacert"), authority.certificatePath(), QStringLiteral("-o"),
@@ -145,22 +174,24 @@ int main(int argc, char *argv[])
             curls.append(timer.nsecsElapsed() / 1e9);
         }
         const auto rate = [mebibytes](double seconds) { return double(mebibytes) / seconds; };
-        const double download = median(downloadSeconds);
+        const double curl = median(curls);
         std::printf("%s, %lld MiB over https, median of %d:\n",
             limit > 0 ? qPrintable(QStringLiteral("limited to %1 MiB/s").arg(limit)) : "loopback unlimited", mebibytes,
             runs);
+        std::printf("  download+verify, checked as it arrives (the installer's)  %.3f s, %.0f MiB/s, %.3fx curl\n",
+            median(ours), rate(median(ours)), median(ours) / curl);
+        std::printf("    of which after the last byte: %.1f ms\n", median(tailSeconds) * 1000);
+        std::printf("  download, then the check of the whole file (OpenSSL)       %.3f s, %.0f MiB/s, %.3fx curl\n",
+            median(thenChecked), rate(median(thenChecked)), median(thenChecked) / curl);
         std::printf(
-            "  download+verify (the installer's: OpenSSL) %.2f s, %.0f MiB/s\n", median(ours), rate(median(ours)));
-        std::printf("  download+verify with libsodium's check     %.2f s, %.0f MiB/s (the same download)\n",
-            download + median(libsodiumSeconds), rate(download + median(libsodiumSeconds)));
+            "    of which the download alone %.3f s (%.3fx curl); the check: OpenSSL %.0f ms, libsodium %.0f ms\n",
+            median(downloadSeconds), median(downloadSeconds) / curl, median(checkSeconds) * 1000,
+            median(libsodiumSeconds) * 1000);
         std::printf(
-            "  curl -o                                    %.2f s, %.0f MiB/s\n", median(curls), rate(median(curls)));
-        std::printf("  of which the download alone %.2f s; the check: OpenSSL %.0f ms, libsodium %.0f ms\n", download,
-            median(checkSeconds) * 1000, median(libsodiumSeconds) * 1000);
-        std::printf("  ratio ours/curl (time): %.2f (%.2f with libsodium's check)\n", median(ours) / median(curls),
-            (download + median(libsodiumSeconds)) / median(curls));
-        std::printf("  peak growth of private memory while downloading and verifying: %.1f MiB\n",
-            double(peakGrowthKiB) / 1024);
+            "  curl -o                                                    %.3f s, %.0f MiB/s\n", curl, rate(curl));
+        std::printf("  peak growth of private memory: %.1f MiB checked as it arrives, %.1f MiB checked after\n",
+            double(oursGrowthKiB) / 1024, double(thenCheckedGrowthKiB) / 1024);
+        std::fflush(stdout);
     }
     return 0;
 }

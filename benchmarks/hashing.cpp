@@ -1,11 +1,15 @@
 // Hashing and signature checks, the work an install does per byte. SHA-256 over 64 MiB through
 // OpenSSL's EVP interface (what the facility and the tool hash with), libsodium's (what delta
-// rebuilds used before) and Qt's own; and an Ed25519 signature over 200 MiB (a release) checked by
-// libsodium (what the installer uses) and by OpenSSL. Google Benchmark; figures, not a test.
+// rebuilds used before) and Qt's own; and an Ed25519 signature over 200 MiB (a release) checked as
+// the installer checks it, hashed in 1 MiB pieces as the release arrives (StreamingSignatureCheck.h:
+// SHA-512 through OpenSSL, libsodium's refusals and equation), and over the whole release by
+// libsodium alone and by OpenSSL alone. Google Benchmark; figures, not a test.
 //
 // Run: build/release/benchmarks/bench_hashing
 #include "Sha256.h"
+#include "StreamingSignatureCheck.h"
 
+#include <algorithm>
 #include <array>
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -105,8 +109,23 @@ void ed25519OpenSsl(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * qint64(signedRelease.size()));
 }
 
+void ed25519Streaming(benchmark::State &state)
+{
+    const SignedRelease &signedRelease = release();
+    constexpr size_t kPiece = 1024 * 1024;
+    for (auto _ : state) {
+        Ed25519StreamingCheck check(signedRelease.signature, signedRelease.publicKey);
+        for (size_t at = 0; at < signedRelease.size(); at += kPiece)
+            check.addData(signedRelease.data() + at, std::min<size_t>(kPiece, signedRelease.size() - at));
+        if (!check.holds())
+            state.SkipWithError("the streaming check refused a good signature");
+    }
+    state.SetBytesProcessed(state.iterations() * qint64(signedRelease.size()));
+}
+
 } // namespace
 
+BENCHMARK(ed25519Streaming)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(ed25519Libsodium)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(ed25519OpenSsl)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(openSslEvp)->Unit(benchmark::kMillisecond)->MinTime(2);

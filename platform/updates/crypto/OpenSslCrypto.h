@@ -11,6 +11,7 @@ struct OpenSslCrypto
     decltype(&EVP_MD_CTX_new) newDigestContext = nullptr;
     decltype(&EVP_MD_CTX_free) freeDigestContext = nullptr;
     decltype(&EVP_sha256) sha256 = nullptr;
+    decltype(&EVP_sha512) sha512 = nullptr;
     decltype(&EVP_DigestInit_ex) digestInit = nullptr;
     decltype(&EVP_DigestUpdate) digestUpdate = nullptr;
     decltype(&EVP_DigestFinal_ex) digestFinal = nullptr;

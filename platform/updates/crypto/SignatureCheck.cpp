@@ -8,15 +8,13 @@
 #include <QFile>
 #include <sodium.h>
 
-namespace {
-
 // The refusals both checks make before their equation: S reduced below the group's order, R and
 // the key canonical encodings of points in the prime-order group (not of small order, and without
 // a part of small order). libsodium alone refuses only small orders and takes a key of mixed order;
 // OpenSSL's equation then differs from libsodium's for some signatures. Every key made as Ed25519
 // keys are made lies in the prime-order group, and so does the R of any signature that holds for
 // it: nothing an honest publisher signs is refused.
-bool passesRefusals(const unsigned char *signature, const unsigned char *publicKey)
+bool passesEd25519Refusals(const unsigned char *signature, const unsigned char *publicKey)
 {
     unsigned char wide[crypto_core_ed25519_NONREDUCEDSCALARBYTES] = {};
     std::copy(signature + 32, signature + 64, wide);
@@ -26,12 +24,10 @@ bool passesRefusals(const unsigned char *signature, const unsigned char *publicK
         && crypto_core_ed25519_is_valid_point(publicKey);
 }
 
-} // namespace
-
 bool ed25519SignatureHolds(const unsigned char *signature, const unsigned char *message, size_t length,
     const unsigned char *publicKey, Ed25519Check check)
 {
-    if (sodium_init() < 0 || !passesRefusals(signature, publicKey))
+    if (sodium_init() < 0 || !passesEd25519Refusals(signature, publicKey))
         return false;
     if (check == Ed25519Check::Fastest) {
         if (const std::optional<bool> holds = systemEd25519SignatureHolds(signature, message, length, publicKey))
@@ -72,28 +68,40 @@ QByteArray decodeBase64Exactly(const QByteArray &text, qsizetype size)
     return decoded.decoded;
 }
 
-QByteArray verifyFileSignature(
-    const QString &path, const QList<QByteArray> &publicKeysBase64, const QByteArray &signatureBase64)
+ReleaseSignature decodeReleaseSignature(const QList<QByteArray> &publicKeysBase64, const QByteArray &signatureBase64)
 {
     if (sodium_init() < 0)
         throw UpdateError(QCoreApplication::translate(
             "UpdateVerification", "The update could not be verified: the signature library did not start"));
-    QList<QByteArray> publicKeys;
+    ReleaseSignature decoded;
     for (const QByteArray &keyBase64 : publicKeysBase64) {
         if (const QByteArray key = decodeBase64Exactly(keyBase64, crypto_sign_PUBLICKEYBYTES); !key.isEmpty())
-            publicKeys.append(key);
+            decoded.publicKeys.append(key);
     }
-    if (publicKeys.isEmpty())
+    if (decoded.publicKeys.isEmpty())
         throw UpdateError(QCoreApplication::translate(
             "UpdateVerification", "The update could not be verified: this build has no usable update key"));
     if (signatureBase64.trimmed().isEmpty())
         throw UpdateError(QCoreApplication::translate(
             "UpdateVerification", "The update could not be verified: the feed gives it no signature"));
-    const QByteArray signature = decodeBase64Exactly(signatureBase64, crypto_sign_BYTES);
-    if (signature.isEmpty())
+    decoded.signature = decodeBase64Exactly(signatureBase64, crypto_sign_BYTES);
+    if (decoded.signature.isEmpty())
         throw UpdateError(QCoreApplication::translate(
             "UpdateVerification", "The update could not be verified: its signature is malformed"));
+    return decoded;
+}
 
+QString signatureMismatchMessage()
+{
+    return QCoreApplication::translate("UpdateVerification",
+        "The update could not be verified: its signature does not match the "
+        "download, so it was not installed");
+}
+
+QByteArray verifyFileSignature(
+    const QString &path, const QList<QByteArray> &publicKeysBase64, const QByteArray &signatureBase64)
+{
+    const auto [publicKeys, signature] = decodeReleaseSignature(publicKeysBase64, signatureBase64);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw UpdateError(QCoreApplication::translate("UpdateVerification", "The update could not be verified: %1")
@@ -114,8 +122,6 @@ QByteArray verifyFileSignature(
     if (size > 0)
         file.unmap(const_cast<uchar *>(contents));
     if (signer.isEmpty())
-        throw UpdateError(QCoreApplication::translate("UpdateVerification",
-            "The update could not be verified: its signature does not match the "
-            "download, so it was not installed"));
+        throw UpdateError(signatureMismatchMessage());
     return signer;
 }

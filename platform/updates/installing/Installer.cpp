@@ -10,6 +10,7 @@
 #include "KeptRelease.h"
 #include "OffTheUiThread.h"
 #include "SignatureCheck.h"
+#include "StreamingSignatureCheck.h"
 #include "UpdateError.h"
 #include "UpdateLogging.h"
 #include "UpdateUrlPolicy.h"
@@ -159,6 +160,9 @@ QCoro::Task<QByteArray> Installer::downloadAndUnpack(QUrl url, qint64 length, QB
     QString unpacked, std::function<void()> unpack, CancelToken cancel)
 {
     emit stepReached(Step::Downloading);
+    // The signature is checked as the bytes are stored, so that nothing reads the file again
+    // after its last byte; one that cannot be checked at all is refused before the download.
+    StreamingSignatureCheck check(m_releaseKeys, signature);
     QFile file(downloaded);
     if (!file.open(QIODevice::WriteOnly))
         throw UpdateError(
@@ -166,17 +170,17 @@ QCoro::Task<QByteArray> Installer::downloadAndUnpack(QUrl url, qint64 length, QB
     // Arguments of a co_await are named values, never temporaries (see offTheUiThread).
     const std::function<void(qint64, qint64)> progress
         = [this](qint64 received, qint64 total) { emit downloadProgress(received, total); };
-    co_await downloadToFile(m_network, url, file, length, progress, cancel, downloadLimits);
+    const std::function<void(qint64, const QByteArray &)> stored = [&check](qint64 at, const QByteArray &bytes) {
+        if (at == 0 && check.size() > 0)
+            check.restart();
+        check.addData(bytes);
+    };
+    co_await downloadToFile(m_network, url, file, length, progress, cancel, downloadLimits, stored);
     file.close();
 
+    // What is left is the equation of each key, after the hash has caught up with the last byte.
     emit stepReached(Step::Verifying);
-    // The work holds copies: it may outlive this installer (an application that ends meanwhile),
-    // and a reference to a member would then read freed memory.
-    auto verifying = offTheUiThread([downloaded, publicKeys = m_releaseKeys, signature] {
-        return verifyFileSignature(downloaded, publicKeys, signature);
-    });
-    auto verified = co_await std::move(verifying);
-    const QByteArray signedBy = verified.take();
+    const QByteArray signedBy = check.signer();
 
     emit stepReached(Step::Unpacking);
     if (!QDir().mkdir(unpacked))

@@ -417,7 +417,8 @@ FetchLimits downloadFetchLimits()
 }
 
 QCoro::Task<> downloadToFile(QNetworkAccessManager &network, QUrl url, QFileDevice &file, qint64 expectedLength,
-    std::function<void(qint64, qint64)> progress, CancelToken cancel, FetchLimits limits)
+    std::function<void(qint64, qint64)> progress, CancelToken cancel, FetchLimits limits,
+    std::function<void(qint64, const QByteArray &)> stored)
 {
     qint64 written = 0;
     // The validator of the answer the file holds the start of; none: it cannot be resumed.
@@ -465,6 +466,8 @@ QCoro::Task<> downloadToFile(QNetworkAccessManager &network, QUrl url, QFileDevi
             if (file.write(chunk) != chunk.size())
                 return QCoreApplication::translate("UpdateServer", "The update could not be saved: %1")
                     .arg(file.errorString());
+            if (stored)
+                stored(written, chunk);
             written += chunk.size();
             if (progress)
                 progress(written, expectedLength > 0 ? expectedLength : -1);

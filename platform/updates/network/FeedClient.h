@@ -90,6 +90,9 @@ QCoro::Task<DocumentAnswer> fetchDocumentUnlessUnchanged(
 // redirect rules apply as for documents. A download that drops part-way is resumed where it
 // stopped (Range, with If-Range on the answer's validator) within the limits' attempts; a server
 // that then sends the whole file, or one that changed meanwhile, is read again from the start.
+// `stored` hears each piece as it is written, with where in the file it starts: every byte of the
+// file once, in order, a resumed part after what is already there, and 0 again where the file is
+// read again from the start (so that a hash of it needs no second pass over the file).
 QCoro::Task<> downloadToFile(QNetworkAccessManager &network, QUrl url, QFileDevice &file, qint64 expectedLength,
     std::function<void(qint64, qint64)> progress = {}, CancelToken cancel = {},
-    FetchLimits limits = downloadFetchLimits());
+    FetchLimits limits = downloadFetchLimits(), std::function<void(qint64, const QByteArray &)> stored = {});

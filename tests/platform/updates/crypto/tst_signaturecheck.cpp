@@ -1,22 +1,28 @@
 #include "SignatureCheck.h"
+#include "StreamingSignatureCheck.h"
 #include "SystemEd25519.h"
+#include "UpdateError.h"
 
 #include <functional>
 #include <QtTest>
 #include <sodium.h>
 
-// An Ed25519 check of a release through OpenSSL refuses exactly what libsodium's refuses: a table
-// of real signatures and of the crafted ones that libraries have disagreed on (an S not reduced,
-// points of small order, a key that is not a canonical encoding, the identity "key" with S = 0,
-// which holds for every message under the plain equation).
+// An Ed25519 check of a release through OpenSSL, and the check hashed as the release arrives,
+// refuse exactly what libsodium's refuses: a table of real signatures and of the crafted ones that
+// libraries have disagreed on (an S not reduced, points of small order, a key that is not a
+// canonical encoding, the identity "key" with S = 0, which holds for every message under the plain
+// equation).
 class SignatureCheckTest : public QObject
 {
     Q_OBJECT
 
 private slots:
     void releasesAreCheckedThroughTheSystemsCheck();
+    void releasesAreHashedThroughTheSystemsHashAsTheyArrive();
     void bothImplementationsRefuseTheSame_data();
     void bothImplementationsRefuseTheSame();
+    void aReleaseIsCheckedAsItArrives_data();
+    void aReleaseIsCheckedAsItArrives();
     void unusableKeysAreRefusedWithAReason_data();
     void unusableKeysAreRefusedWithAReason();
 };
@@ -124,6 +130,22 @@ bool holds(const Signed &release, Ed25519Check check)
         reinterpret_cast<const unsigned char *>(release.publicKey.constData()), check);
 }
 
+// The check hashed as the message arrives, fed in pieces of `piece` bytes.
+bool holdsStreamed(const Signed &release, qsizetype piece, Ed25519Check hash)
+{
+    Ed25519StreamingCheck check(reinterpret_cast<const unsigned char *>(release.signature.constData()),
+        reinterpret_cast<const unsigned char *>(release.publicKey.constData()), hash);
+    for (qsizetype at = 0; at < release.message.size(); at += piece)
+        check.addData(reinterpret_cast<const unsigned char *>(release.message.constData()) + at,
+            size_t(std::min(piece, release.message.size() - at)));
+    return check.holds();
+}
+
+QByteArray base64(const QByteArray &raw)
+{
+    return raw.toBase64();
+}
+
 } // namespace
 
 void SignatureCheckTest::releasesAreCheckedThroughTheSystemsCheck()
@@ -137,6 +159,17 @@ void SignatureCheckTest::releasesAreCheckedThroughTheSystemsCheck()
     QVERIFY(systemEd25519SignatureHolds(reinterpret_cast<const unsigned char *>(release.signature.constData()),
         reinterpret_cast<const unsigned char *>(release.message.constData()), size_t(release.message.size()),
         reinterpret_cast<const unsigned char *>(release.publicKey.constData())));
+}
+
+void SignatureCheckTest::releasesAreHashedThroughTheSystemsHashAsTheyArrive()
+{
+#if defined(Q_OS_WIN)
+    QSKIP("libsodium hashes a release as it arrives on Windows: CNG's SHA-512 is not wired in");
+#endif
+    const Signed release = signedRelease();
+    Ed25519StreamingCheck check(reinterpret_cast<const unsigned char *>(release.signature.constData()),
+        reinterpret_cast<const unsigned char *>(release.publicKey.constData()));
+    QVERIFY(check.usesSystemHash());
 }
 
 void SignatureCheckTest::bothImplementationsRefuseTheSame_data()
@@ -194,6 +227,70 @@ void SignatureCheckTest::bothImplementationsRefuseTheSame()
     forge(release);
     QCOMPARE(::holds(release, Ed25519Check::Libsodium), holds);
     QCOMPARE(::holds(release, Ed25519Check::Fastest), holds);
+    // Whole, in pieces that split SHA-512's 128-byte blocks, and in the transfer's pieces.
+    for (const qsizetype piece : { release.message.size() + 1, qsizetype(1000), qsizetype(1024 * 1024) }) {
+        QCOMPARE(holdsStreamed(release, piece, Ed25519Check::Libsodium), holds);
+        QCOMPARE(holdsStreamed(release, piece, Ed25519Check::Fastest), holds);
+    }
+}
+
+void SignatureCheckTest::aReleaseIsCheckedAsItArrives_data()
+{
+    QVERIFY(sodium_init() >= 0);
+    QTest::addColumn<QList<QByteArray>>("keys"); // base64
+    QTest::addColumn<QByteArray>("signature"); // base64
+    QTest::addColumn<QList<QByteArray>>("stored"); // in order; an empty piece: the file starts again
+    QTest::addColumn<QByteArray>("signer"); // base64
+    QTest::addColumn<QString>("refusal"); // empty: it holds
+    const Signed release = signedRelease();
+    Signed other = release;
+    other.publicKey[0] = char(other.publicKey[0] ^ 4);
+    const QByteArray signature = base64(release.signature);
+    const QByteArray key = base64(release.publicKey);
+    const QByteArray firstHalf = release.message.left(release.message.size() / 2);
+    const QByteArray secondHalf = release.message.mid(firstHalf.size());
+    const QString mismatch = signatureMismatchMessage();
+    QTest::newRow("the whole release") << QList { key } << signature << QList { release.message } << key << "";
+    QTest::newRow("in two pieces, by the second of two keys")
+        << QList { base64(other.publicKey), key } << signature << QList { firstHalf, secondHalf } << key << "";
+    QTest::newRow("started again after a part of another file")
+        << QList { key } << signature << QList { QByteArray(5000, 'x'), QByteArray(), firstHalf, secondHalf } << key
+        << "";
+    QTest::newRow("a part of another file, then the release")
+        << QList { key } << signature << QList { QByteArray(5000, 'x'), firstHalf, secondHalf } << QByteArray()
+        << mismatch;
+    QTest::newRow("a piece missing") << QList { key } << signature << QList { secondHalf } << QByteArray() << mismatch;
+    QTest::newRow("nothing stored") << QList { key } << signature << QList<QByteArray>() << QByteArray() << mismatch;
+    QTest::newRow("no usable key") << QList { QByteArray("AAAA") } << signature << QList { release.message }
+                                   << QByteArray()
+                                   << "The update could not be verified: this build has no usable update key";
+    QTest::newRow("no signature") << QList { key } << QByteArray(" ") << QList { release.message } << QByteArray()
+                                  << "The update could not be verified: the feed gives it no signature";
+    QTest::newRow("a signature of 63 bytes")
+        << QList { key } << base64(release.signature.left(63)) << QList { release.message } << QByteArray()
+        << "The update could not be verified: its signature is malformed";
+}
+
+void SignatureCheckTest::aReleaseIsCheckedAsItArrives()
+{
+    QFETCH(QList<QByteArray>, keys);
+    QFETCH(QByteArray, signature);
+    QFETCH(QList<QByteArray>, stored);
+    QFETCH(QByteArray, signer);
+    QFETCH(QString, refusal);
+    try {
+        StreamingSignatureCheck check(keys, signature);
+        for (const QByteArray &piece : std::as_const(stored)) {
+            if (piece.isEmpty())
+                check.restart();
+            else
+                check.addData(piece);
+        }
+        QCOMPARE(check.signer(), signer);
+        QVERIFY2(refusal.isEmpty(), "the release should have been refused");
+    } catch (const UpdateError &error) {
+        QCOMPARE(error.message(), refusal);
+    }
 }
 
 void SignatureCheckTest::unusableKeysAreRefusedWithAReason_data()

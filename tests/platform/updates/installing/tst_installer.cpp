@@ -1,4 +1,5 @@
 #include "AwaitTask.h"
+#include "CuttingRelay.h"
 #include "DeltaArchive.h"
 #include "Installer.h"
 #include "LoopbackHttpServer.h"
@@ -40,6 +41,7 @@ class InstallerTest : public QObject
 private slots:
     void init();
     void installsAndReplacesTheFolder();
+    void installsADownloadThatDroppedAndStartedAgain();
     void faultsLeaveTheInstalledVersion_data();
     void faultsLeaveTheInstalledVersion();
     void refusesFoldersItDoesNotOwn_data();
@@ -147,6 +149,27 @@ void InstallerTest::installsAndReplacesTheFolder()
     QVERIFY(QFile::exists(QDir(m_root).filePath(QStringLiteral("share/new-in-1.1.txt"))));
     QCOMPARE(leftovers(), QStringList());
     QCOMPARE(steps.size(), 6);
+}
+
+// The signature is checked as the bytes are stored: a download that drops half-way and is read
+// again from the start (this server names no validator to resume on) is checked over the second
+// answer alone, and installs.
+void InstallerTest::installsADownloadThatDroppedAndStartedAgain()
+{
+    LoopbackHttpServer server;
+    const Release next = release(applicationFolder(QStringLiteral("1.1.0")), m_key);
+    server.serve(QStringLiteral("/app.tar.gz"), { .body = next.archive, .contentType = "application/gzip" });
+    AppcastItem item = offer(server, next);
+    CuttingRelay relay(quint16(item.enclosureUrl.port()), next.archive.size() / 2);
+    item.enclosureUrl.setPort(relay.port());
+
+    Installer installer(m_network, m_root, m_key.publicKeyBase64);
+    installer.downloadLimits.firstResumePause = std::chrono::milliseconds(50);
+    const QString executable = awaitTask(installer.install(item));
+
+    QCOMPARE(runProgram(executable), QStringLiteral("solvane-demo 1.1.0"));
+    QCOMPARE(server.requests().size(), 2);
+    QCOMPARE(leftovers(), QStringList());
 }
 
 void InstallerTest::faultsLeaveTheInstalledVersion_data()
@@ -294,10 +317,13 @@ void InstallerTest::faultsLeaveTheInstalledVersion()
 
     AppcastItem item = offer(server, next);
     item.enclosureLength += fault == u"short" ? 10 : fault == u"long" ? -10 : 0;
-    const bool refusedBeforeDownload = fault.startsWith(u"length ");
+    // Without a length there is nothing to hold the download to; without a signature that can be
+    // checked, nothing to check it against as it arrives.
+    const bool refusedBeforeDownload
+        = fault.startsWith(u"length ") || fault == u"malformed signature" || fault == u"no signature";
     if (fault == u"length huge")
         item.enclosureLength = qint64(3) * 1024 * 1024 * 1024;
-    else if (refusedBeforeDownload)
+    else if (fault.startsWith(u"length "))
         item.enclosureLength = fault.mid(7).toLongLong();
     if (fault == u"corrupt signature") {
         QByteArray raw = QByteArray::fromBase64(next.signature);

@@ -474,14 +474,26 @@ void FeedClientTest::resumesADroppedDownload()
         progressFits = progressFits && total == release.size() && received <= total;
         lastReceived = received;
     };
+    // What a hash of the file hears as it is stored: each piece where the last one ended, or at 0
+    // where the file starts again.
+    QByteArray heard;
+    bool piecesFollowOn = true;
+    const std::function<void(qint64, const QByteArray &)> stored = [&](qint64 at, const QByteArray &piece) {
+        if (at == 0)
+            heard.clear();
+        piecesFollowOn = piecesFollowOn && at == heard.size();
+        heard += piece;
+    };
     try {
         awaitTask(downloadToFile(m_network, web.url(QStringLiteral("/dist/release.tar.xz"), relay.port()), download,
-            release.size(), progress, {}, limits));
+            release.size(), progress, {}, limits, stored));
         QVERIFY2(expected.isEmpty(), "the download should have been given up");
         download.seek(0);
         const QByteArray arrived = download.readAll();
         QVERIFY2(arrived == (server == u"changes" ? changed : release), "the file arrived mixed or damaged");
         QCOMPARE(lastReceived, release.size());
+        QVERIFY2(piecesFollowOn, "a stored piece did not start where the file stood");
+        QVERIFY2(heard == arrived, "what was stored was not heard once, in order");
     } catch (const UpdateError &error) {
         QVERIFY2(!expected.isEmpty(), qPrintable(error.message()));
         QCOMPARE(error.message(), expected);
