@@ -3,6 +3,8 @@
 #include "FeedCache.h"
 #include "FeedSignature.h"
 #include "Installer.h"
+#include "InstallerHandOver.h"
+#include "InstallerPackage.h"
 #include "KeyListRotation.h"
 #include "OffTheUiThread.h"
 #include "ProcessReplacement.h"
@@ -865,6 +867,7 @@ void UpdateEngine::reviewStaging()
 bool UpdateEngine::installKeptUpdate()
 {
     m_settings.sync(); // what other running copies accepted
+    showInstallerOutcome(m_installer->installFolder(), m_prompt);
     // What an install cut short left (by a kill or a power cut: a work folder, or the previous
     // version after the exchange) goes first; the application's folder is whole either way.
     m_installer->removeLeftovers();
@@ -940,6 +943,18 @@ QCoro::Task<> UpdateEngine::installOffered()
         m_offered.reset();
         drive().showInstallFailed(why, {});
         reportError(why);
+        co_return;
+    }
+    // An MSI or a setup program runs once the application has quit (setup/).
+    if (installerKindOf(item) != InstallerKind::None) {
+        auto handing = handOverToInstaller(
+            { m_network, m_installer->releaseKeys(), m_installer->installFolder(), item, downloadPage(), m_prompt },
+            m_cancelInstall);
+        if (co_await std::move(handing) && !m_endingWork) {
+            report(QStringLiteral("before-quit-for-update"));
+            const SignalToTheHost quitting;
+            m_options.quitApplication();
+        }
         co_return;
     }
     drive().showDownloading(0, item.enclosureLength);
