@@ -156,6 +156,7 @@ QCoro::Task<bool> handOverToInstaller(InstallerHandOverRequest request, std::opt
     const AppcastItem item = request.item;
     const InstallerKind kind = installerKindOf(item);
     QString failure;
+    const CancelToken cancel;
     bool perMachine = itemSaysPerMachine(item);
     try {
         if (perMachine)
@@ -188,7 +189,6 @@ QCoro::Task<bool> handOverToInstaller(InstallerHandOverRequest request, std::opt
                        .arg(kWaiterName));
 
         prompt.showDownloading(0, item.enclosureLength);
-        const CancelToken cancel;
         running = cancel;
         // The waiter uses it once this process has gone: it stays where it is (a later start's
         // clean-up takes it).
@@ -269,7 +269,10 @@ QCoro::Task<bool> handOverToInstaller(InstallerHandOverRequest request, std::opt
             request.downloadPage);
         co_return false;
     }
-    prompt.showInstallFailed(failure, {});
+    if (cancel.isCancelled())
+        prompt.hide();
+    else
+        prompt.showInstallFailed(failure, {});
     co_return false;
 }
 
