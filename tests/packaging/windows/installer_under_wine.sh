@@ -70,7 +70,7 @@ msi)
   grep -qF "Solvane Demo 1.2.0 is the newest version available" "$WORK/relaunched.txt" ||
     { echo "the relaunched program is not 1.2.0; it reads:" >&2; cat "$WORK/relaunched.txt" >&2; exit 1; }
   end_program
-  echo "the MSI of 1.2.0 ran through msiexec after 1.0.0 quit, and 1.2.0 runs: $(running_versions; record)"
+  echo "the MSI of 1.2.0 ran through msiexec after 1.0.0 quit: $(running_versions) runs, the record names $(record)"
   ;;
 failing)
   deadline=$((SECONDS + 300))
