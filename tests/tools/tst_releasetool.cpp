@@ -1249,10 +1249,11 @@ void ReleaseToolTest::eachCommandHasItsOwnHelp_data()
     QTest::newRow("sign") << "sign" << QStringList { "private-key", "key-list" } << "ARCHIVE";
     QTest::newRow("appcast") << "appcast"
                              << QStringList { "private-key", "appcast", "release-version", "url", "short-version",
-                                    "title", "notes", "notes-link", "notes-link-file", "os", "critical", "delta",
-                                    "valid-for", "also-sign-feed-with", "key-list", "feed-moved", "sign-unsigned-feed",
-                                    "phased-rollout", "minimum-autoupdate-version", "channel", "link", "feed-title",
-                                    "feed-link", "feed-description" }
+                                    "title", "notes", "notes-link", "notes-link-file", "os", "critical",
+                                    "installer-arguments", "per-machine", "delta", "valid-for", "also-sign-feed-with",
+                                    "key-list", "feed-moved", "sign-unsigned-feed", "phased-rollout",
+                                    "minimum-autoupdate-version", "channel", "link", "feed-title", "feed-link",
+                                    "feed-description" }
                              << "ARCHIVE";
     QTest::newRow("announce") << "announce"
                               << QStringList { "private-key", "appcast", "release-version", "short-version", "title",
