@@ -75,6 +75,10 @@ QString archiveType(const QString &name)
 {
     if (name.endsWith(QLatin1String(".xz")))
         return QStringLiteral("application/x-xz");
+    if (name.endsWith(QLatin1String(".msi"), Qt::CaseInsensitive))
+        return QStringLiteral("application/x-msi");
+    if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        return QStringLiteral("application/vnd.microsoft.portable-executable");
     if (name.endsWith(QLatin1String(".zst")))
         return QStringLiteral("application/zstd");
     if (name.endsWith(QLatin1String(".gz")) || name.endsWith(QLatin1String(".tgz")))
@@ -127,6 +131,10 @@ QDomElement makeItem(QDomDocument &document, const ReleaseItem &release)
     if (!release.os.isEmpty())
         enclosure.setAttributeNS(kNamespace, QStringLiteral("upd:os"), release.os);
     enclosure.setAttributeNS(kNamespace, QStringLiteral("upd:edSignature"), release.signature);
+    if (!release.installerArguments.isEmpty())
+        enclosure.setAttributeNS(kNamespace, QStringLiteral("upd:installerArguments"), release.installerArguments);
+    if (release.perMachine)
+        enclosure.setAttributeNS(kNamespace, QStringLiteral("upd:installScope"), QStringLiteral("perMachine"));
     item.appendChild(enclosure);
     if (!release.deltas.isEmpty()) {
         QDomElement deltas = document.createElementNS(kNamespace, QStringLiteral("upd:deltas"));

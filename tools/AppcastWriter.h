@@ -14,6 +14,10 @@ struct ReleaseItem
     qint64 length = 0;
     QString signature;
     QString os;
+    // Of a Windows installer (an MSI or a setup program): the setup program's arguments, and
+    // whether it installs for every user.
+    QString installerArguments;
+    bool perMachine = false;
     QString releaseNotesHtml;
     QString minimumSystemVersion;
     bool critical = false;

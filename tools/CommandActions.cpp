@@ -252,16 +252,43 @@ void runAppcast(const QCommandLineParser &options, const QStringList &arguments)
     const NamedFile archive = openToRead(arguments.constFirst());
 
     ReleaseItem item = describedRelease(options);
-    // Clients download the archive only to refuse it unless it is this release, whole: refused here.
-    const ArchiveManifest contents = releaseArchiveManifest(archive);
-    const InstallManifest &manifest = *contents.manifest;
-    if (manifest.version != item.version)
-        throw UpdateError(QStringLiteral("%1 holds version %2, not the %3 being published")
-                              .arg(archive.path, manifest.version, item.version));
-    if (!contents.holdsProgram)
-        throw UpdateError(QStringLiteral("%1 does not hold its program %2 (a file its owner may run), so clients "
-                                         "would refuse it")
-                              .arg(archive.path, manifest.executable));
+    // A Windows installer (an MSI or a setup program) carries no manifest of ours: the installation
+    // runs it after the quit, and the publisher names the application (--feed-title) for a new feed.
+    const QString lowerName = archive.path.toLower();
+    const bool isInstaller = lowerName.endsWith(QLatin1String(".msi")) || lowerName.endsWith(QLatin1String(".exe"));
+    QString applicationName;
+    if (isInstaller) {
+        if (options.value(QStringLiteral("os")) != u"windows")
+            throw UpdateError(
+                QStringLiteral("%1 is a Windows installer: publish it with --os windows").arg(archive.path));
+        if (!options.values(QStringLiteral("delta")).isEmpty())
+            throw UpdateError(QStringLiteral("an installer has no deltas: clients run it whole"));
+        item.installerArguments = options.value(QStringLiteral("installer-arguments")).simplified();
+        if (lowerName.endsWith(QLatin1String(".msi")) && !item.installerArguments.isEmpty())
+            throw UpdateError(
+                QStringLiteral("clients run an MSI with msiexec's own arguments (/qn /norestart and a "
+                               "log) and refuse one that brings others: leave out --installer-arguments"));
+        if (item.installerArguments.contains(QLatin1Char('"')))
+            throw UpdateError(
+                QStringLiteral("--installer-arguments are passed one by one, split at blanks, and may hold "
+                               "no quote: clients would refuse them"));
+        item.perMachine = options.isSet(QStringLiteral("per-machine"));
+    } else {
+        if (options.isSet(QStringLiteral("installer-arguments")) || options.isSet(QStringLiteral("per-machine")))
+            throw UpdateError(QStringLiteral("--installer-arguments and --per-machine are for an MSI or a setup "
+                                             "program (.msi, .exe)"));
+        // Clients download the archive only to refuse it unless it is this release, whole: refused here.
+        const ArchiveManifest contents = releaseArchiveManifest(archive);
+        const InstallManifest &manifest = *contents.manifest;
+        if (manifest.version != item.version)
+            throw UpdateError(QStringLiteral("%1 holds version %2, not the %3 being published")
+                                  .arg(archive.path, manifest.version, item.version));
+        if (!contents.holdsProgram)
+            throw UpdateError(QStringLiteral("%1 does not hold its program %2 (a file its owner may run), so clients "
+                                             "would refuse it")
+                                  .arg(archive.path, manifest.executable));
+        applicationName = manifest.name;
+    }
     item.url = QUrl(options.value(QStringLiteral("url")), QUrl::StrictMode);
     if (!item.url.isValid() || item.url.isRelative())
         throw UpdateError(QStringLiteral("--url must be a whole address, such as https://example.org/app.tar.gz"));
@@ -292,7 +319,7 @@ void runAppcast(const QCommandLineParser &options, const QStringList &arguments)
             throw UpdateError(QStringLiteral("--phased-rollout must be a number of seconds, such as 86400 for a day"));
     }
     item.minimumAutoupdateVersion = options.value(QStringLiteral("minimum-autoupdate-version"));
-    writeItem(options, newFeedChannel(options, manifest.name), item, signing, keyList);
+    writeItem(options, newFeedChannel(options, applicationName), item, signing, keyList);
 }
 
 void runAnnounce(const QCommandLineParser &options, const QStringList &)

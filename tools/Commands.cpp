@@ -163,6 +163,13 @@ QList<Command> makeCommands()
                 QCommandLineOption(QStringLiteral("os"), QStringLiteral("The system ARCHIVE is for: linux or windows."),
                     QStringLiteral("NAME"), QStringLiteral("linux")),
                 QCommandLineOption(QStringLiteral("critical"), QStringLiteral("Marks the update critical.")),
+                QCommandLineOption(QStringLiteral("installer-arguments"),
+                    QStringLiteral("For a setup program (ARCHIVE ending in .exe): the arguments that run it silently, "
+                                   "split at blanks (/S). An MSI (.msi) takes none: msiexec runs it with /qn."),
+                    QStringLiteral("ARGUMENTS")),
+                QCommandLineOption(QStringLiteral("per-machine"),
+                    QStringLiteral("The MSI or setup program installs for every user (it needs an administrator): "
+                                   "installations offer its page (--link) and never run it.")),
                 QCommandLineOption(QStringLiteral("delta"),
                     QStringLiteral("A delta to this release, made with the delta command and published beside "
                                    "ARCHIVE (its address is --url's with the delta's file name); repeatable."),

@@ -74,6 +74,8 @@ private slots:
     void aResultThatCannotBeWrittenIsAFailure();
     void publishesOnlyTheReleaseClientsInstall_data();
     void publishesOnlyTheReleaseClientsInstall();
+    void publishesAWindowsInstaller_data();
+    void publishesAWindowsInstaller();
     void describesANewFeedAsTheApplication_data();
     void describesANewFeedAsTheApplication();
     void announceStartsAFeedOnlyWithItsTitle();
@@ -1247,10 +1249,11 @@ void ReleaseToolTest::eachCommandHasItsOwnHelp_data()
     QTest::newRow("sign") << "sign" << QStringList { "private-key", "key-list" } << "ARCHIVE";
     QTest::newRow("appcast") << "appcast"
                              << QStringList { "private-key", "appcast", "release-version", "url", "short-version",
-                                    "title", "notes", "notes-link", "notes-link-file", "os", "critical", "delta",
-                                    "valid-for", "also-sign-feed-with", "key-list", "feed-moved", "sign-unsigned-feed",
-                                    "phased-rollout", "minimum-autoupdate-version", "channel", "link", "feed-title",
-                                    "feed-link", "feed-description" }
+                                    "title", "notes", "notes-link", "notes-link-file", "os", "critical",
+                                    "installer-arguments", "per-machine", "delta", "valid-for", "also-sign-feed-with",
+                                    "key-list", "feed-moved", "sign-unsigned-feed", "phased-rollout",
+                                    "minimum-autoupdate-version", "channel", "link", "feed-title", "feed-link",
+                                    "feed-description" }
                              << "ARCHIVE";
     QTest::newRow("announce") << "announce"
                               << QStringList { "private-key", "appcast", "release-version", "short-version", "title",
@@ -1637,6 +1640,89 @@ void ReleaseToolTest::publishesOnlyTheReleaseClientsInstall()
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.errors.contains(expanded(expected)), qPrintable(result.errors));
     QCOMPARE(folderContents(), before);
+}
+
+// An MSI or a setup program is published as it is, for Windows, with what the signed item says of
+// running it; what clients would refuse is refused here.
+void ReleaseToolTest::publishesAWindowsInstaller_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("refusal"); // empty: published
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QString>("scope");
+    const QStringList windows { QStringLiteral("--os"), QStringLiteral("windows") };
+    QTest::newRow("an MSI") << "app-1.1.0.msi" << windows << ""
+                            << "application/x-msi"
+                            << ""
+                            << "";
+    QTest::newRow("a per-machine MSI") << "app-1.1.0.msi" << windows + QStringList { "--per-machine" } << ""
+                                       << "application/x-msi"
+                                       << ""
+                                       << "perMachine";
+    QTest::newRow("a setup program with its arguments")
+        << "app-1.1.0-setup.exe" << windows + QStringList { "--installer-arguments", " /S  /NCRC " } << ""
+        << "application/vnd.microsoft.portable-executable"
+        << "/S /NCRC"
+        << "";
+    QTest::newRow("an MSI for Linux") << "app-1.1.0.msi" << QStringList()
+                                      << "is a Windows installer: publish it with --os windows"
+                                      << ""
+                                      << ""
+                                      << "";
+    QTest::newRow("an MSI with arguments")
+        << "app-1.1.0.msi" << windows + QStringList { "--installer-arguments", "TARGETDIR=C:\\" }
+        << "leave out --installer-arguments"
+        << ""
+        << ""
+        << "";
+    QTest::newRow("an argument with a quote")
+        << "app-1.1.0-setup.exe" << windows + QStringList { "--installer-arguments", "/D=\"C:\\a b\"" }
+        << "may hold no quote"
+        << ""
+        << ""
+        << "";
+    QTest::newRow("an archive with installer options")
+        << "app.tar.gz" << windows + QStringList { "--per-machine" } << "are for an MSI or a setup program"
+        << ""
+        << ""
+        << "";
+}
+
+void ReleaseToolTest::publishesAWindowsInstaller()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, options);
+    QFETCH(QString, refusal);
+    QFETCH(QString, type);
+    QFETCH(QString, arguments);
+    QFETCH(QString, scope);
+    writeArchive(applicationFolder(QStringLiteral("1.1.0")));
+    const QString installer = m_folder->filePath(name);
+    if (installer != m_archive) {
+        QFile file(installer);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("MZ, as a setup program or an MSI is published: the tool reads neither");
+    }
+    const QStringList command { QStringLiteral("appcast"), QStringLiteral("--private-key"), m_key,
+        QStringLiteral("--appcast"), m_feed, QStringLiteral("--release-version"), QStringLiteral("1.1.0"),
+        QStringLiteral("--feed-title"), QStringLiteral("Solvane Demo"), QStringLiteral("--url"),
+        QStringLiteral("https://updates.example.org/") + name };
+    const Run result = run(command + options + QStringList { installer });
+    if (!refusal.isEmpty()) {
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.errors.contains(refusal), qPrintable(result.errors));
+        QVERIFY(!QFile::exists(m_feed));
+        return;
+    }
+    QVERIFY2(result.exitCode == 0, qPrintable(result.errors));
+    const AppcastItem item = verifiedFeed(m_key).items.constFirst();
+    QCOMPARE(item.os, QStringLiteral("windows"));
+    QCOMPARE(item.enclosureType, type);
+    QCOMPARE(item.installerArguments, arguments);
+    QCOMPARE(item.installScope, scope);
+    QCOMPARE(item.enclosureLength, QFileInfo(installer).size());
 }
 
 void ReleaseToolTest::describesANewFeedAsTheApplication_data()

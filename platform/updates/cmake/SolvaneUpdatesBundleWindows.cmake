@@ -79,6 +79,11 @@ function(_solvane_add_windows_bundle target)
   set(_qt_conf "${CMAKE_CURRENT_BINARY_DIR}/${target}-manifest/qt.conf")
   file(WRITE "${_qt_conf}" "[Paths]\nPrefix = .\nLibraries = .\nPlugins = plugins\nQmlImports = qml\n")
   install(FILES "${_qt_conf}" DESTINATION . COMPONENT bundle)
+  # The program that runs an installer enclosure after the quit (platform/updates/waiter), where the
+  # library looks for it: beside the program. Built with the library in this tree.
+  if(TARGET solvane-installer-waiter)
+    install(PROGRAMS "$<TARGET_FILE:solvane-installer-waiter>" DESTINATION . COMPONENT bundle)
+  endif()
 
   # The fonts come from the build machine's Debian packages: font files are the same on Windows.
   set(_fonts "")

@@ -1,6 +1,8 @@
 // The story of an install: the offered release is downloaded and verified, then swapped in at
 // once ("Install Update") or staged to be swapped in at the quit; always on the word of the newest
 // verified feed.
+#include "InstallerHandOver.h"
+#include "InstallerPackage.h"
 #include "OfferDecision.h"
 #include "ProcessReplacement.h"
 #include "SignalToTheHost.h"
@@ -134,6 +136,21 @@ QCoro::Task<> UpdateEngine::installOffered()
         reportError(why, UpdateFailure::StaleFeed);
         co_return;
     }
+    // An MSI or a setup program runs once the application has quit (setup/).
+    if (installerKindOf(item) != InstallerKind::None) {
+        auto handing = m_work.install.run([this, item](CancelToken cancel) {
+            return handOverToInstaller({ m_network, m_installer->releaseKeys(), m_installer->installFolder(), item,
+                                           downloadPageOf(item), m_prompt },
+                cancel);
+        });
+        const WorkEnd<bool> handed = co_await std::move(handing);
+        if (handed.value && *handed.value && !m_work.isEnding()) {
+            report(EngineEvent::BeforeQuitForUpdate);
+            const SignalToTheHost quitting;
+            m_options.quitApplication();
+        }
+        co_return;
+    }
     drive().showDownloading(0, item.enclosureLength);
     if (m_work.isEnding()) // deleted from that signal
         co_return;
@@ -169,6 +186,7 @@ void UpdateEngine::relaunchInto(const QString &executable, const AppcastItem &it
 bool UpdateEngine::installKeptUpdate()
 {
     m_settings.sync(); // what other running copies accepted
+    showInstallerOutcome(m_installer->installFolder(), m_prompt);
     // What an install cut short left (by a kill or a power cut: a work folder, or the previous
     // version after the exchange) goes first; the application's folder is whole either way.
     m_installer->removeLeftovers();

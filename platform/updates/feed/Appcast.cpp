@@ -91,7 +91,8 @@ const QStringList kItemElements { QStringLiteral("title"), QStringLiteral("pubDa
     QStringLiteral("phasedRolloutInterval") };
 const QStringList kEnclosureAttributes { QStringLiteral("url"), QStringLiteral("length"), QStringLiteral("type"),
     QStringLiteral("version"), QStringLiteral("shortVersionString"), QStringLiteral("os"),
-    QStringLiteral("edSignature"), QStringLiteral("minimumSystemVersion"), QStringLiteral("maximumSystemVersion") };
+    QStringLiteral("edSignature"), QStringLiteral("minimumSystemVersion"), QStringLiteral("maximumSystemVersion"),
+    QStringLiteral("installerArguments"), QStringLiteral("installScope") };
 
 void readEnclosure(QXmlStreamReader &reader, AppcastItem &item, ItemFields &fields)
 {
@@ -185,6 +186,8 @@ AppcastItem readItem(QXmlStreamReader &reader)
     item.enclosureType = fields.value("type");
     item.os = fields.value("os");
     item.edSignature = fields.value("edSignature");
+    item.installerArguments = fields.value("installerArguments");
+    item.installScope = fields.value("installScope");
     item.conflictingFields = fields.conflicting();
     return item;
 }

@@ -36,6 +36,10 @@ struct AppcastItem
     qint64 enclosureLength = -1;
     QString enclosureType;
     QString edSignature;
+    // Of an enclosure that is a Windows installer (an MSI or a setup program): the setup program's
+    // arguments, separated by blanks, and "perMachine" where it installs for every user.
+    QString installerArguments;
+    QString installScope;
     QList<AppcastDelta> deltas; // from <deltas>, each an enclosure with deltaFrom
     // Publisher controls: the channel the item is for (empty: everyone); a phased rollout, where
     // each installation's group waits group × interval seconds after pubDate; the oldest version

@@ -40,6 +40,7 @@ public:
     // The keys a release may be signed with (base64): the build's one key, or the release keys of
     // the publisher's key list this installation trusts now. Empty: nothing is installed.
     void setReleaseKeys(QList<QByteArray> publicKeysBase64) { m_releaseKeys = std::move(publicKeysBase64); }
+    QList<QByteArray> releaseKeys() const { return m_releaseKeys; }
     // Empty when the folder may be replaced; else why not, in words for the person.
     QString whyInstallIsRefused() const;
     // Returns the new version's executable. Throws UpdateError. Cancelling `cancel` stops it,

@@ -798,6 +798,105 @@
     </message>
     <message>
         <source>has a name that Windows reads as something else (a device, a stream or another folder)</source>
+        <translation></translation>
+    </message>
+    <message>
+        <source>%1 (exit code %2)</source>
+        <extracomment>%1 says what went wrong, %2 is the installer&apos;s exit code (1603)</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>installed (exit code 0)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>installed; a restart of Windows finishes it (exit code 3010)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>installed; the installer restarted Windows (exit code 1641)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the installation was cancelled</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the installer met a fatal error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>another installation was under way</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the installer could not open its package</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the package is not a valid Windows Installer package</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the system&apos;s policy forbids this installation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the package is not for this kind of Windows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>another version of the product is installed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the installer failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update is a Windows installer, which this system cannot run; it was not installed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The installer could not be started: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version %1 is not newer than the installed version %2; nothing was installed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update is an installer, and this installation has no %1 to run it with; install it from its download page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update could not be opened: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update is not a Windows Installer package that can be read; it was not installed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The installer could not be prepared in %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Version %1 installs for every user of this computer, which needs an administrator&apos;s consent; install it from its download page</source>
+        <extracomment>%1 is the version offered</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update to version %1 was not installed: %2. This version stays; try again, or install it from its download page.</source>
+        <extracomment>%1 is the version, %2 what the installer&apos;s exit code means</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update&apos;s MSI package comes with arguments of its own, which this application does not pass to Windows Installer; it was not installed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The update&apos;s setup program would be given an argument that cannot be passed as it is (%1); it was not installed</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -802,6 +802,105 @@
         <source>has a name that Windows reads as something else (a device, a stream or another folder)</source>
         <translation>hat einen Namen, den Windows als etwas anderes liest (ein Gerät, einen Datenstrom oder einen anderen Ordner)</translation>
     </message>
+    <message>
+        <source>%1 (exit code %2)</source>
+        <extracomment>%1 says what went wrong, %2 is the installer&apos;s exit code (1603)</extracomment>
+        <translation>%1 (Exit-Code %2)</translation>
+    </message>
+    <message>
+        <source>installed (exit code 0)</source>
+        <translation>installiert (Exit-Code 0)</translation>
+    </message>
+    <message>
+        <source>installed; a restart of Windows finishes it (exit code 3010)</source>
+        <translation>installiert; ein Neustart von Windows schließt es ab (Exit-Code 3010)</translation>
+    </message>
+    <message>
+        <source>installed; the installer restarted Windows (exit code 1641)</source>
+        <translation>installiert; das Installationsprogramm hat Windows neu gestartet (Exit-Code 1641)</translation>
+    </message>
+    <message>
+        <source>the installation was cancelled</source>
+        <translation>die Installation wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>the installer met a fatal error</source>
+        <translation>das Installationsprogramm stieß auf einen schwerwiegenden Fehler</translation>
+    </message>
+    <message>
+        <source>another installation was under way</source>
+        <translation>eine andere Installation lief gerade</translation>
+    </message>
+    <message>
+        <source>the installer could not open its package</source>
+        <translation>das Installationsprogramm konnte sein Paket nicht öffnen</translation>
+    </message>
+    <message>
+        <source>the package is not a valid Windows Installer package</source>
+        <translation>das Paket ist kein gültiges Windows-Installer-Paket</translation>
+    </message>
+    <message>
+        <source>the system&apos;s policy forbids this installation</source>
+        <translation>die Richtlinien des Systems verbieten diese Installation</translation>
+    </message>
+    <message>
+        <source>the package is not for this kind of Windows</source>
+        <translation>das Paket ist nicht für diese Art von Windows</translation>
+    </message>
+    <message>
+        <source>another version of the product is installed</source>
+        <translation>eine andere Version des Produkts ist installiert</translation>
+    </message>
+    <message>
+        <source>the installer failed</source>
+        <translation>das Installationsprogramm ist fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>The update is a Windows installer, which this system cannot run; it was not installed</source>
+        <translation>Das Update ist ein Windows-Installationsprogramm, das dieses System nicht ausführen kann; es wurde nicht installiert</translation>
+    </message>
+    <message>
+        <source>The installer could not be started: %1</source>
+        <translation>Das Installationsprogramm konnte nicht gestartet werden: %1</translation>
+    </message>
+    <message>
+        <source>Version %1 is not newer than the installed version %2; nothing was installed</source>
+        <translation>Version %1 ist nicht neuer als die installierte Version %2; es wurde nichts installiert</translation>
+    </message>
+    <message>
+        <source>The update is an installer, and this installation has no %1 to run it with; install it from its download page</source>
+        <translation>Das Update ist ein Installationsprogramm, und dieser Installation fehlt %1, um es auszuführen; installieren Sie es von seiner Download-Seite</translation>
+    </message>
+    <message>
+        <source>The update could not be opened: %1</source>
+        <translation>Das Update konnte nicht geöffnet werden: %1</translation>
+    </message>
+    <message>
+        <source>The update is not a Windows Installer package that can be read; it was not installed</source>
+        <translation>Das Update ist kein lesbares Windows-Installer-Paket; es wurde nicht installiert</translation>
+    </message>
+    <message>
+        <source>The installer could not be prepared in %1</source>
+        <translation>Das Installationsprogramm konnte in %1 nicht vorbereitet werden</translation>
+    </message>
+    <message>
+        <source>Version %1 installs for every user of this computer, which needs an administrator&apos;s consent; install it from its download page</source>
+        <extracomment>%1 is the version offered</extracomment>
+        <translation>Version %1 wird für alle Benutzer dieses Computers installiert, was die Zustimmung eines Administrators braucht; installieren Sie sie von ihrer Download-Seite</translation>
+    </message>
+    <message>
+        <source>The update to version %1 was not installed: %2. This version stays; try again, or install it from its download page.</source>
+        <extracomment>%1 is the version, %2 what the installer&apos;s exit code means</extracomment>
+        <translation>Das Update auf Version %1 wurde nicht installiert: %2. Diese Version bleibt; versuchen Sie es erneut, oder installieren Sie es von seiner Download-Seite.</translation>
+    </message>
+    <message>
+        <source>The update&apos;s MSI package comes with arguments of its own, which this application does not pass to Windows Installer; it was not installed</source>
+        <translation>Das MSI-Paket des Updates bringt eigene Argumente mit, die diese Anwendung nicht an Windows Installer weitergibt; es wurde nicht installiert</translation>
+    </message>
+    <message>
+        <source>The update&apos;s setup program would be given an argument that cannot be passed as it is (%1); it was not installed</source>
+        <translation>Das Setup-Programm des Updates bekäme ein Argument, das sich nicht unverändert übergeben lässt (%1); es wurde nicht installiert</translation>
+    </message>
 </context>
 <context>
     <name>UpdateNotification</name>

@@ -802,6 +802,105 @@
         <source>has a name that Windows reads as something else (a device, a stream or another folder)</source>
         <translation>tem um nome que o Windows lê como outra coisa (um dispositivo, um fluxo ou outra pasta)</translation>
     </message>
+    <message>
+        <source>%1 (exit code %2)</source>
+        <extracomment>%1 says what went wrong, %2 is the installer&apos;s exit code (1603)</extracomment>
+        <translation>%1 (código de saída %2)</translation>
+    </message>
+    <message>
+        <source>installed (exit code 0)</source>
+        <translation>instalado (código de saída 0)</translation>
+    </message>
+    <message>
+        <source>installed; a restart of Windows finishes it (exit code 3010)</source>
+        <translation>instalado; reiniciar o Windows conclui a instalação (código de saída 3010)</translation>
+    </message>
+    <message>
+        <source>installed; the installer restarted Windows (exit code 1641)</source>
+        <translation>instalado; o instalador reiniciou o Windows (código de saída 1641)</translation>
+    </message>
+    <message>
+        <source>the installation was cancelled</source>
+        <translation>a instalação foi cancelada</translation>
+    </message>
+    <message>
+        <source>the installer met a fatal error</source>
+        <translation>o instalador encontrou um erro fatal</translation>
+    </message>
+    <message>
+        <source>another installation was under way</source>
+        <translation>outra instalação estava em andamento</translation>
+    </message>
+    <message>
+        <source>the installer could not open its package</source>
+        <translation>o instalador não conseguiu abrir seu pacote</translation>
+    </message>
+    <message>
+        <source>the package is not a valid Windows Installer package</source>
+        <translation>o pacote não é um pacote válido do Windows Installer</translation>
+    </message>
+    <message>
+        <source>the system&apos;s policy forbids this installation</source>
+        <translation>a política do sistema proíbe esta instalação</translation>
+    </message>
+    <message>
+        <source>the package is not for this kind of Windows</source>
+        <translation>o pacote não é para este tipo de Windows</translation>
+    </message>
+    <message>
+        <source>another version of the product is installed</source>
+        <translation>outra versão do produto está instalada</translation>
+    </message>
+    <message>
+        <source>the installer failed</source>
+        <translation>o instalador falhou</translation>
+    </message>
+    <message>
+        <source>The update is a Windows installer, which this system cannot run; it was not installed</source>
+        <translation>A atualização é um instalador do Windows, que este sistema não pode executar; ela não foi instalada</translation>
+    </message>
+    <message>
+        <source>The installer could not be started: %1</source>
+        <translation>Não foi possível iniciar o instalador: %1</translation>
+    </message>
+    <message>
+        <source>Version %1 is not newer than the installed version %2; nothing was installed</source>
+        <translation>A versão %1 não é mais nova que a versão instalada %2; nada foi instalado</translation>
+    </message>
+    <message>
+        <source>The update is an installer, and this installation has no %1 to run it with; install it from its download page</source>
+        <translation>A atualização é um instalador, e esta instalação não tem %1 para executá-lo; instale-a pela página de download</translation>
+    </message>
+    <message>
+        <source>The update could not be opened: %1</source>
+        <translation>Não foi possível abrir a atualização: %1</translation>
+    </message>
+    <message>
+        <source>The update is not a Windows Installer package that can be read; it was not installed</source>
+        <translation>A atualização não é um pacote do Windows Installer legível; ela não foi instalada</translation>
+    </message>
+    <message>
+        <source>The installer could not be prepared in %1</source>
+        <translation>Não foi possível preparar o instalador em %1</translation>
+    </message>
+    <message>
+        <source>Version %1 installs for every user of this computer, which needs an administrator&apos;s consent; install it from its download page</source>
+        <extracomment>%1 is the version offered</extracomment>
+        <translation>A versão %1 é instalada para todos os usuários deste computador, o que exige o consentimento de um administrador; instale-a pela página de download</translation>
+    </message>
+    <message>
+        <source>The update to version %1 was not installed: %2. This version stays; try again, or install it from its download page.</source>
+        <extracomment>%1 is the version, %2 what the installer&apos;s exit code means</extracomment>
+        <translation>A atualização para a versão %1 não foi instalada: %2. Esta versão continua; tente de novo ou instale-a pela página de download.</translation>
+    </message>
+    <message>
+        <source>The update&apos;s MSI package comes with arguments of its own, which this application does not pass to Windows Installer; it was not installed</source>
+        <translation>O pacote MSI da atualização traz argumentos próprios, que este aplicativo não repassa ao Windows Installer; ele não foi instalado</translation>
+    </message>
+    <message>
+        <source>The update&apos;s setup program would be given an argument that cannot be passed as it is (%1); it was not installed</source>
+        <translation>O programa de instalação da atualização receberia um argumento que não pode ser passado como está (%1); ele não foi instalado</translation>
+    </message>
 </context>
 <context>
     <name>UpdateNotification</name>

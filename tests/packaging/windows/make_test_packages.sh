@@ -6,6 +6,7 @@
 #   packages/solvane-demo-1.0.0-windows-x64.msi    the first install
 #   packages/solvane-demo-1.0.0-windows-x64.tar.xz its update archive, which a delta is made from
 #   packages/solvane-demo-1.1.0-windows-x64.tar.xz the update (the same build, as 1.1.0)
+#   packages/solvane-demo-1.2.0-windows-x64.msi    an update as an installer enclosure (as 1.2.0)
 # Exit 77: the host's tool is missing (build the release preset first; scripts/test does).
 #   make_test_packages.sh SOURCE_DIR WORK RELEASE_TOOL SERVER KIT TOOLCHAIN JOBS
 set -euo pipefail
@@ -30,6 +31,8 @@ package() { # VERSION: configure the build as that version and make its packages
 }
 package 1.1.0
 mv "$build/packages/solvane-demo-1.1.0-windows-x64.tar.xz" "$work/packages/"
+package 1.2.0
+mv "$build/packages/solvane-demo-1.2.0-windows-x64.msi" "$work/packages/"
 package 1.0.0
 mv "$build/packages/solvane-demo-1.0.0-windows-x64.msi" "$build/packages/solvane-demo-1.0.0-windows-x64.tar.xz" \
   "$work/packages/"

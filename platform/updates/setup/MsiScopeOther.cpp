@@ -1,0 +1,7 @@
+#include "MsiScope.h"
+
+// Only Windows reads MSI packages here; elsewhere none is run.
+std::optional<MsiScopeFacts> readMsiScopeFacts(const QString &)
+{
+    return std::nullopt;
+}
