@@ -1,12 +1,12 @@
 #include "AptCommands.h"
 
 #include "AptRepository.h"
-#include "UpdateError.h"
+#include "FileWriting.h"
+#include "GnupgHome.h"
 
 #include <cstdio>
 #include <QCommandLineParser>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -63,7 +63,7 @@ QString releaseTime(const QDateTime &time)
 void runAptKeygen(const QCommandLineParser &options, const QStringList &)
 {
     const QString home = options.value(QStringLiteral("gpg-home"));
-    say(makeAptSigningKey(
+    say(GnupgHome::makeSigningKey(
         home, options.value(QStringLiteral("name")), numberOption(options, QStringLiteral("key-valid-for"))));
     std::fprintf(stderr,
         "solvane-release: the repository's key is in %s: whoever holds it can have apt install a package of theirs, "
@@ -77,14 +77,9 @@ void runAptKeyring(const QCommandLineParser &options, const QStringList &)
 {
     const QString home = options.value(QStringLiteral("gpg-home"));
     const QString output = options.value(QStringLiteral("output"));
-    const QByteArray keyring = aptPublicKeyring(home);
-    QSaveFile file(output);
-    if (!file.open(QIODevice::WriteOnly) || file.write(keyring) != keyring.size()
-        || !file.setPermissions(
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther)
-        || !file.commit())
-        throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(output, file.errorString()));
-    say(aptSigningKeyFingerprint(home));
+    const GnupgHome signing(home);
+    writeServedFile(output, signing.publicKeyring());
+    say(signing.signingKey());
 }
 
 void report(const QString &repository, const AptPublication &publication)

@@ -7,19 +7,10 @@
 // The publisher's signed apt repository, for installations from the .deb: a flat repository (a
 // deb822 source names it with "Suites: ./") of the packages under pool/, its Packages index made
 // by Debian's apt-ftparchive, and a Release file with a Date and a Valid-Until, signed (InRelease,
-// Release.gpg) with an OpenPGP key that lives in a GnuPG home of the publisher's own. Every
-// function throws UpdateError, naming the file or program at fault, when it refuses or fails.
-
-// Makes the repository's signing key (Ed25519, valid for `years`) in `gpgHome`, which must not
-// exist yet or be empty, and returns its fingerprint. The key has no passphrase, as a release key's
-// file has none: the home (mode 0700), kept where releases are signed, is what keeps it.
-QString makeAptSigningKey(const QString &gpgHome, const QString &name, int years);
-
-// The fingerprint of the one signing key in `gpgHome`.
-QString aptSigningKeyFingerprint(const QString &gpgHome);
-
-// The binary OpenPGP keyring (public key only) that apt trusts through Signed-By.
-QByteArray aptPublicKeyring(const QString &gpgHome);
+// Release.gpg) with an OpenPGP key that lives in a GnuPG home of the publisher's own
+// (GnupgHome.h). It composes the pool (AptPool.h), Debian's programs (ProgramRunner.h) and the
+// files written whole (FileWriting.h). It throws UpdateError, naming the file or program at
+// fault, when it refuses or fails.
 
 struct AptPublication
 {
