@@ -20,7 +20,7 @@
 #include "DeltaArchive.h"
 #include "DiskSync.h"
 #include "Installer.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <algorithm>
 #include <archive.h>
@@ -280,7 +280,7 @@ TimedInstall timedInstall(
     auto run = [&]() -> QCoro::Task<> {
         try {
             co_await installer.install(item);
-        } catch (const UpdateError &error) {
+        } catch (const UpdateException &error) {
             failure = error.message();
         }
         loop.quit();

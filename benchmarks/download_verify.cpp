@@ -12,7 +12,7 @@
 #include "SignatureCheck.h"
 #include "StreamingSignatureCheck.h"
 #include "TlsWebServer.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -140,7 +140,7 @@ int main(int argc, char *argv[])
                         verifyFileSignature(target, { publicKeyBase64 }, signatureBase64);
                         checkSeconds.append(timer.nsecsElapsed() / 1e9 - downloadSeconds.last());
                     }
-                } catch (const UpdateError &error) {
+                } catch (const UpdateException &error) {
                     std::fprintf(stderr, "failed: %s\n", qPrintable(error.message()));
                 }
                 done = true;

@@ -9,7 +9,7 @@
 #include "Sha256.h"
 #include "SignatureCheck.h"
 #include "SigningRoles.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -33,12 +33,13 @@ Appcast verifiedFeed(const QCommandLineParser &options, const QString &path)
 {
     const bool byKeyList = options.isSet(QStringLiteral("key-list"));
     if (byKeyList == options.isSet(QStringLiteral("public-key")))
-        throw UpdateError(QStringLiteral("metainfo needs the key installations check the feed by: --public-key (the "
-                                         "release key builds pin) or --key-list (the publisher's key list), one "
-                                         "of the two"));
+        throw UpdateException(
+            QStringLiteral("metainfo needs the key installations check the feed by: --public-key (the "
+                           "release key builds pin) or --key-list (the publisher's key list), one "
+                           "of the two"));
     const QByteArray publicKey = options.value(QStringLiteral("public-key")).toLatin1();
     if (const QString why = byKeyList ? QString() : whyPublicKeyIsUnusable(publicKey); !why.isEmpty())
-        throw UpdateError(QStringLiteral("--public-key is refused: %1").arg(why));
+        throw UpdateException(QStringLiteral("--public-key is refused: %1").arg(why));
     const std::optional<RoleKeyList> keyList
         = byKeyList ? std::optional(readRoleKeyList(options.value(QStringLiteral("key-list")))) : std::nullopt;
     const QByteArray document = readFileAtMost(path, kLargestFeedDocument, QStringLiteral("a feed"));
@@ -54,8 +55,8 @@ Appcast verifiedFeed(const QCommandLineParser &options, const QString &path)
         checkFeedFreshness(appcast, now, QDateTime());
         checkTimestampFreshness(feed.timestamp, keyList->list, now, QDateTime());
         return appcast;
-    } catch (const UpdateError &error) {
-        throw UpdateError(
+    } catch (const UpdateException &error) {
+        throw UpdateException(
             QStringLiteral("%1 is not listed, as installations that check by %2 refuse it: %3; nothing "
                            "was written")
                 .arg(path,
@@ -71,24 +72,25 @@ AppStreamArtifact publishedArchive(const QString &folder, const AppcastItem &ite
 {
     const QString name = item.enclosureUrl.fileName(QUrl::FullyDecoded);
     if (name.isEmpty() || name == u"." || name == u".." || name.contains(QLatin1Char('/')))
-        throw UpdateError(QStringLiteral("The archive of version %1 (%2) has no file name to look for in %3")
-                              .arg(item.version, item.enclosureUrl.toString(), folder));
+        throw UpdateException(QStringLiteral("The archive of version %1 (%2) has no file name to look for in %3")
+                                  .arg(item.version, item.enclosureUrl.toString(), folder));
     const QString path = folder + QLatin1Char('/') + name;
     const FileDescriptor descriptor = openFileToRead(path);
     struct stat status;
     if (::fstat(descriptor.get(), &status) != 0)
-        throw UpdateError(
+        throw UpdateException(
             QStringLiteral("%1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     if (status.st_size != item.enclosureLength)
-        throw UpdateError(QStringLiteral("%1 has %2 bytes, but the feed's item of version %3 says %4: it is not the "
-                                         "archive published for that version")
-                              .arg(path)
-                              .arg(qint64(status.st_size))
-                              .arg(item.version)
-                              .arg(item.enclosureLength));
+        throw UpdateException(
+            QStringLiteral("%1 has %2 bytes, but the feed's item of version %3 says %4: it is not the "
+                           "archive published for that version")
+                .arg(path)
+                .arg(qint64(status.st_size))
+                .arg(item.version)
+                .arg(item.enclosureLength));
     QFile file;
     if (!file.open(descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+        throw UpdateException(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
     Sha256 hash;
     QByteArray block(1 << 20, Qt::Uninitialized);
     qint64 read = 0;
@@ -99,7 +101,7 @@ AppStreamArtifact publishedArchive(const QString &folder, const AppcastItem &ite
         total += read;
     }
     if (read < 0 || total != item.enclosureLength)
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+        throw UpdateException(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
     return { item.enclosureUrl, hash.result().toHex(), item.enclosureLength };
 }
 

@@ -1,7 +1,7 @@
 #include "AppStreamReleases.h"
 
 #include "FeedDate.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 #include "UpdateUrlPolicy.h"
 #include "VersionComparison.h"
 
@@ -99,32 +99,35 @@ QList<AppStreamRelease> appStreamReleases(const QList<AppcastItem> &items, const
         if (!item.channel.isEmpty() || !(item.os.isEmpty() || item.os == kLinux))
             continue;
         if (!item.conflictingFields.isEmpty())
-            throw UpdateError(QStringLiteral("The item of version %1 says %2 more than once, with different values: "
-                                             "write it again with appcast")
-                                  .arg(item.version, item.conflictingFields.join(QStringLiteral(", "))));
+            throw UpdateException(
+                QStringLiteral("The item of version %1 says %2 more than once, with different values: "
+                               "write it again with appcast")
+                    .arg(item.version, item.conflictingFields.join(QStringLiteral(", "))));
         if (const QString problem = releaseVersionProblem(item.version); !problem.isEmpty())
-            throw UpdateError(QStringLiteral("The item of version %1 cannot be listed: %2").arg(item.version, problem));
+            throw UpdateException(
+                QStringLiteral("The item of version %1 cannot be listed: %2").arg(item.version, problem));
         if (std::any_of(
                 releases.cbegin(), releases.cend(), [&](const auto &listed) { return listed.first == item.version; }))
-            throw UpdateError(
+            throw UpdateException(
                 QStringLiteral("The feed has two items of version %1: publish each version once").arg(item.version));
         const QDateTime published = parseFeedDate(item.pubDate);
         if (!published.isValid())
-            throw UpdateError(QStringLiteral("The item of version %1 has no date software centres can read "
-                                             "(its pubDate is \"%2\")")
-                                  .arg(item.version, item.pubDate));
+            throw UpdateException(QStringLiteral("The item of version %1 has no date software centres can read "
+                                                 "(its pubDate is \"%2\")")
+                                      .arg(item.version, item.pubDate));
         // Software centres offer these addresses as they stand: only those the updater itself opens.
         if (!item.link.isEmpty()
             && (item.link.scheme() != QLatin1String("https") || !whyUpdateUrlIsRefused(item.link).isEmpty()))
-            throw UpdateError(QStringLiteral("The item of version %1: clients would not open the page %2; give it an "
-                                             "https address with appcast")
-                                  .arg(item.version, item.link.toString()));
+            throw UpdateException(
+                QStringLiteral("The item of version %1: clients would not open the page %2; give it an "
+                               "https address with appcast")
+                    .arg(item.version, item.link.toString()));
         const bool hasArchive = !item.informationalUpdate && !item.enclosureUrl.isEmpty();
         if (hasArchive) {
             if (const QString refusal = whyUpdateUrlIsRefused(item.enclosureUrl); !refusal.isEmpty())
-                throw UpdateError(QStringLiteral("The item of version %1: clients would not download its archive "
-                                                 "from %2 (%3)")
-                                      .arg(item.version, item.enclosureUrl.toString(), refusal));
+                throw UpdateException(QStringLiteral("The item of version %1: clients would not download its archive "
+                                                     "from %2 (%3)")
+                                          .arg(item.version, item.enclosureUrl.toString(), refusal));
         }
         AppStreamRelease release;
         release.version = appStreamVersion(item.version);
@@ -150,7 +153,7 @@ QByteArray withReleases(const QByteArray &metainfo, const QList<AppStreamRelease
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(metainfo);
     if (decoder.hasError())
-        throw UpdateError(QStringLiteral("%1 is not UTF-8: AppStream metadata is written in UTF-8").arg(path));
+        throw UpdateException(QStringLiteral("%1 is not UTF-8: AppStream metadata is written in UTF-8").arg(path));
     QXmlStreamReader reader(text);
     qsizetype releasesStart = -1;
     qsizetype releasesEnd = -1;
@@ -163,9 +166,10 @@ QByteArray withReleases(const QByteArray &metainfo, const QList<AppStreamRelease
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
-            throw UpdateError(QStringLiteral("%1 declares a document type, which AppStream metadata does not: remove "
-                                             "the <!DOCTYPE>")
-                                  .arg(path));
+            throw UpdateException(
+                QStringLiteral("%1 declares a document type, which AppStream metadata does not: remove "
+                               "the <!DOCTYPE>")
+                    .arg(path));
         case QXmlStreamReader::StartElement:
             ++depth;
             if (depth == 1)
@@ -173,9 +177,9 @@ QByteArray withReleases(const QByteArray &metainfo, const QList<AppStreamRelease
             else if (depth == 2 && reader.name() == u"releases") {
                 // A second list would survive the rewrite, with releases the feed never named.
                 if (releasesStart >= 0)
-                    throw UpdateError(QStringLiteral("%1 has more than one <releases> element: keep one, which "
-                                                     "metainfo rewrites")
-                                          .arg(path));
+                    throw UpdateException(QStringLiteral("%1 has more than one <releases> element: keep one, which "
+                                                         "metainfo rewrites")
+                                              .arg(path));
                 releasesStart = tagStart();
             }
             break;
@@ -191,13 +195,13 @@ QByteArray withReleases(const QByteArray &metainfo, const QList<AppStreamRelease
         }
     }
     if (reader.hasError())
-        throw UpdateError(QStringLiteral("%1 is not well-formed XML: line %2, column %3: %4")
-                              .arg(path)
-                              .arg(reader.lineNumber())
-                              .arg(reader.columnNumber())
-                              .arg(reader.errorString()));
+        throw UpdateException(QStringLiteral("%1 is not well-formed XML: line %2, column %3: %4")
+                                  .arg(path)
+                                  .arg(reader.lineNumber())
+                                  .arg(reader.columnNumber())
+                                  .arg(reader.errorString()));
     if (!isComponent)
-        throw UpdateError(
+        throw UpdateException(
             QStringLiteral("%1 is not AppStream metadata: its root element is not <component>").arg(path));
     QString result;
     if (releasesStart >= 0) {

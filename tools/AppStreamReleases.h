@@ -33,18 +33,18 @@ struct AppStreamRelease
     std::optional<AppStreamArtifact> artifact; // none for an announcement, which has no archive
 };
 
-// The archive of an item, as the publisher keeps it; throws UpdateError when it is missing or is
+// The archive of an item, as the publisher keeps it; throws UpdateException when it is missing or is
 // not the one the item describes.
 using ArchiveLookup = std::function<AppStreamArtifact(const AppcastItem &item)>;
 
 // The releases every Linux installation that follows the default channel may be offered, newest
 // first: items of other channels and other systems are left out, deltas too (they are ways to the
-// same release). Throws UpdateError for an item software centres could not list: one without a
+// same release). Throws UpdateException for an item software centres could not list: one without a
 // date or a release version, one that says a field twice, two of one version.
 QList<AppStreamRelease> appStreamReleases(const QList<AppcastItem> &items, const ArchiveLookup &archiveOf);
 
 // `metainfo` (UTF-8) with its <releases> element replaced by `releases`, everything else byte for
 // byte as it was; where it has none, the element goes at the end of the component. Throws
-// UpdateError, naming `path`, for a document that is not a component's metainfo (or declares a
+// UpdateException, naming `path`, for a document that is not a component's metainfo (or declares a
 // document type: nothing is ever expanded), and for one with two <releases>.
 QByteArray withReleases(const QByteArray &metainfo, const QList<AppStreamRelease> &releases, const QString &path);

@@ -9,7 +9,7 @@
 #include "PathWalk.h"
 #include "ReleaseKeys.h"
 #include "Sha256.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 #include "UpdateUrlPolicy.h"
 #include "VersionComparison.h"
 
@@ -49,9 +49,10 @@ QDomElement textElement(QDomDocument &document, const QString &name, const QStri
 QDomDocument startAppcast(const QString &path, const FeedChannel &newChannel)
 {
     if (newChannel.title.trimmed().isEmpty())
-        throw UpdateError(QStringLiteral("%1 is a new feed, and its channel needs a title: name the application with "
-                                         "--feed-title")
-                              .arg(path));
+        throw UpdateException(
+            QStringLiteral("%1 is a new feed, and its channel needs a title: name the application with "
+                           "--feed-title")
+                .arg(path));
     QDomDocument document;
     document.appendChild(document.createProcessingInstruction(
         QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"utf-8\"")));
@@ -155,48 +156,54 @@ QDomElement makeItem(QDomDocument &document, const ReleaseItem &release)
 void refuseWhatClientsWouldMisread(const ReleaseItem &release)
 {
     if (!isReleaseVersion(release.version))
-        throw UpdateError(QStringLiteral("%1 is not a release version: use numbers separated by dots, without leading "
-                                         "zeros, optionally followed by a1, b1 or rc1 (such as 1.2.3 or 1.2.3rc1)")
-                              .arg(release.version));
+        throw UpdateException(
+            QStringLiteral("%1 is not a release version: use numbers separated by dots, without leading "
+                           "zeros, optionally followed by a1, b1 or rc1 (such as 1.2.3 or 1.2.3rc1)")
+                .arg(release.version));
     if (!release.informational)
         if (const QString why = whyUpdateUrlIsRefused(release.url); !why.isEmpty())
-            throw UpdateError(
+            throw UpdateException(
                 QStringLiteral("clients would refuse the address %1: %2").arg(release.url.toString(), why));
     // Clients send people only to an https page.
     if (release.link.isValid()
         && (release.link.scheme() != QLatin1String("https") || !whyUpdateUrlIsRefused(release.link).isEmpty()))
-        throw UpdateError(
+        throw UpdateException(
             QStringLiteral("clients would not open the page %1: give an https address").arg(release.link.toString()));
     if (release.informational && !release.link.isValid())
-        throw UpdateError(QStringLiteral("an announcement needs the page people download the release from (--link)"));
+        throw UpdateException(
+            QStringLiteral("an announcement needs the page people download the release from (--link)"));
     static const QRegularExpression channelName(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$"));
     if (!release.channel.isEmpty() && !channelName.match(release.channel).hasMatch())
-        throw UpdateError(QStringLiteral("%1 is not a channel name: use letters, digits, dots, dashes and underscores, "
-                                         "such as beta")
-                              .arg(release.channel));
+        throw UpdateException(
+            QStringLiteral("%1 is not a channel name: use letters, digits, dots, dashes and underscores, "
+                           "such as beta")
+                .arg(release.channel));
     if (!release.minimumAutoupdateVersion.isEmpty() && !isReleaseVersion(release.minimumAutoupdateVersion))
-        throw UpdateError(QStringLiteral("--minimum-autoupdate-version %1 is not a release version")
-                              .arg(release.minimumAutoupdateVersion));
+        throw UpdateException(QStringLiteral("--minimum-autoupdate-version %1 is not a release version")
+                                  .arg(release.minimumAutoupdateVersion));
     if (!release.minimumAutoupdateVersion.isEmpty() && !release.link.isValid())
-        throw UpdateError(
+        throw UpdateException(
             QStringLiteral("--minimum-autoupdate-version sends older installations to the release's page: "
                            "give it with --link"));
     if (!release.minimumAutoupdateVersion.isEmpty()
         && compareReleaseVersions(release.minimumAutoupdateVersion, release.version) > 0)
-        throw UpdateError(QStringLiteral("--minimum-autoupdate-version %1 is above the release's own version %2, so no "
-                                         "installation could take it automatically")
-                              .arg(release.minimumAutoupdateVersion, release.version));
+        throw UpdateException(
+            QStringLiteral("--minimum-autoupdate-version %1 is above the release's own version %2, so no "
+                           "installation could take it automatically")
+                .arg(release.minimumAutoupdateVersion, release.version));
     if (release.phasedRolloutInterval < 0 || release.phasedRolloutInterval > kLongestRolloutSeconds)
-        throw UpdateError(QStringLiteral("--phased-rollout must be a number of seconds from 1 to 31622400 (a year): "
-                                         "each of the seven groups waits that long after the one before"));
+        throw UpdateException(
+            QStringLiteral("--phased-rollout must be a number of seconds from 1 to 31622400 (a year): "
+                           "each of the seven groups waits that long after the one before"));
     for (const ReleaseItem::Delta &delta : release.deltas) {
         if (const QString why = whyUpdateUrlIsRefused(delta.url); !why.isEmpty())
-            throw UpdateError(
+            throw UpdateException(
                 QStringLiteral("clients would refuse the delta's address %1: %2").arg(delta.url.toString(), why));
     }
     static const QStringList systems { QStringLiteral("linux"), QStringLiteral("windows") };
     if (!release.os.isEmpty() && !systems.contains(release.os))
-        throw UpdateError(QStringLiteral("--os %1 is not a system clients know: use linux or windows").arg(release.os));
+        throw UpdateException(
+            QStringLiteral("--os %1 is not a system clients know: use linux or windows").arg(release.os));
 }
 
 // A release that orders below one published before it would never be offered to anyone who took
@@ -218,10 +225,11 @@ void refuseOrderingBelowEarlierItems(const QDomElement &channel, const ReleaseIt
         // Clients leave out an item whose version they cannot order, so it holds nothing back.
         const std::optional<int> order = compareReleaseVersions(release.version, version);
         if (earlier && order && *order < 0)
-            throw UpdateError(QStringLiteral("version %1 orders below version %2, published earlier in %3%4; clients "
-                                             "that have %2 would never take it")
-                                  .arg(release.version, version, path,
-                                      published.isValid() ? QStringLiteral(" (%1)").arg(date) : QString()));
+            throw UpdateException(
+                QStringLiteral("version %1 orders below version %2, published earlier in %3%4; clients "
+                               "that have %2 would never take it")
+                    .arg(release.version, version, path,
+                        published.isValid() ? QStringLiteral(" (%1)").arg(date) : QString()));
     }
 }
 
@@ -244,9 +252,9 @@ void checkReadBack(const QByteArray &bytes, const QDomElement &channel, const Re
     Appcast appcast;
     try {
         appcast = parseAppcast(bytes);
-    } catch (const UpdateError &error) {
-        throw UpdateError(QStringLiteral("the appcast as written would not read back (%1); nothing was written")
-                              .arg(error.message()));
+    } catch (const UpdateException &error) {
+        throw UpdateException(QStringLiteral("the appcast as written would not read back (%1); nothing was written")
+                                  .arg(error.message()));
     }
     const int written = channel.elementsByTagName(QStringLiteral("item")).count();
     QList<AppcastItem> mine;
@@ -268,8 +276,9 @@ void checkReadBack(const QByteArray &bytes, const QDomElement &channel, const Re
             && read.releaseNotesSha256 == release.releaseNotesSha256 && sameDeltas(read.deltas, release.deltas);
     };
     if (appcast.items.size() + appcast.incompleteItems != written || mine.size() != 1 || !same(mine.constFirst()))
-        throw UpdateError(QStringLiteral("the appcast as written would not read back as the item meant (its notes or "
-                                         "title may hold markup that changes it); nothing was written"));
+        throw UpdateException(
+            QStringLiteral("the appcast as written would not read back as the item meant (its notes or "
+                           "title may hold markup that changes it); nothing was written"));
 }
 
 // What this key last signed, per feed: beside the private key (the publisher's own, guarded
@@ -295,11 +304,12 @@ public:
                                           QStringLiteral("a record of signed feeds")),
                 &error);
         if (error.error != QJsonParseError::NoError || !document.isObject())
-            throw UpdateError(QStringLiteral("%1 cannot be read: it is not the record of signed feeds solvane-release "
-                                             "writes (%2); nothing was written")
-                                  .arg(m_path,
-                                      error.error != QJsonParseError::NoError ? error.errorString()
-                                                                              : QStringLiteral("not a JSON object")));
+            throw UpdateException(
+                QStringLiteral("%1 cannot be read: it is not the record of signed feeds solvane-release "
+                               "writes (%2); nothing was written")
+                    .arg(m_path,
+                        error.error != QJsonParseError::NoError ? error.errorString()
+                                                                : QStringLiteral("not a JSON object")));
         m_feeds = document.object();
     }
 
@@ -318,8 +328,8 @@ public:
             FileReplacement file(m_path, 0600);
             file.write(QJsonDocument(m_feeds).toJson());
             file.commit();
-        } catch (const UpdateError &error) {
-            throw UpdateError(QStringLiteral("%1 was signed, but %2").arg(feed.path, error.message()));
+        } catch (const UpdateException &error) {
+            throw UpdateException(QStringLiteral("%1 was signed, but %2").arg(feed.path, error.message()));
         }
     }
 
@@ -339,43 +349,46 @@ QDomDocument checkedAppcast(const FeedLocation &feed, const QByteArray &text, co
     const QString lastWritten = record.lastWritten(feed);
     // The timestamp job renews the timestamp trailer after this key signed: the rest is what it wrote.
     if (!lastWritten.isEmpty() && QString::fromLatin1(Sha256::hashHex(withoutTimestamp(text))) != lastWritten)
-        throw UpdateError(QStringLiteral("%1 is not the feed this key last signed there (it was changed, or an older "
-                                         "copy was put back); nothing was written. Check it; if you signed it "
-                                         "elsewhere since, remove its entry from %2")
-                              .arg(path, record.path()));
+        throw UpdateException(
+            QStringLiteral("%1 is not the feed this key last signed there (it was changed, or an older "
+                           "copy was put back); nothing was written. Check it; if you signed it "
+                           "elsewhere since, remove its entry from %2")
+                .arg(path, record.path()));
     if (signedFeed.signaturesBase64.isEmpty() && (!signing.adoptUnsignedFeed || !lastWritten.isEmpty()))
-        throw UpdateError(QStringLiteral("%1 is not signed, so whoever could change it could have removed a signature "
-                                         "and added items; check it, then sign it once with --sign-unsigned-feed")
-                              .arg(path));
+        throw UpdateException(
+            QStringLiteral("%1 is not signed, so whoever could change it could have removed a signature "
+                           "and added items; check it, then sign it once with --sign-unsigned-feed")
+                .arg(path));
     if (!signedFeed.signaturesBase64.isEmpty()) {
         try {
             parseAppcast(verifiedFeedBytes(text, ReleaseKeys::publicKeyOf(signing.privateKeyPaths.constFirst())));
-        } catch (const UpdateError &error) {
-            throw UpdateError(QStringLiteral("%1 is signed, but not (or no longer) by %2, so it may have been changed "
-                                             "by someone else; nothing was written (%3)")
-                                  .arg(path, signing.privateKeyPaths.constFirst(), error.message()));
+        } catch (const UpdateException &error) {
+            throw UpdateException(
+                QStringLiteral("%1 is signed, but not (or no longer) by %2, so it may have been changed "
+                               "by someone else; nothing was written (%3)")
+                    .arg(path, signing.privateKeyPaths.constFirst(), error.message()));
         }
         // Signed by this key, but not here as far as its record knows: it could be an older copy
         // put back, which signing would make current again.
         if (lastWritten.isEmpty() && !signing.feedMoved)
-            throw UpdateError(
+            throw UpdateException(
                 QStringLiteral("%1 is signed by %2, but %3 has no record of signing it at %4, so it may be "
                                "an older copy put back; nothing was written. If you moved the feed "
                                "there, check that it is the current one and run again with --feed-moved")
                     .arg(path, signing.privateKeyPaths.constFirst(), record.path(), feed.resolvedPath()));
     }
     if (signedFeed.signedBytes.contains("<!DOCTYPE"))
-        throw UpdateError(QStringLiteral("%1 declares a document type; appcasts must not").arg(path));
+        throw UpdateException(QStringLiteral("%1 declares a document type; appcasts must not").arg(path));
     QDomDocument document;
     QString error;
     int line = 0, column = 0;
     if (!document.setContent(signedFeed.signedBytes, true, &error, &line, &column))
-        throw UpdateError(
+        throw UpdateException(
             QStringLiteral("%1 is not valid XML: line %2, column %3: %4").arg(path).arg(line).arg(column).arg(error));
     const QDomElement root = document.documentElement();
     if ((root.localName().isEmpty() ? root.tagName() : root.localName()) != QLatin1String("rss")
         || root.firstChildElement(QStringLiteral("channel")).isNull())
-        throw UpdateError(QStringLiteral("%1 is not an RSS appcast with a channel").arg(path));
+        throw UpdateException(QStringLiteral("%1 is not an RSS appcast with a channel").arg(path));
     return document;
 }
 
@@ -405,19 +418,21 @@ void refuseItemsClientsHoldBack(const Appcast &appcast)
 {
     for (const AppcastItem &item : std::as_const(appcast.items)) {
         if (!item.conflictingFields.isEmpty())
-            throw UpdateError(QStringLiteral("the item of version %1 says %2 more than once, differently, so clients "
-                                             "hold it back; correct it in the feed; nothing was written")
-                                  .arg(item.version, item.conflictingFields.join(QStringLiteral(", "))));
+            throw UpdateException(
+                QStringLiteral("the item of version %1 says %2 more than once, differently, so clients "
+                               "hold it back; correct it in the feed; nothing was written")
+                    .arg(item.version, item.conflictingFields.join(QStringLiteral(", "))));
         if (item.phasedRolloutInterval > kLongestRolloutSeconds)
-            throw UpdateError(
+            throw UpdateException(
                 QStringLiteral("the item of version %1 has a phased rollout whose interval clients cannot "
                                "read; correct it in the feed; nothing was written")
                     .arg(item.version));
         if (item.phasedRolloutInterval > 0 && !item.criticalUpdate && !parseFeedDate(item.pubDate).isValid())
-            throw UpdateError(QStringLiteral("the item of version %1 has a phased rollout but no date clients can read "
-                                             "(pubDate \"%2\"), so it would reach no one; correct it in the feed; "
-                                             "nothing was written")
-                                  .arg(item.version, item.pubDate));
+            throw UpdateException(
+                QStringLiteral("the item of version %1 has a phased rollout but no date clients can read "
+                               "(pubDate \"%2\"), so it would reach no one; correct it in the feed; "
+                               "nothing was written")
+                    .arg(item.version, item.pubDate));
     }
 }
 
@@ -436,9 +451,10 @@ void signAndSave(
         refuseItemsClientsHoldBack(appcast);
         checkFeedFreshness(appcast, signedAt, signedAt);
         if (appcast.signedAt != signedAt || appcast.validUntil != signedAt.addSecs(signing.validForSeconds))
-            throw UpdateError(QStringLiteral("%1 as written would not say the times it was signed with; nothing was "
-                                             "written")
-                                  .arg(path));
+            throw UpdateException(
+                QStringLiteral("%1 as written would not say the times it was signed with; nothing was "
+                               "written")
+                    .arg(path));
     }
     // Read before the feed is written, so that a record that cannot be read stops the write.
     SigningRecord record(signing);
@@ -504,11 +520,11 @@ AppcastChange refreshAppcast(const QString &path, const FeedSigning &signing)
     const FeedLocation feed(path);
     const std::optional<QByteArray> text = readFeed(feed);
     if (!text)
-        throw UpdateError(QStringLiteral("%1 does not exist; make it with solvane-release appcast").arg(path));
+        throw UpdateException(QStringLiteral("%1 does not exist; make it with solvane-release appcast").arg(path));
     if (splitSignedFeed(*text).signaturesBase64.isEmpty())
-        throw UpdateError(QStringLiteral("%1 is not signed; refresh only signs again what was signed before, so "
-                                         "sign it first with solvane-release appcast --sign-unsigned-feed")
-                              .arg(path));
+        throw UpdateException(QStringLiteral("%1 is not signed; refresh only signs again what was signed before, so "
+                                             "sign it first with solvane-release appcast --sign-unsigned-feed")
+                                  .arg(path));
     FeedSigning resigning = signing;
     resigning.adoptUnsignedFeed = false;
     QDomDocument document = checkedAppcast(feed, *text, resigning);

@@ -86,10 +86,10 @@ struct AppcastChange
 // item published earlier. An existing feed that is signed must be signed by the release key, so
 // that nobody else's change to it gets signed. The feed is signed anew (when, until when) and,
 // before the file is replaced (in one step, so a reader never sees half of it), read back with
-// the client's own reader and checks: it must say exactly what was meant. Throws UpdateError.
+// the client's own reader and checks: it must say exactly what was meant. Throws UpdateException.
 AppcastChange writeAppcastItem(
     const QString &path, const FeedChannel &channel, const ReleaseItem &item, const FeedSigning &signing);
 
 // Signs an unchanged feed again with a new validity, for a publisher's scheduled job. The feed
-// must be signed by the release key already. Throws UpdateError.
+// must be signed by the release key already. Throws UpdateException.
 AppcastChange refreshAppcast(const QString &path, const FeedSigning &signing);

@@ -5,7 +5,7 @@
 #include "PathWalk.h"
 #include "ProgramRunner.h"
 #include "Sha256.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <cerrno>
 #include <cstring>
@@ -51,15 +51,15 @@ PackageIdentity packageIdentity(const QString &path, const QString &snapshot)
         { QStringLiteral("--show"), QStringLiteral("--showformat=${Package}\\n${Version}\\n${Architecture}\\n"),
             QStringLiteral("--"), snapshot });
     if (show.exitCode != 0)
-        throw UpdateError(QStringLiteral("%1 is not a package dpkg reads: %2")
-                              .arg(path, QString::fromUtf8(show.errors).simplified()));
+        throw UpdateException(QStringLiteral("%1 is not a package dpkg reads: %2")
+                                  .arg(path, QString::fromUtf8(show.errors).simplified()));
     const QStringList fields = QString::fromUtf8(show.output).split(QLatin1Char('\n'));
     PackageIdentity identity { fields.value(0), fields.value(1), fields.value(2) };
     if (fields.size() != 4 || !fields.value(3).isEmpty() || !kPackageName.match(identity.name).hasMatch()
         || !kVersion.match(identity.version).hasMatch() || !kArchitecture.match(identity.architecture).hasMatch())
-        throw UpdateError(QStringLiteral("%1 names itself in a way Debian does not allow (Package, Version or "
-                                         "Architecture: letters, digits and + . ~ - only); it is not published")
-                              .arg(path));
+        throw UpdateException(QStringLiteral("%1 names itself in a way Debian does not allow (Package, Version or "
+                                             "Architecture: letters, digits and + . ~ - only); it is not published")
+                                  .arg(path));
     return identity;
 }
 
@@ -70,13 +70,13 @@ QString snapshotOf(const QString &path, const QTemporaryDir &snapshots, int inde
 {
     const QString fileName = QFileInfo(path).fileName();
     if (hasControlCharacter(path))
-        throw UpdateError(QStringLiteral("a package's file name holds a control character: rename it"));
+        throw UpdateException(QStringLiteral("a package's file name holds a control character: rename it"));
     if (!fileName.endsWith(QLatin1String(".deb")))
-        throw UpdateError(QStringLiteral("%1 is not a .deb: give the packages to publish").arg(path));
+        throw UpdateException(QStringLiteral("%1 is not a .deb: give the packages to publish").arg(path));
     FileDescriptor input = openFileToRead(path);
     QFile source;
     if (!source.open(input.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, source.errorString()));
+        throw UpdateException(QStringLiteral("%1 cannot be read: %2").arg(path, source.errorString()));
     const QString snapshot = snapshots.filePath(QStringLiteral("%1.deb").arg(index));
     FileReplacement copy(snapshot, 0600, FileReplacement::Existing::Refuse);
     copyRemaining(source, path, copy);
@@ -88,7 +88,7 @@ QByteArray sha256Of(const QString &path)
 {
     const QByteArray digest = Sha256::fileHashHex(path);
     if (digest.isEmpty())
-        throw UpdateError(QStringLiteral("%1 cannot be read").arg(path));
+        throw UpdateException(QStringLiteral("%1 cannot be read").arg(path));
     return digest;
 }
 
@@ -98,11 +98,11 @@ void ensureFolder(const QString &path, mode_t mode)
     struct stat status;
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
         if (errno != ENOENT || ::mkdir(QFile::encodeName(path).constData(), mode) != 0)
-            throw UpdateError(QStringLiteral("%1 cannot be made: %2").arg(path, systemError()));
+            throw UpdateException(QStringLiteral("%1 cannot be made: %2").arg(path, systemError()));
         return;
     }
     if (!S_ISDIR(status.st_mode))
-        throw UpdateError(QStringLiteral("%1 is not a folder").arg(path));
+        throw UpdateException(QStringLiteral("%1 is not a folder").arg(path));
 }
 
 // Anyone else who can write the repository, its pool or a folder above them could slip a package
@@ -132,19 +132,21 @@ void checkOnlyYoursToWrite(const QString &repository)
         if (::stat(QFile::encodeName(folders.at(i)).constData(), &status) != 0) {
             if (errno == ENOENT)
                 continue;
-            throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(folders.at(i), systemError()));
+            throw UpdateException(QStringLiteral("%1 cannot be read: %2").arg(folders.at(i), systemError()));
         }
         if (status.st_uid != ::geteuid() && status.st_uid != 0)
-            throw UpdateError(QStringLiteral("%1 belongs to another user, who could slip a package in to be signed: "
-                                             "keep the repository in folders of your own")
-                                  .arg(folders.at(i)));
+            throw UpdateException(
+                QStringLiteral("%1 belongs to another user, who could slip a package in to be signed: "
+                               "keep the repository in folders of your own")
+                    .arg(folders.at(i)));
         const bool shared = i >= leaves && S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0;
         if ((status.st_mode & 022) != 0 && !shared)
-            throw UpdateError(QStringLiteral("%1 can be written by others (mode %2), who could slip a package in to "
-                                             "be signed: run chmod go-w %1, or keep the repository in folders of "
-                                             "your own")
-                                  .arg(folders.at(i))
-                                  .arg(status.st_mode & 0777, 4, 8, QLatin1Char('0')));
+            throw UpdateException(
+                QStringLiteral("%1 can be written by others (mode %2), who could slip a package in to "
+                               "be signed: run chmod go-w %1, or keep the repository in folders of "
+                               "your own")
+                    .arg(folders.at(i))
+                    .arg(status.st_mode & 0777, 4, 8, QLatin1Char('0')));
     }
 }
 
@@ -156,9 +158,10 @@ QStringList poolPackages(const QString &pool)
     for (const QFileInfo &entry :
         folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
         if (entry.isSymLink() || !entry.isFile() || !kPoolName.match(entry.fileName()).hasMatch())
-            throw UpdateError(QStringLiteral("%1 is not a package this tool put there: remove it, and publish packages "
-                                             "with apt publish")
-                                  .arg(entry.filePath()));
+            throw UpdateException(
+                QStringLiteral("%1 is not a package this tool put there: remove it, and publish packages "
+                               "with apt publish")
+                    .arg(entry.filePath()));
         names.append(entry.fileName());
     }
     return names;
@@ -173,14 +176,15 @@ AptPool::AptPool(const QString &repository)
     checkOnlyYoursToWrite(repository);
     struct stat status;
     if (::lstat(QFile::encodeName(repository).constData(), &status) == 0 && !S_ISDIR(status.st_mode))
-        throw UpdateError(QStringLiteral("%1 is not a folder").arg(repository));
+        throw UpdateException(QStringLiteral("%1 is not a folder").arg(repository));
     const bool poolExists = ::lstat(QFile::encodeName(m_pool).constData(), &status) == 0;
     if (poolExists && !S_ISDIR(status.st_mode))
-        throw UpdateError(QStringLiteral("%1 is not a folder").arg(m_pool));
+        throw UpdateException(QStringLiteral("%1 is not a folder").arg(m_pool));
     if (poolExists)
         m_published = poolPackages(m_pool);
     if (!m_snapshots.isValid())
-        throw UpdateError(QStringLiteral("no private temporary folder can be made: %1").arg(m_snapshots.errorString()));
+        throw UpdateException(
+            QStringLiteral("no private temporary folder can be made: %1").arg(m_snapshots.errorString()));
 }
 
 void AptPool::take(const QStringList &debs)
@@ -192,18 +196,19 @@ void AptPool::take(const QStringList &debs)
         const QString target = m_pool + QLatin1Char('/') + poolName;
         if (m_toAdd.contains(poolName)) {
             if (sha256Of(m_toAdd.value(poolName)) != sha256Of(snapshot))
-                throw UpdateError(QStringLiteral("%1 and %2 are both %3, with other contents: give each release its "
-                                                 "own version")
-                                      .arg(m_givenAs.value(poolName), deb, poolName));
+                throw UpdateException(
+                    QStringLiteral("%1 and %2 are both %3, with other contents: give each release its "
+                                   "own version")
+                        .arg(m_givenAs.value(poolName), deb, poolName));
             continue;
         }
         if (m_published.contains(poolName)) {
             // apt keeps what it downloaded by name and version: other bytes under a published name would
             // fail every installation that has the first.
             if (sha256Of(target) != sha256Of(snapshot))
-                throw UpdateError(QStringLiteral("%1 is published already with other contents (%2): give the new "
-                                                 "build a new version")
-                                      .arg(poolName, deb));
+                throw UpdateException(QStringLiteral("%1 is published already with other contents (%2): give the new "
+                                                     "build a new version")
+                                          .arg(poolName, deb));
             m_unchanged.append(QStringLiteral("pool/") + poolName);
             continue;
         }

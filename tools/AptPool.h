@@ -8,7 +8,7 @@
 // The pool/ of the publisher's apt repository: the packages it holds, each under Debian's own
 // file name, and the packages a publication adds. Nothing else may be there, since
 // apt-ftparchive would index it, and a published name never gets other bytes, since apt keeps
-// what it downloaded by name and version. Every function throws UpdateError naming the file or
+// what it downloaded by name and version. Every function throws UpdateException naming the file or
 // folder at fault.
 class AptPool
 {

@@ -4,7 +4,7 @@
 #include "FileWriting.h"
 #include "GnupgHome.h"
 #include "ProgramRunner.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -14,10 +14,10 @@ namespace {
 void checkPublicationOptions(int validDays, const QString &origin)
 {
     if (validDays < 1 || validDays > 366)
-        throw UpdateError(QStringLiteral("--valid-for must be a number of days from 1 to 366"));
+        throw UpdateException(QStringLiteral("--valid-for must be a number of days from 1 to 366"));
     static const QRegularExpression originText(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9 ._+-]{0,63}$"));
     if (!origin.isEmpty() && !originText.match(origin).hasMatch())
-        throw UpdateError(QStringLiteral("--origin must be a short name of letters, digits, spaces and . _ + -"));
+        throw UpdateException(QStringLiteral("--origin must be a short name of letters, digits, spaces and . _ + -"));
     for (const DebianProgram &program : { kGpg, kAgent, kGpgv, kFtpArchive, kDpkgDeb })
         foundProgram(program);
 }
@@ -56,8 +56,9 @@ void writeRelease(const QTemporaryDir &staging, int validDays, const QString &or
     publication.date = releaseField(release.output, "Date");
     publication.validUntil = releaseField(release.output, "Valid-Until");
     if (!publication.date.isValid() || publication.validUntil <= publication.date)
-        throw UpdateError(QStringLiteral("apt-ftparchive wrote a Release file without a Date and a later Valid-Until; "
-                                         "install Debian's apt-utils of Debian 12 or later"));
+        throw UpdateException(
+            QStringLiteral("apt-ftparchive wrote a Release file without a Date and a later Valid-Until; "
+                           "install Debian's apt-utils of Debian 12 or later"));
     writeServedFile(staging.filePath(QStringLiteral("Release")), release.output);
 }
 
@@ -91,7 +92,7 @@ AptPublication publishAptRepository(
     pool.take(debs);
     publication.unchanged = pool.unchanged();
     if (pool.isEmpty())
-        throw UpdateError(
+        throw UpdateException(
             QStringLiteral("%1 holds no packages: publish one with apt publish --repository %1 PACKAGE.deb")
                 .arg(repository));
     publication.added = pool.addTaken();
@@ -99,7 +100,7 @@ AptPublication publishAptRepository(
     // The index and its Release are made aside, in the repository's own file system, and moved in.
     QTemporaryDir staging(repository + QStringLiteral("/.staging-XXXXXX"));
     if (!staging.isValid())
-        throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(repository, staging.errorString()));
+        throw UpdateException(QStringLiteral("%1 cannot be written: %2").arg(repository, staging.errorString()));
     publication.packages = writeIndex(repository, staging);
     writeRelease(staging, validDays, origin, publication);
     home.signRelease(publication.fingerprint, staging.filePath(QStringLiteral("Release")),

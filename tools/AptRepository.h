@@ -9,7 +9,7 @@
 // by Debian's apt-ftparchive, and a Release file with a Date and a Valid-Until, signed (InRelease,
 // Release.gpg) with an OpenPGP key that lives in a GnuPG home of the publisher's own
 // (GnupgHome.h). It composes the pool (AptPool.h), Debian's programs (ProgramRunner.h) and the
-// files written whole (FileWriting.h). It throws UpdateError, naming the file or program at
+// files written whole (FileWriting.h). It throws UpdateException, naming the file or program at
 // fault, when it refuses or fails.
 
 struct AptPublication

@@ -11,7 +11,7 @@
 #include "ReleaseNotes.h"
 #include "Sha256.h"
 #include "SigningRoles.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 #include "UpdateUrlPolicy.h"
 #include "VersionComparison.h"
 
@@ -47,7 +47,7 @@ NamedFile openToRead(const QString &path)
     NamedFile file { path, openFileToRead(path) };
     struct stat status;
     if (::fstat(file.descriptor.get(), &status) != 0)
-        throw UpdateError(
+        throw UpdateException(
             QStringLiteral("%1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     file.size = status.st_size;
     return file;
@@ -58,7 +58,7 @@ FeedSigning feedSigning(const QCommandLineParser &options, bool adoptUnsignedFee
     bool validDays = false;
     const qint64 days = options.value(QStringLiteral("valid-for")).toLongLong(&validDays);
     if (!validDays || days < 1 || days > 366)
-        throw UpdateError(QStringLiteral("--valid-for must be a number of days from 1 to 366"));
+        throw UpdateException(QStringLiteral("--valid-for must be a number of days from 1 to 366"));
     return { QStringList { options.value(QStringLiteral("private-key")) }
             + options.values(QStringLiteral("also-sign-feed-with")),
         days * 24 * 3600, adoptUnsignedFeed, options.isSet(QStringLiteral("feed-moved")) };
@@ -82,17 +82,18 @@ std::optional<RoleKeyList> checkedFeedKeys(const QCommandLineParser &options, co
         return keyList;
     const qsizetype keys = checkedRoleKeys(*keyList, signing.privateKeyPaths, KeyRole::Release);
     if (keys < keyList->list.release.threshold)
-        throw UpdateError(QStringLiteral("%1 (version %2) needs %3 of its release keys to sign the feed, and %4 given; "
-                                         "give the others with --also-sign-feed-with")
-                              .arg(keyList->path)
-                              .arg(keyList->list.version)
-                              .arg(keyList->list.release.threshold)
-                              .arg(keys));
+        throw UpdateException(
+            QStringLiteral("%1 (version %2) needs %3 of its release keys to sign the feed, and %4 given; "
+                           "give the others with --also-sign-feed-with")
+                .arg(keyList->path)
+                .arg(keyList->list.version)
+                .arg(keyList->list.release.threshold)
+                .arg(keys));
     if (signing.privateKeyPaths.size() + 1 > kMostFeedSignatures)
-        throw UpdateError(QStringLiteral("a feed carries at most %1 signatures, its timestamp one of them: sign it "
-                                         "with at most %2 keys")
-                              .arg(kMostFeedSignatures)
-                              .arg(kMostFeedSignatures - 1));
+        throw UpdateException(QStringLiteral("a feed carries at most %1 signatures, its timestamp one of them: sign it "
+                                             "with at most %2 keys")
+                                  .arg(kMostFeedSignatures)
+                                  .arg(kMostFeedSignatures - 1));
     return keyList;
 }
 
@@ -117,9 +118,9 @@ ArchiveManifest releaseArchiveManifest(const NamedFile &archive)
 {
     ArchiveManifest read = readArchiveManifest(archive.descriptor.get(), archive.path);
     if (!read.manifest)
-        throw UpdateError(QStringLiteral("%1 holds no %2 at its top, so clients would refuse it; build it with the "
-                                         "bundle function (solvane_add_update_bundle) and cpack -G TXZ")
-                              .arg(archive.path, QLatin1String(InstallManifest::kFileName)));
+        throw UpdateException(QStringLiteral("%1 holds no %2 at its top, so clients would refuse it; build it with the "
+                                             "bundle function (solvane_add_update_bundle) and cpack -G TXZ")
+                                  .arg(archive.path, QLatin1String(InstallManifest::kFileName)));
     return read;
 }
 
@@ -130,12 +131,12 @@ ReleaseItem::Delta publishedDelta(const QString &path, const ReleaseItem &item, 
     DeltaPlan plan;
     try {
         plan = readDeltaPlan(file.descriptor.get());
-    } catch (const UpdateError &error) {
-        throw UpdateError(
+    } catch (const UpdateException &error) {
+        throw UpdateException(
             QStringLiteral("%1 is not a delta made by solvane-release delta (%2)").arg(path, error.message()));
     }
     if (plan.toVersion != item.version)
-        throw UpdateError(QStringLiteral("%1 makes version %2, not %3").arg(path, plan.toVersion, item.version));
+        throw UpdateException(QStringLiteral("%1 makes version %2, not %3").arg(path, plan.toVersion, item.version));
     // Published beside the archive.
     const QUrl address = item.url.resolved(QUrl(QFileInfo(path).fileName()));
     return { plan.fromVersion, address, file.size,
@@ -163,7 +164,7 @@ void runKeygen(const QCommandLineParser &options, const QStringList &)
     };
     const QString role = options.value(QStringLiteral("role"));
     if (!advice.contains(role))
-        throw UpdateError(QStringLiteral("--role must be root, release or timestamp, not %1").arg(role));
+        throw UpdateException(QStringLiteral("--role must be root, release or timestamp, not %1").arg(role));
     print(ReleaseKeys::generate(options.value(QStringLiteral("private-key"))));
     std::fprintf(stderr, "solvane-release: %s\n", advice.value(role));
 }
@@ -199,7 +200,7 @@ ReleaseItem describedRelease(const QCommandLineParser &options)
     if (options.isSet(QStringLiteral("link"))) {
         item.link = QUrl(options.value(QStringLiteral("link")), QUrl::StrictMode);
         if (!item.link.isValid() || item.link.isRelative())
-            throw UpdateError(
+            throw UpdateException(
                 QStringLiteral("--link must be a whole https address, such as https://example.org/download"));
     }
     return item;
@@ -216,7 +217,7 @@ FeedChannel newFeedChannel(const QCommandLineParser &options, const QString &app
         channel.link = QUrl(options.value(QStringLiteral("feed-link")), QUrl::StrictMode);
         if (!channel.link.isValid()
             || (channel.link.scheme() != QLatin1String("https") && channel.link.scheme() != QLatin1String("http")))
-            throw UpdateError(QStringLiteral(
+            throw UpdateException(QStringLiteral(
                 "--feed-link must be the whole address of the application's page, such as https://example.org/app"));
     }
     return channel;
@@ -259,39 +260,40 @@ void runAppcast(const QCommandLineParser &options, const QStringList &arguments)
     QString applicationName;
     if (isInstaller) {
         if (options.value(QStringLiteral("os")) != u"windows")
-            throw UpdateError(
+            throw UpdateException(
                 QStringLiteral("%1 is a Windows installer: publish it with --os windows").arg(archive.path));
         if (!options.values(QStringLiteral("delta")).isEmpty())
-            throw UpdateError(QStringLiteral("an installer has no deltas: clients run it whole"));
+            throw UpdateException(QStringLiteral("an installer has no deltas: clients run it whole"));
         item.installerArguments = options.value(QStringLiteral("installer-arguments")).simplified();
         if (lowerName.endsWith(QLatin1String(".msi")) && !item.installerArguments.isEmpty())
-            throw UpdateError(
+            throw UpdateException(
                 QStringLiteral("clients run an MSI with msiexec's own arguments (/qn /norestart and a "
                                "log) and refuse one that brings others: leave out --installer-arguments"));
         if (item.installerArguments.contains(QLatin1Char('"')))
-            throw UpdateError(
+            throw UpdateException(
                 QStringLiteral("--installer-arguments are passed one by one, split at blanks, and may hold "
                                "no quote: clients would refuse them"));
         item.perMachine = options.isSet(QStringLiteral("per-machine"));
     } else {
         if (options.isSet(QStringLiteral("installer-arguments")) || options.isSet(QStringLiteral("per-machine")))
-            throw UpdateError(QStringLiteral("--installer-arguments and --per-machine are for an MSI or a setup "
-                                             "program (.msi, .exe)"));
+            throw UpdateException(QStringLiteral("--installer-arguments and --per-machine are for an MSI or a setup "
+                                                 "program (.msi, .exe)"));
         // Clients download the archive only to refuse it unless it is this release, whole: refused here.
         const ArchiveManifest contents = releaseArchiveManifest(archive);
         const InstallManifest &manifest = *contents.manifest;
         if (manifest.version != item.version)
-            throw UpdateError(QStringLiteral("%1 holds version %2, not the %3 being published")
-                                  .arg(archive.path, manifest.version, item.version));
+            throw UpdateException(QStringLiteral("%1 holds version %2, not the %3 being published")
+                                      .arg(archive.path, manifest.version, item.version));
         if (!contents.holdsProgram)
-            throw UpdateError(QStringLiteral("%1 does not hold its program %2 (a file its owner may run), so clients "
-                                             "would refuse it")
-                                  .arg(archive.path, manifest.executable));
+            throw UpdateException(
+                QStringLiteral("%1 does not hold its program %2 (a file its owner may run), so clients "
+                               "would refuse it")
+                    .arg(archive.path, manifest.executable));
         applicationName = manifest.name;
     }
     item.url = QUrl(options.value(QStringLiteral("url")), QUrl::StrictMode);
     if (!item.url.isValid() || item.url.isRelative())
-        throw UpdateError(QStringLiteral("--url must be a whole address, such as https://example.org/app.tar.gz"));
+        throw UpdateException(QStringLiteral("--url must be a whole address, such as https://example.org/app.tar.gz"));
     item.length = archive.size;
     item.signature = QString::fromLatin1(ReleaseKeys::signFile(keyPath, archive.path, archive.descriptor.get()));
     item.os = options.value(QStringLiteral("os"));
@@ -299,16 +301,17 @@ void runAppcast(const QCommandLineParser &options, const QStringList &arguments)
         item.deltas.append(publishedDelta(delta, item, keyPath));
     const bool hasLink = options.isSet(QStringLiteral("notes-link"));
     if (hasLink && options.isSet(QStringLiteral("notes")))
-        throw UpdateError(QStringLiteral("--notes and --notes-link go one or the other: clients show the notes "
-                                         "carried in the feed and would never fetch the link"));
+        throw UpdateException(QStringLiteral("--notes and --notes-link go one or the other: clients show the notes "
+                                             "carried in the feed and would never fetch the link"));
     if (hasLink != options.isSet(QStringLiteral("notes-link-file")))
-        throw UpdateError(QStringLiteral("--notes-link and --notes-link-file go together: clients show linked notes "
-                                         "only when the signed item fixes what the link holds"));
+        throw UpdateException(
+            QStringLiteral("--notes-link and --notes-link-file go together: clients show linked notes "
+                           "only when the signed item fixes what the link holds"));
     if (hasLink) {
         const QString link = options.value(QStringLiteral("notes-link"));
         item.releaseNotesLink = QUrl(link, QUrl::StrictMode);
         if (const QString why = whyUpdateUrlIsRefused(item.releaseNotesLink); !why.isEmpty())
-            throw UpdateError(QStringLiteral("clients would refuse the address %1: %2").arg(link, why));
+            throw UpdateException(QStringLiteral("clients would refuse the address %1: %2").arg(link, why));
         item.releaseNotesSha256 = Sha256::hashHex(readFileAtMost(options.value(QStringLiteral("notes-link-file")),
             ReleaseNotes::kLargestLinkedDocument, QStringLiteral("a linked release notes document")));
     }
@@ -316,7 +319,8 @@ void runAppcast(const QCommandLineParser &options, const QStringList &arguments)
         bool valid = false;
         item.phasedRolloutInterval = options.value(QStringLiteral("phased-rollout")).toLongLong(&valid);
         if (!valid || item.phasedRolloutInterval < 1)
-            throw UpdateError(QStringLiteral("--phased-rollout must be a number of seconds, such as 86400 for a day"));
+            throw UpdateException(
+                QStringLiteral("--phased-rollout must be a number of seconds, such as 86400 for a day"));
     }
     item.minimumAutoupdateVersion = options.value(QStringLiteral("minimum-autoupdate-version"));
     writeItem(options, newFeedChannel(options, applicationName), item, signing, keyList);
@@ -344,21 +348,23 @@ void runTimestamp(const QCommandLineParser &options, const QStringList &)
     bool validDays = false;
     const qint64 days = options.value(QStringLiteral("valid-for")).toLongLong(&validDays);
     if (!validDays || days < 1 || days * 24 * 3600 > kLongestTimestampValiditySeconds)
-        throw UpdateError(QStringLiteral("--valid-for must be a number of days from 1 to %1: installations refuse a "
-                                         "timestamp valid for longer")
-                              .arg(kLongestTimestampValiditySeconds / (24 * 3600)));
+        throw UpdateException(
+            QStringLiteral("--valid-for must be a number of days from 1 to %1: installations refuse a "
+                           "timestamp valid for longer")
+                .arg(kLongestTimestampValiditySeconds / (24 * 3600)));
     const FeedTimestamping timestamping { QStringList { options.value(QStringLiteral("private-key")) }
             + options.values(QStringLiteral("also-sign-with")),
         days * 24 * 3600 };
     const RoleKeyList keyList = readRoleKeyList(options.value(QStringLiteral("key-list")));
     const qsizetype keys = checkedRoleKeys(keyList, timestamping.privateKeyPaths, KeyRole::Timestamp);
     if (keys < keyList.list.timestamp.threshold)
-        throw UpdateError(QStringLiteral("%1 (version %2) needs %3 of its timestamp keys to sign a timestamp, and %4 "
-                                         "given; give the others with --also-sign-with")
-                              .arg(keyList.path)
-                              .arg(keyList.list.version)
-                              .arg(keyList.list.timestamp.threshold)
-                              .arg(keys));
+        throw UpdateException(
+            QStringLiteral("%1 (version %2) needs %3 of its timestamp keys to sign a timestamp, and %4 "
+                           "given; give the others with --also-sign-with")
+                .arg(keyList.path)
+                .arg(keyList.list.version)
+                .arg(keyList.list.timestamp.threshold)
+                .arg(keys));
     const QString feed = options.value(QStringLiteral("appcast"));
     const FeedTimestamp timestamp = timestampFeed(feed, keyList, timestamping);
     print(QStringLiteral("timestamped %1 under key list version %2, valid until %3")
@@ -377,22 +383,24 @@ void runDelta(const QCommandLineParser &options, const QStringList &)
     const InstallManifest older = *releaseArchiveManifest(from).manifest;
     const InstallManifest newer = *releaseArchiveManifest(to).manifest;
     if (older.name != newer.name)
-        throw UpdateError(QStringLiteral("%1 is a release of %2 and %3 one of %4: a delta goes from one release of an "
-                                         "application to a later one")
-                              .arg(from.path, older.name, to.path, newer.name));
+        throw UpdateException(
+            QStringLiteral("%1 is a release of %2 and %3 one of %4: a delta goes from one release of an "
+                           "application to a later one")
+                .arg(from.path, older.name, to.path, newer.name));
     const std::optional<int> order = compareReleaseVersions(newer.version, older.version);
     if (!order) {
         const bool olderUnordered = !releaseVersionProblem(older.version).isEmpty();
         const NamedFile &archive = olderUnordered ? from : to;
         const QString &version = olderUnordered ? older.version : newer.version;
-        throw UpdateError(QStringLiteral("%1 holds version %2, which cannot be ordered (%3), so no installation would "
-                                         "take a delta from it or to it")
-                              .arg(archive.path, version, releaseVersionProblem(version)));
+        throw UpdateException(
+            QStringLiteral("%1 holds version %2, which cannot be ordered (%3), so no installation would "
+                           "take a delta from it or to it")
+                .arg(archive.path, version, releaseVersionProblem(version)));
     }
     if (*order <= 0)
-        throw UpdateError(QStringLiteral("%1 holds version %2, which is not newer than the %3 of %4: --to is the "
-                                         "later release")
-                              .arg(to.path, newer.version, older.version, from.path));
+        throw UpdateException(QStringLiteral("%1 holds version %2, which is not newer than the %3 of %4: --to is the "
+                                             "later release")
+                                  .arg(to.path, newer.version, older.version, from.path));
     // From the files checked above, not their paths again: what is there now may be another.
     const WrittenDelta delta = writeDelta({ from.descriptor.get(), from.path }, { to.descriptor.get(), to.path },
         options.value(QStringLiteral("output")));

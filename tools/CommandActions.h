@@ -6,7 +6,7 @@ class QCommandLineParser;
 
 // What each command of solvane-release does, once its command line is checked (the options are
 // its own, the required ones are there, the arguments are as many as it takes). Each prints its
-// result on standard output and throws UpdateError, naming the file where one is at fault, when
+// result on standard output and throws UpdateException, naming the file where one is at fault, when
 // the work is refused or fails.
 void runKeygen(const QCommandLineParser &options, const QStringList &arguments);
 void runPublicKey(const QCommandLineParser &options, const QStringList &arguments);

@@ -2,7 +2,7 @@
 
 #include "CommandHelp.h"
 #include "Commands.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -135,7 +135,7 @@ ExitStatus runCommand(const Command &command, const QStringList &rest)
 
     try {
         command.run(parser, arguments);
-    } catch (const UpdateError &error) {
+    } catch (const UpdateException &error) {
         printError(error.message());
         return ExitStatus::Failed;
     }

@@ -28,7 +28,7 @@ struct Command
     QStringList requiredOptions; // the names of the options it cannot do without
     QList<CommandArgument> arguments;
     QString example;
-    // Does the work once the command line is checked: prints its result, and throws UpdateError
+    // Does the work once the command line is checked: prints its result, and throws UpdateException
     // when the work is refused or fails.
     void (*run)(const QCommandLineParser &options, const QStringList &arguments);
     // The options that may be given more than once, each time adding a value; any other given

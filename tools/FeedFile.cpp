@@ -4,7 +4,7 @@
 #include "FeedTimestamp.h"
 #include "FileReading.h"
 #include "FileReplacement.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -40,34 +40,34 @@ std::optional<QByteArray> readFeed(const FeedLocation &feed)
         return std::nullopt;
     // A link another user made on the way would decide which feed is read, and signed.
     if (!feed.folder.reached())
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, feed.folder.whyNot()));
+        throw UpdateException(QStringLiteral("%1 cannot be read: %2").arg(path, feed.folder.whyNot()));
     // Without waiting, so that a FIFO at the feed's name is refused below rather than waited on.
     const FileDescriptor descriptor(
         ::openat(feed.folder.descriptor.get(), feed.name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (!descriptor.isValid() && errno == ENOENT)
         return std::nullopt;
     if (!descriptor.isValid() && errno == ELOOP)
-        throw UpdateError(QStringLiteral("%1 cannot be read: it is a link, and a link is not followed").arg(path));
+        throw UpdateException(QStringLiteral("%1 cannot be read: it is a link, and a link is not followed").arg(path));
     if (!descriptor.isValid())
-        throw UpdateError(
+        throw UpdateException(
             QStringLiteral("%1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     struct stat status;
     if (::fstat(descriptor.get(), &status) != 0)
-        throw UpdateError(
+        throw UpdateException(
             QStringLiteral("%1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     if (S_ISDIR(status.st_mode))
-        throw UpdateError(
+        throw UpdateException(
             QStringLiteral("%1 cannot be read: it is not a file but a folder; nothing was written").arg(path));
     if (!S_ISREG(status.st_mode))
-        throw UpdateError(QStringLiteral(
+        throw UpdateException(QStringLiteral(
             "%1 cannot be read: it is not a regular file (a FIFO, socket or device); nothing was written")
-                              .arg(path));
+                                  .arg(path));
     if (status.st_uid != ::geteuid())
-        throw UpdateError(
+        throw UpdateException(
             QStringLiteral("%1 belongs to another user, who could have changed it; nothing was written").arg(path));
     const int flags = ::fcntl(descriptor.get(), F_GETFL);
     if (flags < 0 || ::fcntl(descriptor.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        throw UpdateError(
+        throw UpdateException(
             QStringLiteral("%1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     return readOpenFileAtMost(descriptor.get(), path, kLargestFeedDocument, QStringLiteral("a feed"));
 }
@@ -75,7 +75,7 @@ std::optional<QByteArray> readFeed(const FeedLocation &feed)
 void replaceFeed(const FeedLocation &feed, const QByteArray &document)
 {
     if (!feed.folder.reached())
-        throw UpdateError(QStringLiteral("%1 cannot be written: %2").arg(feed.path, feed.folder.whyNot()));
+        throw UpdateException(QStringLiteral("%1 cannot be written: %2").arg(feed.path, feed.folder.whyNot()));
     FileReplacement file(feed.folder.descriptor, feed.path);
     file.write(document);
     file.commit();

@@ -27,10 +27,10 @@ struct FeedLocation
 };
 
 // What the feed holds, after checking that it is this user's own file (not a link) in the folder
-// held; none where there is no feed. Throws UpdateError naming the feed.
+// held; none where there is no feed. Throws UpdateException naming the feed.
 std::optional<QByteArray> readFeed(const FeedLocation &feed);
 
-// Replaces the feed with `document` in one step, in the folder held. Throws UpdateError.
+// Replaces the feed with `document` in one step, in the folder held. Throws UpdateException.
 void replaceFeed(const FeedLocation &feed, const QByteArray &document);
 
 // Whether the feed carries a timestamp trailer, readable or not.

@@ -5,7 +5,7 @@
 #include "ReleaseKeys.h"
 #include "RoleSignedFeed.h"
 #include "Sha256.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -18,7 +18,7 @@ FeedTimestamp timestampFeed(const QString &path, const RoleKeyList &keyList, con
     const FeedLocation feed(path);
     const std::optional<QByteArray> text = readFeed(feed);
     if (!text)
-        throw UpdateError(
+        throw UpdateException(
             QStringLiteral("%1 does not exist; the release keys publish it first (solvane-release appcast)").arg(path));
 
     // An old timestamp, readable or not, is replaced: it is neither signed nor counted as the
@@ -27,27 +27,28 @@ FeedTimestamp timestampFeed(const QString &path, const RoleKeyList &keyList, con
     const SignedFeed split = splitSignedFeed(releaseSigned);
     const TimestampedFeed released { split.signedBytes, split.signaturesBase64, std::nullopt };
     if (released.releaseSignaturesBase64.isEmpty())
-        throw UpdateError(QStringLiteral("%1 is not signed; a timestamp vouches only for a feed the release keys "
-                                         "signed (solvane-release appcast or refresh with --key-list %2); nothing "
-                                         "was written")
-                              .arg(path, keyList.path));
+        throw UpdateException(QStringLiteral("%1 is not signed; a timestamp vouches only for a feed the release keys "
+                                             "signed (solvane-release appcast or refresh with --key-list %2); nothing "
+                                             "was written")
+                                  .arg(path, keyList.path));
     const qsizetype releaseSigners = releaseSignersOf(released, list);
     if (releaseSigners < list.release.threshold)
-        throw UpdateError(QStringLiteral("%1 is signed by %2 of the release keys of %3, and %4 must sign it: a "
-                                         "timestamp vouches only for a feed the release keys signed, so sign it "
-                                         "first with solvane-release appcast or refresh --key-list %5; nothing was "
-                                         "written")
-                              .arg(path)
-                              .arg(releaseSigners)
-                              .arg(where)
-                              .arg(list.release.threshold)
-                              .arg(keyList.path));
+        throw UpdateException(QStringLiteral("%1 is signed by %2 of the release keys of %3, and %4 must sign it: a "
+                                             "timestamp vouches only for a feed the release keys signed, so sign it "
+                                             "first with solvane-release appcast or refresh --key-list %5; nothing was "
+                                             "written")
+                                  .arg(path)
+                                  .arg(releaseSigners)
+                                  .arg(where)
+                                  .arg(list.release.threshold)
+                                  .arg(keyList.path));
     if (released.releaseSignaturesBase64.size() + 1 > kMostFeedSignatures)
-        throw UpdateError(QStringLiteral("%1 carries %2 signatures, and a feed may carry %3 with its timestamp; sign "
-                                         "it again with fewer keys (refresh); nothing was written")
-                              .arg(path)
-                              .arg(released.releaseSignaturesBase64.size())
-                              .arg(kMostFeedSignatures));
+        throw UpdateException(
+            QStringLiteral("%1 carries %2 signatures, and a feed may carry %3 with its timestamp; sign "
+                           "it again with fewer keys (refresh); nothing was written")
+                .arg(path)
+                .arg(released.releaseSignaturesBase64.size())
+                .arg(kMostFeedSignatures));
 
     // Whole seconds, as the timestamp says them.
     const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), QTimeZone::utc());
@@ -72,11 +73,12 @@ FeedTimestamp timestampFeed(const QString &path, const RoleKeyList &keyList, con
         if (read.signedBytes != released.signedBytes || read.timestamp.feedSha256 != timestamp.feedSha256
             || read.timestamp.keyListVersion != list.version || read.timestamp.signedAt != timestamp.signedAt
             || read.timestamp.validUntil != timestamp.validUntil)
-            throw UpdateError(QStringLiteral("it would not read back as the timestamp meant"));
-    } catch (const UpdateError &error) {
-        throw UpdateError(QStringLiteral("%1 as timestamped would be refused by installations that check by %2 (%3); "
-                                         "nothing was written")
-                              .arg(path, where, error.message()));
+            throw UpdateException(QStringLiteral("it would not read back as the timestamp meant"));
+    } catch (const UpdateException &error) {
+        throw UpdateException(
+            QStringLiteral("%1 as timestamped would be refused by installations that check by %2 (%3); "
+                           "nothing was written")
+                .arg(path, where, error.message()));
     }
     replaceFeed(feed, document);
     return timestamp;

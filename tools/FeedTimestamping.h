@@ -19,5 +19,5 @@ struct FeedTimestamping
 // its timestamp (any old one replaced) vouches for those bytes from now. Refuses a feed the
 // release keys of the list have not signed (a threshold of them), so the job never vouches for
 // what the releases did not sign. Reads the result back as installations that check by the key
-// list do, then replaces the file in one step. Returns the timestamp written. Throws UpdateError.
+// list do, then replaces the file in one step. Returns the timestamp written. Throws UpdateException.
 FeedTimestamp timestampFeed(const QString &path, const RoleKeyList &keyList, const FeedTimestamping &timestamping);

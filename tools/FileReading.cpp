@@ -1,7 +1,7 @@
 #include "FileReading.h"
 
 #include "PathWalk.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <QFile>
 
@@ -18,9 +18,9 @@ QByteArray readOpenFileAtMost(int descriptor, const QString &path, qint64 larges
 {
     QFile file;
     if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+        throw UpdateException(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
     const auto tooLarge = [&] {
-        return UpdateError(
+        return UpdateException(
             QStringLiteral("%1 is larger than %2, the most %3 may be").arg(path, sizeForPeople(largest), what));
     };
     // By its size first, so that no more than a bound's worth is ever held; one byte past the
@@ -29,7 +29,7 @@ QByteArray readOpenFileAtMost(int descriptor, const QString &path, qint64 larges
         throw tooLarge();
     const QByteArray bytes = file.read(largest + 1);
     if (file.error() != QFileDevice::NoError)
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+        throw UpdateException(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
     if (bytes.size() > largest)
         throw tooLarge();
     return bytes;

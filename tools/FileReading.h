@@ -8,7 +8,7 @@
 // waiting (openFileToRead), so nothing planted at a path can hold the tool or fill its memory.
 
 // The file at `path`, refused where it holds more than `largest` bytes, `what` saying what it is
-// ("a feed"). Throws UpdateError naming it.
+// ("a feed"). Throws UpdateException naming it.
 QByteArray readFileAtMost(const QString &path, qint64 largest, const QString &what);
 
 // The same for a file already open at `descriptor`, read from where it stands.

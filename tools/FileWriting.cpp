@@ -1,6 +1,6 @@
 #include "FileWriting.h"
 
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,8 +16,8 @@ constexpr mode_t kServedMode = 0644;
 void makeServed(FileReplacement &file)
 {
     if (::fchmod(file.handle(), kServedMode) != 0)
-        throw UpdateError(QStringLiteral("%1 cannot be written: %2")
-                              .arg(file.target(), QString::fromLocal8Bit(std::strerror(errno))));
+        throw UpdateException(QStringLiteral("%1 cannot be written: %2")
+                                  .arg(file.target(), QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 } // namespace
@@ -34,7 +34,7 @@ void copyToServedFile(const QString &source, const QString &target)
 {
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly))
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(source, input.errorString()));
+        throw UpdateException(QStringLiteral("%1 cannot be read: %2").arg(source, input.errorString()));
     FileReplacement output(target, kServedMode);
     makeServed(output);
     copyRemaining(input, source, output);
@@ -47,12 +47,12 @@ void copyRemaining(QFileDevice &input, const QString &source, FileReplacement &o
     while (!(buffer = input.read(1 << 20)).isEmpty())
         output.write(buffer);
     if (input.error() != QFileDevice::NoError)
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(source, input.errorString()));
+        throw UpdateException(QStringLiteral("%1 cannot be read: %2").arg(source, input.errorString()));
 }
 
 void moveInOneStep(const QString &from, const QString &to)
 {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw UpdateError(
+        throw UpdateException(
             QStringLiteral("%1 cannot be written: %2").arg(to, QString::fromLocal8Bit(std::strerror(errno))));
 }

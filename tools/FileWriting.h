@@ -10,7 +10,7 @@ class QFileDevice;
 // The tool writes every file whole or not at all as the library does, through FileReplacement:
 // a new file beside the target, flushed to disk and renamed over it in one step. These are the
 // files a web server serves (the apt repository's, its keyring), readable by all (0644) whatever
-// the umask, since the server runs as another user. Each throws UpdateError naming the file.
+// the umask, since the server runs as another user. Each throws UpdateException naming the file.
 
 // `bytes` at `path`.
 void writeServedFile(const QString &path, QByteArrayView bytes);

@@ -1,7 +1,7 @@
 #include "GnupgHome.h"
 
 #include "ProgramRunner.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <cerrno>
 #include <cstring>
@@ -22,17 +22,17 @@ void checkPrivateFolder(const QString &home)
 {
     struct stat status;
     if (::lstat(QFile::encodeName(home).constData(), &status) != 0)
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2; make the repository's key with apt keygen")
-                              .arg(home, systemError()));
+        throw UpdateException(QStringLiteral("%1 cannot be read: %2; make the repository's key with apt keygen")
+                                  .arg(home, systemError()));
     if (!S_ISDIR(status.st_mode))
-        throw UpdateError(QStringLiteral("%1 is not a folder: give the GnuPG home that apt keygen made").arg(home));
+        throw UpdateException(QStringLiteral("%1 is not a folder: give the GnuPG home that apt keygen made").arg(home));
     if (status.st_uid != ::geteuid())
-        throw UpdateError(
+        throw UpdateException(
             QStringLiteral("%1 belongs to another user: the repository's key must be yours alone").arg(home));
     if ((status.st_mode & 077) != 0)
-        throw UpdateError(QStringLiteral("%1 can be read by others (mode %2): run chmod 700 %1")
-                              .arg(home)
-                              .arg(status.st_mode & 0777, 4, 8, QLatin1Char('0')));
+        throw UpdateException(QStringLiteral("%1 can be read by others (mode %2): run chmod 700 %1")
+                                  .arg(home)
+                                  .arg(status.st_mode & 0777, 4, 8, QLatin1Char('0')));
 }
 
 // A new home, or an empty folder of this user's, mode 0700.
@@ -40,9 +40,10 @@ void makeEmptyHome(const QString &home)
 {
     if (::mkdir(QFile::encodeName(home).constData(), 0700) != 0) {
         if (errno != EEXIST)
-            throw UpdateError(QStringLiteral("%1 cannot be made: %2").arg(home, systemError()));
+            throw UpdateException(QStringLiteral("%1 cannot be made: %2").arg(home, systemError()));
         if (!QDir(home).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-            throw UpdateError(QStringLiteral("%1 is not empty: give a new folder for the repository's key").arg(home));
+            throw UpdateException(
+                QStringLiteral("%1 is not empty: give a new folder for the repository's key").arg(home));
     }
     checkPrivateFolder(home);
 }
@@ -52,10 +53,10 @@ void makeEmptyHome(const QString &home)
 QString GnupgHome::makeSigningKey(const QString &path, const QString &name, int years)
 {
     if (name.trimmed().isEmpty() || name.size() > 200 || hasControlCharacter(name))
-        throw UpdateError(QStringLiteral("--name must be a line of text, such as \"Example archive "
-                                         "<archive@example.org>\""));
+        throw UpdateException(QStringLiteral("--name must be a line of text, such as \"Example archive "
+                                             "<archive@example.org>\""));
     if (years < 1 || years > 20)
-        throw UpdateError(QStringLiteral("--key-valid-for must be a number of years from 1 to 20"));
+        throw UpdateException(QStringLiteral("--key-valid-for must be a number of years from 1 to 20"));
     foundProgram(kGpg);
     foundProgram(kAgent);
     makeEmptyHome(path);
@@ -69,7 +70,7 @@ QString GnupgHome::makeSigningKey(const QString &path, const QString &name, int 
                     QStringLiteral("%1y").arg(years) }),
             QStringLiteral("to make the key in %1").arg(path));
         return home.signingKey();
-    } catch (const UpdateError &) {
+    } catch (const UpdateException &) {
         // A home half made would be refused as not empty by the next try.
         QDir(path).removeRecursively();
         throw;
@@ -135,17 +136,19 @@ QString GnupgHome::signingKey() const
     QStringList unusable;
     const QStringList fingerprints = secretKeyFingerprints(&unusable);
     if (fingerprints.isEmpty() && !unusable.isEmpty())
-        throw UpdateError(QStringLiteral("the repository's key %1 in %2 has expired or is revoked: make a new one with "
-                                         "apt keygen in a new home, and ship its keyring in the next package")
-                              .arg(unusable.constFirst(), m_path));
+        throw UpdateException(
+            QStringLiteral("the repository's key %1 in %2 has expired or is revoked: make a new one with "
+                           "apt keygen in a new home, and ship its keyring in the next package")
+                .arg(unusable.constFirst(), m_path));
     if (fingerprints.isEmpty())
-        throw UpdateError(
+        throw UpdateException(
             QStringLiteral("%1 holds no secret key: make the repository's key with apt keygen").arg(m_path));
     if (fingerprints.size() > 1)
-        throw UpdateError(QStringLiteral("%1 holds %2 secret keys (%3): keep the repository's key alone in its home")
-                              .arg(m_path)
-                              .arg(fingerprints.size())
-                              .arg(fingerprints.join(QStringLiteral(", "))));
+        throw UpdateException(
+            QStringLiteral("%1 holds %2 secret keys (%3): keep the repository's key alone in its home")
+                .arg(m_path)
+                .arg(fingerprints.size())
+                .arg(fingerprints.join(QStringLiteral(", "))));
     return fingerprints.constFirst();
 }
 
@@ -156,7 +159,7 @@ QByteArray GnupgHome::publicKeyring() const
             signingKey() }),
         QStringLiteral("to export the public key of %1").arg(m_path));
     if (exported.output.isEmpty())
-        throw UpdateError(QStringLiteral("gpg exported no public key from %1").arg(m_path));
+        throw UpdateException(QStringLiteral("gpg exported no public key from %1").arg(m_path));
     return exported.output;
 }
 

@@ -6,7 +6,7 @@
 
 // The publisher's GnuPG home, which holds the apt repository's one OpenPGP signing key: a folder
 // of their own that no one else can read, as gpg wants. gpg starts an agent for the home, which
-// holds the key; it goes when the object does. Every function throws UpdateError, naming the
+// holds the key; it goes when the object does. Every function throws UpdateException, naming the
 // home and saying what to do, when it refuses or gpg fails.
 class GnupgHome
 {

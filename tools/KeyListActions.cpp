@@ -5,7 +5,7 @@
 #include "KeyListRotation.h"
 #include "ReleaseKeys.h"
 #include "SignatureCheck.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -45,7 +45,7 @@ QByteArray publicKeyOption(const QString &option, const QString &value)
 {
     const QByteArray base64 = value.toLatin1();
     if (const QString why = whyPublicKeyIsUnusable(base64); !why.isEmpty())
-        throw UpdateError(
+        throw UpdateException(
             QStringLiteral("--%1 %2 is not a public key as keygen prints it: %3").arg(option, value, why));
     return decodeBase64Exactly(base64, crypto_sign_PUBLICKEYBYTES);
 }
@@ -55,7 +55,7 @@ qint64 wholeNumberOption(const QCommandLineParser &options, const QString &name)
     bool valid = false;
     const qint64 number = options.value(name).toLongLong(&valid);
     if (!valid || number < 1)
-        throw UpdateError(QStringLiteral("--%1 must be a whole number from 1 up").arg(name));
+        throw UpdateException(QStringLiteral("--%1 must be a whole number from 1 up").arg(name));
     return number;
 }
 
@@ -63,7 +63,8 @@ QDateTime expiryOf(const QCommandLineParser &options)
 {
     const bool hasDate = options.isSet(QStringLiteral("expires"));
     if (hasDate == options.isSet(QStringLiteral("valid-for")))
-        throw UpdateError(QStringLiteral("give one of --expires DATE and --valid-for DAYS: until when the list holds"));
+        throw UpdateException(
+            QStringLiteral("give one of --expires DATE and --valid-for DAYS: until when the list holds"));
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QDateTime expires;
     if (hasDate) {
@@ -74,17 +75,19 @@ QDateTime expiryOf(const QCommandLineParser &options)
             expires = text.size() == 10 ? QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0), QTimeZone::utc())
                                         : QDateTime::fromString(text, Qt::ISODate);
         if (!expires.isValid())
-            throw UpdateError(QStringLiteral("--expires must be a date in UTC, 2027-12-16 or 2027-12-16T12:00:00Z"));
+            throw UpdateException(
+                QStringLiteral("--expires must be a date in UTC, 2027-12-16 or 2027-12-16T12:00:00Z"));
         if (expires <= now)
-            throw UpdateError(QStringLiteral("--expires %1 has passed; installations would refuse the list").arg(text));
+            throw UpdateException(
+                QStringLiteral("--expires %1 has passed; installations would refuse the list").arg(text));
     } else {
         // Far enough for any root list; a count beyond it would wrap to a date long past.
         constexpr qint64 kLongestValidityDays = 3660;
         bool valid = false;
         const qint64 days = options.value(QStringLiteral("valid-for")).toLongLong(&valid);
         if (!valid || days < 1 || days > kLongestValidityDays)
-            throw UpdateError(QStringLiteral("--valid-for must be a whole number of days from 1 to %1 (ten years)")
-                                  .arg(kLongestValidityDays));
+            throw UpdateException(QStringLiteral("--valid-for must be a whole number of days from 1 to %1 (ten years)")
+                                      .arg(kLongestValidityDays));
         expires = now.addDays(days);
     }
     // The list holds whole seconds.
@@ -109,7 +112,7 @@ void refuseKeysChangingRoles(const QList<GivenKeyList> &chain)
             for (const KeyRole online : { KeyRole::Release, KeyRole::Timestamp }) {
                 for (const QByteArray &key : chain[later].list.keys(online).publicKeys) {
                     if (chain[earlier].list.root.publicKeys.contains(key))
-                        throw UpdateError(
+                        throw UpdateException(
                             QStringLiteral("%1 is a root key in %2; a root key never becomes a %3 key (as in %4), "
                                            "which is kept online: make a new one with keygen --role %3")
                                 .arg(QString::fromLatin1(key.toBase64()), chain[earlier].path, keyRoleName(online),
@@ -117,7 +120,7 @@ void refuseKeysChangingRoles(const QList<GivenKeyList> &chain)
                 }
                 for (const QByteArray &key : chain[later].list.root.publicKeys) {
                     if (chain[earlier].list.keys(online).publicKeys.contains(key))
-                        throw UpdateError(
+                        throw UpdateException(
                             QStringLiteral("%1 is a %2 key in %3; a root key must be one that was never "
                                            "kept online: make a new one with keygen --role root")
                                 .arg(QString::fromLatin1(key.toBase64()), keyRoleName(online), chain[earlier].path));
@@ -133,9 +136,9 @@ KeyList changedList(const QCommandLineParser &options, const QString &fromPath, 
     for (const QString &name : { QStringLiteral("version"), QStringLiteral("root-key"), QStringLiteral("release-key"),
              QStringLiteral("timestamp-key") }) {
         if (options.isSet(name))
-            throw UpdateError(QStringLiteral("--%1 does not go with --from, which gives the keys and the version; "
-                                             "change keys with --add-ROLE-key and --remove-ROLE-key")
-                                  .arg(name));
+            throw UpdateException(QStringLiteral("--%1 does not go with --from, which gives the keys and the version; "
+                                                 "change keys with --add-ROLE-key and --remove-ROLE-key")
+                                      .arg(name));
     }
     list.document.clear();
     ++list.version;
@@ -144,7 +147,7 @@ KeyList changedList(const QCommandLineParser &options, const QString &fromPath, 
         const QString removeOption = QStringLiteral("remove-%1-key").arg(keyRoleName(role));
         for (const QString &value : options.values(removeOption)) {
             if (!keys.publicKeys.removeOne(publicKeyOption(removeOption, value)))
-                throw UpdateError(
+                throw UpdateException(
                     QStringLiteral("%1 lists no %2 key %3 to remove").arg(fromPath, keyRoleName(role), value));
         }
         const QString addOption = QStringLiteral("add-%1-key").arg(keyRoleName(role));
@@ -161,9 +164,9 @@ KeyList namedList(const QCommandLineParser &options)
         for (const QString &change : { QStringLiteral("add"), QStringLiteral("remove") }) {
             const QString name = QStringLiteral("%1-%2-key").arg(change, keyRoleName(role));
             if (options.isSet(name))
-                throw UpdateError(QStringLiteral("--%1 changes the list given with --from; without it, name every "
-                                                 "key with --%2-key")
-                                      .arg(name, keyRoleName(role)));
+                throw UpdateException(QStringLiteral("--%1 changes the list given with --from; without it, name every "
+                                                     "key with --%2-key")
+                                          .arg(name, keyRoleName(role)));
         }
     }
     QStringList missing;
@@ -173,8 +176,8 @@ KeyList namedList(const QCommandLineParser &options)
             missing.append(QStringLiteral("--") + name);
     }
     if (!missing.isEmpty())
-        throw UpdateError(QStringLiteral("a new key list needs %1, or --from the list before it")
-                              .arg(missing.join(QStringLiteral(", "))));
+        throw UpdateException(QStringLiteral("a new key list needs %1, or --from the list before it")
+                                  .arg(missing.join(QStringLiteral(", "))));
     KeyList list;
     list.version = wholeNumberOption(options, QStringLiteral("version"));
     for (const KeyRole role : kRoles) {
@@ -207,15 +210,16 @@ QList<GivenKeyList> walkedKeyLists(const QString &trustedPath, const QStringList
     const KeyListDocument first = readKeyListFile(trustedPath);
     const QByteArray message = keyListSignedMessage(first.signedBytes);
     if (!first.list.roleSigned(KeyRole::Root, message, first.signatures))
-        throw UpdateError(QStringLiteral("%1 cannot be trusted: %2")
-                              .arg(trustedPath, stateOfSigning(first.list, trustedPath, message, first.signatures)));
+        throw UpdateException(
+            QStringLiteral("%1 cannot be trusted: %2")
+                .arg(trustedPath, stateOfSigning(first.list, trustedPath, message, first.signatures)));
     QList<GivenKeyList> chain { { first.list, trustedPath } };
     for (const QString &path : laterPaths) {
         const KeyListDocument next = readKeyListFile(path);
         try {
             chain.append({ nextTrustedKeyList(chain.constLast().list, next.list.document), path });
-        } catch (const UpdateError &error) {
-            throw UpdateError(QStringLiteral("%1: %2").arg(path, error.message()));
+        } catch (const UpdateException &error) {
+            throw UpdateException(QStringLiteral("%1: %2").arg(path, error.message()));
         }
     }
     refuseKeysChangingRoles(chain);
@@ -287,17 +291,18 @@ void runKeyListNew(const QCommandLineParser &options, const QStringList &)
     // A feed carries the release signatures beside its timestamp, kMostFeedSignatures in all: a
     // release threshold above what fits would leave no feed that installations accept.
     if (list.release.threshold > kMostFeedSignatures - 1)
-        throw UpdateError(QStringLiteral("%1 was not written: a release threshold of %2 is more than the %3 release "
-                                         "signatures a feed carries beside its timestamp")
-                              .arg(output)
-                              .arg(list.release.threshold)
-                              .arg(kMostFeedSignatures - 1));
+        throw UpdateException(
+            QStringLiteral("%1 was not written: a release threshold of %2 is more than the %3 release "
+                           "signatures a feed carries beside its timestamp")
+                .arg(output)
+                .arg(list.release.threshold)
+                .arg(kMostFeedSignatures - 1));
 
     QByteArray document;
     try {
         document = composeKeyListDocument(keyListSignedBytes(list), {});
-    } catch (const UpdateError &error) {
-        throw UpdateError(
+    } catch (const UpdateException &error) {
+        throw UpdateException(
             QStringLiteral("%1 was not written, as installations would refuse it: %2").arg(output, error.message()));
     }
     writeKeyListFile(output, document, FileReplacement::Existing::Refuse);
@@ -322,21 +327,22 @@ void runKeyListSign(const QCommandLineParser &options, const QStringList &)
     // with keys of their own, and against such a copy a large change can look like a small one.
     std::optional<GivenKeyList> previous;
     if (options.isSet(QStringLiteral("previous")) && !options.isSet(QStringLiteral("trusted")))
-        throw UpdateError(QStringLiteral("--previous needs --trusted FIRST, the list installations start from: the "
-                                         "list before %1 is shown as installations reach it from there")
-                              .arg(listPath));
+        throw UpdateException(QStringLiteral("--previous needs --trusted FIRST, the list installations start from: the "
+                                             "list before %1 is shown as installations reach it from there")
+                                  .arg(listPath));
     if (options.isSet(QStringLiteral("trusted"))) {
         QList<GivenKeyList> chain
             = walkedKeyLists(options.value(QStringLiteral("trusted")), options.values(QStringLiteral("previous")));
         previous = chain.constLast();
         if (previous->list.version + 1 != document.list.version)
-            throw UpdateError(QStringLiteral("%1 is version %2, not the version after %3 (version %4), the newest list "
-                                             "reached from --trusted; installations follow lists one version at a "
-                                             "time: give the lists between with --previous")
-                                  .arg(listPath)
-                                  .arg(document.list.version)
-                                  .arg(previous->path)
-                                  .arg(previous->list.version));
+            throw UpdateException(
+                QStringLiteral("%1 is version %2, not the version after %3 (version %4), the newest list "
+                               "reached from --trusted; installations follow lists one version at a "
+                               "time: give the lists between with --previous")
+                    .arg(listPath)
+                    .arg(document.list.version)
+                    .arg(previous->path)
+                    .arg(previous->list.version));
         chain.append({ document.list, listPath });
         refuseKeysChangingRoles(chain);
     }
@@ -355,8 +361,9 @@ void runKeyListSign(const QCommandLineParser &options, const QStringList &)
             if (document.list.keys(other).publicKeys.contains(publicKey))
                 role = QStringLiteral(" (it is a %1 key there, which signs no key list)").arg(keyRoleName(other));
         }
-        throw UpdateError(QStringLiteral("The private key %1 is not a root key of %2%3; only root keys sign key lists")
-                              .arg(keyPath, where, role));
+        throw UpdateException(
+            QStringLiteral("The private key %1 is not a root key of %2%3; only root keys sign key lists")
+                .arg(keyPath, where, role));
     }
 
     // What this key vouches for, shown before it signs: the file travels between holders, and each
@@ -402,11 +409,11 @@ void runKeyListCombine(const QCommandLineParser &options, const QStringList &cop
     for (const QString &copy : copies) {
         const KeyListDocument document = readKeyListFile(copy);
         if (document.signedBytes != first.signedBytes)
-            throw UpdateError(QStringLiteral("%1 signs another list than %2 (version %3 there, %4 here); combine "
-                                             "copies of one list only")
-                                  .arg(copy, copies.constFirst())
-                                  .arg(first.list.version)
-                                  .arg(document.list.version));
+            throw UpdateException(QStringLiteral("%1 signs another list than %2 (version %3 there, %4 here); combine "
+                                                 "copies of one list only")
+                                      .arg(copy, copies.constFirst())
+                                      .arg(first.list.version)
+                                      .arg(document.list.version));
         for (const KeySignature &entry : document.signatures) {
             const QByteArray signer = signerOf(entry);
             const bool known = std::any_of(
@@ -432,8 +439,8 @@ void runKeyListCheck(const QCommandLineParser &options, const QStringList &)
     try {
         newestTrustedKeyList(
             newest, [](qint64) { return std::optional<QByteArray>(); }, QDateTime::currentDateTimeUtc());
-    } catch (const UpdateError &error) {
-        throw UpdateError(QStringLiteral("%1: %2").arg(newestPath, error.message()));
+    } catch (const UpdateException &error) {
+        throw UpdateException(QStringLiteral("%1: %2").arg(newestPath, error.message()));
     }
 
     print(QStringLiteral("newest key list: version %1 (%2), valid until %3")

@@ -2,7 +2,7 @@
 
 #include "FileReading.h"
 #include "SignatureCheck.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,8 +26,8 @@ KeyListDocument readKeyListFile(const QString &path)
     const QByteArray bytes = readFileAtMost(path, kLargestKeyListDocument, QStringLiteral("a key list"));
     try {
         return readKeyListDocument(bytes);
-    } catch (const UpdateError &error) {
-        throw UpdateError(QStringLiteral("%1: %2").arg(path, error.message()));
+    } catch (const UpdateException &error) {
+        throw UpdateException(QStringLiteral("%1: %2").arg(path, error.message()));
     }
 }
 

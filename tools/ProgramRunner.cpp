@@ -1,6 +1,6 @@
 #include "ProgramRunner.h"
 
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -9,8 +9,8 @@ QString foundProgram(const DebianProgram &program)
 {
     const QString path = QStandardPaths::findExecutable(QString::fromLatin1(program.name));
     if (path.isEmpty())
-        throw UpdateError(QStringLiteral("%1 is not installed: install Debian's %2 (apt-get install %2)")
-                              .arg(QLatin1String(program.name), QLatin1String(program.package)));
+        throw UpdateException(QStringLiteral("%1 is not installed: install Debian's %2 (apt-get install %2)")
+                                  .arg(QLatin1String(program.name), QLatin1String(program.package)));
     return path;
 }
 
@@ -29,12 +29,12 @@ ProgramRun runProgram(
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(foundProgram(program), arguments);
     if (!process.waitForStarted())
-        throw UpdateError(
+        throw UpdateException(
             QStringLiteral("%1 could not be started: %2").arg(QLatin1String(program.name), process.errorString()));
     if (!process.waitForFinished(seconds * 1000)) {
         process.kill();
         process.waitForFinished();
-        throw UpdateError(
+        throw UpdateException(
             QStringLiteral("%1 did not finish within %2 seconds").arg(QLatin1String(program.name)).arg(seconds));
     }
     return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
@@ -46,8 +46,8 @@ ProgramRun runChecked(
 {
     ProgramRun run = runProgram(program, arguments, workingFolder);
     if (run.exitCode != 0)
-        throw UpdateError(QStringLiteral("%1 failed %2: %3")
-                              .arg(QLatin1String(program.name), what, QString::fromUtf8(run.errors).simplified()));
+        throw UpdateException(QStringLiteral("%1 failed %2: %3")
+                                  .arg(QLatin1String(program.name), what, QString::fromUtf8(run.errors).simplified()));
     return run;
 }
 

@@ -5,7 +5,7 @@
 #include <QStringList>
 
 // The programs of Debian's that the apt repository is made with, run with an argument list (no
-// shell), a bounded time and an environment of the tool's own. Every function throws UpdateError
+// shell), a bounded time and an environment of the tool's own. Every function throws UpdateException
 // naming the program when it is missing, cannot start, runs too long or (runChecked) fails.
 
 // A program and the package that brings it, for the message that says what to install.

@@ -4,7 +4,7 @@
 #include "PathWalk.h"
 #include "RoleSignedFeed.h"
 #include "SignatureCheck.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <fcntl.h>
 #include <QFile>
@@ -23,7 +23,7 @@ public:
         : m_bytes(static_cast<unsigned char *>(sodium_malloc(crypto_sign_SECRETKEYBYTES)))
     {
         if (!m_bytes)
-            throw UpdateError(QStringLiteral("No memory for the key"));
+            throw UpdateException(QStringLiteral("No memory for the key"));
     }
     ~SecretKey() { sodium_free(m_bytes); }
     SecretKey(const SecretKey &) = delete;
@@ -37,24 +37,26 @@ public:
         FileDescriptor descriptor;
         try {
             descriptor = openFileToRead(path);
-        } catch (const UpdateError &error) {
-            throw UpdateError(QStringLiteral("The private key %1").arg(error.message()));
+        } catch (const UpdateException &error) {
+            throw UpdateException(QStringLiteral("The private key %1").arg(error.message()));
         }
         QFile file;
         if (!file.open(descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-            throw UpdateError(QStringLiteral("The private key %1 cannot be read: %2").arg(path, file.errorString()));
+            throw UpdateException(
+                QStringLiteral("The private key %1 cannot be read: %2").arg(path, file.errorString()));
         // A key file someone else owns could be one they swapped in, or one they can read.
         struct stat status;
         if (::fstat(descriptor.get(), &status) != 0 || status.st_uid != ::geteuid())
-            throw UpdateError(
+            throw UpdateException(
                 QStringLiteral("The private key %1 belongs to another user; use a key file of your own").arg(path));
         if (status.st_mode & (S_IRGRP | S_IROTH | S_IWGRP | S_IWOTH))
-            throw UpdateError(QStringLiteral("The private key %1 can be read by others; make it mode 0600").arg(path));
+            throw UpdateException(
+                QStringLiteral("The private key %1 can be read by others; make it mode 0600").arg(path));
         QByteArray encoded = file.read(256);
         QByteArray decoded = decodeBase64Exactly(encoded, crypto_sign_SECRETKEYBYTES);
         sodium_memzero(encoded.data(), size_t(encoded.size()));
         if (decoded.isEmpty())
-            throw UpdateError(QStringLiteral("%1 is not a private key made by solvane-release keygen").arg(path));
+            throw UpdateException(QStringLiteral("%1 is not a private key made by solvane-release keygen").arg(path));
         std::copy(decoded.cbegin(), decoded.cend(), key.data());
         sodium_memzero(decoded.data(), size_t(decoded.size()));
         // The file holds the seed and the public key made from it. Signing with a public half that
@@ -63,9 +65,10 @@ public:
         SecretKey remade;
         crypto_sign_seed_keypair(publicKey, remade.data(), key.data());
         if (sodium_memcmp(publicKey, key.data() + crypto_sign_SEEDBYTES, crypto_sign_PUBLICKEYBYTES) != 0)
-            throw UpdateError(QStringLiteral("The private key %1 is damaged: its public half is not its own; restore "
-                                             "the key from your copy")
-                                  .arg(path));
+            throw UpdateException(
+                QStringLiteral("The private key %1 is damaged: its public half is not its own; restore "
+                               "the key from your copy")
+                    .arg(path));
     }
 
 private:
@@ -75,7 +78,7 @@ private:
 void initialise()
 {
     if (sodium_init() < 0)
-        throw UpdateError(QStringLiteral("libsodium could not start"));
+        throw UpdateException(QStringLiteral("libsodium could not start"));
 }
 
 } // namespace
@@ -89,7 +92,7 @@ QByteArray ReleaseKeys::generate(const QString &privateKeyPath)
 
     const QFileInfo existing(privateKeyPath);
     if (existing.exists() || existing.isSymLink())
-        throw UpdateError(QStringLiteral("%1 exists already; keygen never overwrites a key").arg(privateKeyPath));
+        throw UpdateException(QStringLiteral("%1 exists already; keygen never overwrites a key").arg(privateKeyPath));
     // Made with mode 0600 from the start, so the key is never readable by others, and put in place
     // only where nothing is (a link planted meanwhile included).
     const QByteArray encoded
@@ -117,18 +120,19 @@ QByteArray ReleaseKeys::signFile(const QString &privateKeyPath, const QString &f
     SecretKey::load(privateKeyPath, secret);
     QFile file;
     if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(filePath, file.errorString()));
+        throw UpdateException(QStringLiteral("%1 cannot be read: %2").arg(filePath, file.errorString()));
     const qint64 size = file.size();
     const uchar *contents = size > 0 ? file.map(0, size) : reinterpret_cast<const uchar *>("");
     if (!contents)
-        throw UpdateError(QStringLiteral("%1 cannot be read: %2").arg(filePath, file.errorString()));
+        throw UpdateException(QStringLiteral("%1 cannot be read: %2").arg(filePath, file.errorString()));
     if (beginsAsASignedDocument(QByteArrayView(contents, size))) {
         if (size > 0)
             file.unmap(const_cast<uchar *>(contents));
-        throw UpdateError(QStringLiteral("%1 begins as a feed, key list or timestamp does when it is signed, so its "
-                                         "signature would pass for one of those: it is no release archive, and "
-                                         "it is not signed")
-                              .arg(filePath));
+        throw UpdateException(
+            QStringLiteral("%1 begins as a feed, key list or timestamp does when it is signed, so its "
+                           "signature would pass for one of those: it is no release archive, and "
+                           "it is not signed")
+                .arg(filePath));
     }
     unsigned char signature[crypto_sign_BYTES];
     crypto_sign_detached(signature, nullptr, contents, static_cast<unsigned long long>(size), secret.data());

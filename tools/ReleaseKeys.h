@@ -8,7 +8,7 @@
 struct ReleaseKeys
 {
     // Writes a new private key to privateKeyPath (which must not exist yet); returns the public
-    // key in base64. Throws UpdateError.
+    // key in base64. Throws UpdateException.
     static QByteArray generate(const QString &privateKeyPath);
     // The base64 public key belonging to a private key file.
     static QByteArray publicKeyOf(const QString &privateKeyPath);

@@ -3,7 +3,7 @@
 #include "KeyListDocuments.h"
 #include "ReleaseKeys.h"
 #include "SignatureCheck.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <QSet>
 #include <sodium.h>
@@ -42,12 +42,13 @@ RoleKeyList readRoleKeyList(const QString &path)
     // follow: what is signed under it would be refused, or vouched for on keys no root accepted.
     const KeyListDocument read = readKeyListFile(path);
     if (!read.list.roleSigned(KeyRole::Root, keyListSignedMessage(read.signedBytes), read.signatures))
-        throw UpdateError(QStringLiteral("%1 (version %2) is not signed by %3 of its own root keys, so installations "
-                                         "do not follow it: give the published key list, or have the root holders "
-                                         "sign it first (key-list sign)")
-                              .arg(path)
-                              .arg(read.list.version)
-                              .arg(read.list.root.threshold));
+        throw UpdateException(
+            QStringLiteral("%1 (version %2) is not signed by %3 of its own root keys, so installations "
+                           "do not follow it: give the published key list, or have the root holders "
+                           "sign it first (key-list sign)")
+                .arg(path)
+                .arg(read.list.version)
+                .arg(read.list.root.threshold));
     return { path, read.list };
 }
 
@@ -64,13 +65,13 @@ qsizetype checkedRoleKeys(const RoleKeyList &keyList, const QStringList &private
         }
         for (const KeyRole other : { KeyRole::Root, KeyRole::Release, KeyRole::Timestamp }) {
             if (list.keys(other).publicKeys.contains(publicKey))
-                throw UpdateError(QStringLiteral("The private key %1 is a %2 key of %3, not a %4 key: %5; %6")
-                                      .arg(keyPath, keyRoleName(other), where, keyRoleName(role),
-                                          whatTheRoleDoes(other), whereToGetOne(role, keyList.path)));
+                throw UpdateException(QStringLiteral("The private key %1 is a %2 key of %3, not a %4 key: %5; %6")
+                                          .arg(keyPath, keyRoleName(other), where, keyRoleName(role),
+                                              whatTheRoleDoes(other), whereToGetOne(role, keyList.path)));
         }
-        throw UpdateError(QStringLiteral("The private key %1 is not in %2, so installations that check by that key "
-                                         "list would refuse what it signs; %3")
-                              .arg(keyPath, where, whereToGetOne(role, keyList.path)));
+        throw UpdateException(QStringLiteral("The private key %1 is not in %2, so installations that check by that key "
+                                             "list would refuse what it signs; %3")
+                                  .arg(keyPath, where, whereToGetOne(role, keyList.path)));
     }
     return distinct.size();
 }

@@ -15,10 +15,10 @@ struct RoleKeyList
     KeyList list;
 };
 
-// The key list document at `path`, read as installations read it. Throws UpdateError naming it.
+// The key list document at `path`, read as installations read it. Throws UpdateException naming it.
 RoleKeyList readRoleKeyList(const QString &path);
 
 // Refuses unless every private key in `privateKeyPaths` is one of `role`'s keys in the list: the
 // message names the role the key has there, or says the list does not name it, and what to use
-// instead. Returns how many distinct keys of the role they are. Throws UpdateError.
+// instead. Returns how many distinct keys of the role they are. Throws UpdateException.
 qsizetype checkedRoleKeys(const RoleKeyList &keyList, const QStringList &privateKeyPaths, KeyRole role);

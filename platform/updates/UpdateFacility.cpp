@@ -186,7 +186,7 @@ UpdateFacility::UpdateFacility(const Options &options, QObject *parent)
         else {
             try {
                 readTrustedKeyList(options.keyList());
-            } catch (const UpdateError &error) {
+            } catch (const UpdateException &error) {
                 refused = QCoreApplication::translate(
                     "UpdateCheck", "The key list in UpdateFacility::Options::setKeyList() is refused: %1")
                               .arg(error.message());
@@ -288,7 +288,7 @@ template <typename Call> bool UpdateFacility::take(const char *name, Call call)
         try {
             call(*d->engine);
             return true;
-        } catch (const UpdateError &refusal) {
+        } catch (const UpdateException &refusal) {
             refused = refusal.message();
         }
     }

@@ -1,5 +1,5 @@
 #include "ArchiveExtraction.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-// Any bytes as an update archive: extraction either refuses with UpdateError or leaves a tree in
+// Any bytes as an update archive: extraction either refuses with UpdateException or leaves a tree in
 // which every entry, followed through its links, stays inside the folder; nothing is ever
 // written beside it.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (!entry.canonicalFilePath().startsWith(inside) && entry.canonicalFilePath() != inside.chopped(1))
                 std::abort();
         }
-    } catch (const UpdateError &) {
+    } catch (const UpdateException &) {
     }
     const QStringList beside = QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     if (beside != QStringList({ QStringLiteral("unpacked"), QStringLiteral("update.archive") }))

@@ -1,5 +1,5 @@
 #include "DeltaArchive.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 
 // Any bytes as a delta, rebuilt onto a small installed folder: the rebuild either refuses with
-// UpdateError or leaves a tree whose every entry resolves inside it; the installed folder is
+// UpdateException or leaves a tree whose every entry resolves inside it; the installed folder is
 // never changed and nothing is written beside the new one.
 namespace {
 QTemporaryDir *installed = nullptr;
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (!resolved.startsWith(inside) && resolved != inside.chopped(1))
                 std::abort();
         }
-    } catch (const UpdateError &) {
+    } catch (const UpdateException &) {
     }
     if (digest(installed->path()) != installedDigest)
         std::abort();

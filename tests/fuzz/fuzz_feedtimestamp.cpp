@@ -1,5 +1,5 @@
 #include "RoleSignedFeed.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +31,7 @@ void verify(const QByteArray &document, const KeyList &list)
 {
     try {
         verifiedFeedByRoles(document, list);
-    } catch (const UpdateError &) {
+    } catch (const UpdateException &) {
     }
 }
 
@@ -39,7 +39,7 @@ void verify(const QByteArray &document, const KeyList &list)
 
 // Any bytes as a feed checked by roles, and as the timestamp a feed carries (reaching the
 // timestamp's reader without the fuzzer having to find base64): each is read or refused with
-// UpdateError, never more.
+// UpdateException, never more.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     static const KeyList list = fixedList();
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     verify("<rss/>\n<!-- solvane-feed-signature timestamp:" + envelope.toBase64() + " -->\n", list);
     try {
         readFeedTimestamp(bytes);
-    } catch (const UpdateError &) {
+    } catch (const UpdateException &) {
     }
     return 0;
 }

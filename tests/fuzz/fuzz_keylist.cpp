@@ -1,5 +1,5 @@
 #include "KeyList.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,7 @@ void readAndCheck(const QByteArray &document)
     try {
         const KeyListDocument read = readKeyListDocument(document);
         read.list.roleSigned(KeyRole::Root, keyListSignedMessage(read.signedBytes), read.signatures);
-    } catch (const UpdateError &) {
+    } catch (const UpdateException &) {
     }
 }
 
@@ -19,7 +19,7 @@ void readAndCheck(const QByteArray &document)
 
 // Any bytes, as a whole document and as the list a document signs (reaching the list's reader
 // without the fuzzer having to find base64): the reader either reads a key list or refuses with
-// UpdateError, and counting signatures over what it read never fails.
+// UpdateException, and counting signatures over what it read never fails.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));

@@ -7,7 +7,7 @@
 #include "ReleaseFixture.h"
 #include "RoleSignedFeed.h"
 #include "SignatureCheck.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -375,7 +375,7 @@ void ReleaseToolTest::signsTheFeedItWrites()
     QCOMPARE(verifiedFeed(m_key).items.size(), 2);
     const QString other = m_folder->filePath(QStringLiteral("other.key"));
     QCOMPARE(run({ QStringLiteral("keygen"), QStringLiteral("--private-key"), other }).exitCode, 0);
-    QVERIFY_THROWS_EXCEPTION(UpdateError, verifiedFeedBytes(feed(), publicKey(other)));
+    QVERIFY_THROWS_EXCEPTION(UpdateException, verifiedFeedBytes(feed(), publicKey(other)));
 
     // While a key is rotated, the feed is signed by both, and clients of either read it.
     QCOMPARE(publish(QStringLiteral("1.3.0"), { QStringLiteral("--also-sign-feed-with"), other }).exitCode, 0);
@@ -2794,7 +2794,7 @@ void ReleaseToolTest::signsByTheKeyListsReleaseKeysOnly()
     QCOMPARE(timestampsIn(feed()), 0);
     QVERIFY2(result.errors.contains(QStringLiteral("has no timestamp now (the old one named the feed as it was)")),
         qPrintable(result.errors));
-    QVERIFY_THROWS_EXCEPTION(UpdateError, verifiedFeedByRoles(feed(), keyListIn(QStringLiteral("1.json"))));
+    QVERIFY_THROWS_EXCEPTION(UpdateException, verifiedFeedByRoles(feed(), keyListIn(QStringLiteral("1.json"))));
     // The job's next run makes it acceptable again, by roles and by the release key alone.
     const Run renewed = run(timestamp);
     QVERIFY2(renewed.exitCode == 0, qPrintable(renewed.errors));

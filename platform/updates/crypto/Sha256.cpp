@@ -1,7 +1,7 @@
 #include "Sha256.h"
 
 #include "OpenSslCrypto.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -36,10 +36,10 @@ Sha256::Sha256(Implementation implementation)
     if (m_context->evp) {
         m_context->digest = m_context->evp->newDigestContext();
         if (!m_context->digest || m_context->evp->digestInit(m_context->digest, m_context->evp->sha256(), nullptr) != 1)
-            throw UpdateError(QCoreApplication::translate(
+            throw UpdateException(QCoreApplication::translate(
                 "UpdateVerification", "SHA-256 is not available from this system's OpenSSL"));
     } else if (crypto_hash_sha256_init(&m_context->portable) != 0) {
-        throw UpdateError(QCoreApplication::translate("UpdateVerification", kNotComputed));
+        throw UpdateException(QCoreApplication::translate("UpdateVerification", kNotComputed));
     }
 }
 
@@ -57,7 +57,7 @@ void Sha256::addData(QByteArrayView data)
         ? m_context->evp->digestUpdate(m_context->digest, bytes, size_t(data.size())) == 1
         : crypto_hash_sha256_update(&m_context->portable, bytes, size_t(data.size())) == 0;
     if (!added)
-        throw UpdateError(QCoreApplication::translate("UpdateVerification", kNotComputed));
+        throw UpdateException(QCoreApplication::translate("UpdateVerification", kNotComputed));
 }
 
 QByteArray Sha256::result()
@@ -68,7 +68,7 @@ QByteArray Sha256::result()
     const bool done = m_context->evp ? m_context->evp->digestFinal(m_context->digest, bytes, &length) == 1
                                      : crypto_hash_sha256_final(&m_context->portable, bytes) == 0;
     if (!done || length != crypto_hash_sha256_BYTES)
-        throw UpdateError(QCoreApplication::translate("UpdateVerification", kNotComputed));
+        throw UpdateException(QCoreApplication::translate("UpdateVerification", kNotComputed));
     return digest;
 }
 

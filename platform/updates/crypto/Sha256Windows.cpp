@@ -1,5 +1,5 @@
 #include "Sha256.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -45,9 +45,9 @@ Sha256::Sha256(Implementation implementation)
     if (implementation == Implementation::Fastest) {
         const BCRYPT_ALG_HANDLE provider = sha256Provider();
         if (!provider || !BCRYPT_SUCCESS(BCryptCreateHash(provider, &m_context->system, nullptr, 0, nullptr, 0, 0)))
-            throw UpdateError(QCoreApplication::translate("UpdateVerification", kNotComputed));
+            throw UpdateException(QCoreApplication::translate("UpdateVerification", kNotComputed));
     } else if (crypto_hash_sha256_init(&m_context->portable) != 0) {
-        throw UpdateError(QCoreApplication::translate("UpdateVerification", kNotComputed));
+        throw UpdateException(QCoreApplication::translate("UpdateVerification", kNotComputed));
     }
 }
 
@@ -73,7 +73,7 @@ void Sha256::addData(QByteArrayView data)
         }
     }
     if (!added)
-        throw UpdateError(QCoreApplication::translate("UpdateVerification", kNotComputed));
+        throw UpdateException(QCoreApplication::translate("UpdateVerification", kNotComputed));
 }
 
 QByteArray Sha256::result()
@@ -84,7 +84,7 @@ QByteArray Sha256::result()
         ? BCRYPT_SUCCESS(BCryptFinishHash(m_context->system, bytes, crypto_hash_sha256_BYTES, 0))
         : crypto_hash_sha256_final(&m_context->portable, bytes) == 0;
     if (!done)
-        throw UpdateError(QCoreApplication::translate("UpdateVerification", kNotComputed));
+        throw UpdateException(QCoreApplication::translate("UpdateVerification", kNotComputed));
     return digest;
 }
 

@@ -1,7 +1,7 @@
 #include "SignatureCheck.h"
 
 #include "SystemEd25519.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <algorithm>
 #include <QCoreApplication>
@@ -71,7 +71,7 @@ QByteArray decodeBase64Exactly(const QByteArray &text, qsizetype size)
 ReleaseSignature decodeReleaseSignature(const QList<QByteArray> &publicKeysBase64, const QByteArray &signatureBase64)
 {
     if (sodium_init() < 0)
-        throw UpdateError(QCoreApplication::translate(
+        throw UpdateException(QCoreApplication::translate(
             "UpdateVerification", "The update could not be verified: the signature library did not start"));
     ReleaseSignature decoded;
     for (const QByteArray &keyBase64 : publicKeysBase64) {
@@ -79,14 +79,14 @@ ReleaseSignature decodeReleaseSignature(const QList<QByteArray> &publicKeysBase6
             decoded.publicKeys.append(key);
     }
     if (decoded.publicKeys.isEmpty())
-        throw UpdateError(QCoreApplication::translate(
+        throw UpdateException(QCoreApplication::translate(
             "UpdateVerification", "The update could not be verified: this build has no usable update key"));
     if (signatureBase64.trimmed().isEmpty())
-        throw UpdateError(QCoreApplication::translate(
+        throw UpdateException(QCoreApplication::translate(
             "UpdateVerification", "The update could not be verified: the feed gives it no signature"));
     decoded.signature = decodeBase64Exactly(signatureBase64, crypto_sign_BYTES);
     if (decoded.signature.isEmpty())
-        throw UpdateError(QCoreApplication::translate(
+        throw UpdateException(QCoreApplication::translate(
             "UpdateVerification", "The update could not be verified: its signature is malformed"));
     return decoded;
 }
@@ -104,13 +104,13 @@ QByteArray verifyFileSignature(
     const auto [publicKeys, signature] = decodeReleaseSignature(publicKeysBase64, signatureBase64);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw UpdateError(QCoreApplication::translate("UpdateVerification", "The update could not be verified: %1")
-                              .arg(file.errorString()));
+        throw UpdateException(QCoreApplication::translate("UpdateVerification", "The update could not be verified: %1")
+                                  .arg(file.errorString()));
     const qint64 size = file.size();
     const uchar *contents = size > 0 ? file.map(0, size) : reinterpret_cast<const uchar *>("");
     if (!contents)
-        throw UpdateError(QCoreApplication::translate("UpdateVerification", "The update could not be verified: %1")
-                              .arg(file.errorString()));
+        throw UpdateException(QCoreApplication::translate("UpdateVerification", "The update could not be verified: %1")
+                                  .arg(file.errorString()));
     QByteArray signer;
     for (const QByteArray &publicKey : publicKeys) {
         if (ed25519SignatureHolds(reinterpret_cast<const unsigned char *>(signature.constData()), contents,
@@ -122,6 +122,6 @@ QByteArray verifyFileSignature(
     if (size > 0)
         file.unmap(const_cast<uchar *>(contents));
     if (signer.isEmpty())
-        throw UpdateError(signatureMismatchMessage());
+        throw UpdateException(signatureMismatchMessage());
     return signer;
 }

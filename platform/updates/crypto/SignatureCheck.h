@@ -7,7 +7,7 @@
 
 // Ed25519 signatures over whole files, as appcasts carry them (base64 in edSignature), by any one
 // of `publicKeysBase64` (the build's key, or the release keys of the publisher's key list). Returns
-// the key that signed. Throws UpdateError, with a message for the person, when there is no usable
+// the key that signed. Throws UpdateException, with a message for the person, when there is no usable
 // key, the signature is malformed, or it is no key's over the file. The file is mapped, not read
 // into memory; each key costs a pass over it. Installs check a release as it downloads instead
 // (StreamingSignatureCheck.h), accepting and refusing the same.
@@ -15,7 +15,7 @@ QByteArray verifyFileSignature(
     const QString &path, const QList<QByteArray> &publicKeysBase64, const QByteArray &signatureBase64);
 
 // A release's signature and the keys it may be by, decoded from base64: the raw keys that decode
-// (crypto_sign_PUBLICKEYBYTES each) and the raw signature (crypto_sign_BYTES). Throws UpdateError,
+// (crypto_sign_PUBLICKEYBYTES each) and the raw signature (crypto_sign_BYTES). Throws UpdateException,
 // with verifyFileSignature()'s message, when no key is usable or the signature is missing or
 // malformed.
 struct ReleaseSignature

@@ -2,7 +2,7 @@
 
 #include "SignatureCheck.h"
 #include "SystemEd25519.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -187,6 +187,6 @@ QByteArray StreamingSignatureCheck::signer()
             signer = m_publicKeys[key].toBase64();
     }
     if (signer.isEmpty())
-        throw UpdateError(signatureMismatchMessage());
+        throw UpdateException(signatureMismatchMessage());
     return signer;
 }

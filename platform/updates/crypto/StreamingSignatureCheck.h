@@ -51,7 +51,7 @@ private:
 class StreamingSignatureCheck
 {
 public:
-    // Throws UpdateError, as verifyFileSignature() does, when there is no usable key or the
+    // Throws UpdateException, as verifyFileSignature() does, when there is no usable key or the
     // signature is missing or malformed: before anything is downloaded.
     StreamingSignatureCheck(const QList<QByteArray> &publicKeysBase64, const QByteArray &signatureBase64);
     ~StreamingSignatureCheck();
@@ -63,7 +63,7 @@ public:
     void restart();
     // The bytes added since the start (or the last restart).
     qint64 size() const { return m_size; }
-    // The key (base64) that signed what was added. Throws UpdateError with verifyFileSignature()'s
+    // The key (base64) that signed what was added. Throws UpdateException with verifyFileSignature()'s
     // message when it is no key's signature over it. The check is then spent.
     QByteArray signer();
 

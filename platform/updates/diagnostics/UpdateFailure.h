@@ -1,20 +1,20 @@
 #pragma once
 
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <utility>
 
 // How a check or an install failed, as UpdateFacility::Error tells it to a caller.
 enum class UpdateFailure { Network, FeedInvalid, Signature, StaleFeed, Download, Install };
 
-// An UpdateError that says how it failed. The steps that throw keep throwing UpdateError; the
+// An UpdateException that says how it failed. The steps that throw keep throwing UpdateException; the
 // engine wraps a step whose failures are of one kind (failingAs), and reads the kind back where
 // it reports the failure (failureOf).
-class ClassifiedUpdateError : public UpdateError
+class ClassifiedUpdateException : public UpdateException
 {
 public:
-    ClassifiedUpdateError(UpdateFailure kind, const QString &message)
-        : UpdateError(message)
+    ClassifiedUpdateException(UpdateFailure kind, const QString &message)
+        : UpdateException(message)
         , m_kind(kind)
     {
     }
@@ -24,21 +24,21 @@ private:
     UpdateFailure m_kind;
 };
 
-// Runs `step`: an UpdateError it throws goes on as a failure of `kind`, unless it says its own.
+// Runs `step`: an UpdateException it throws goes on as a failure of `kind`, unless it says its own.
 template <typename Step> decltype(auto) failingAs(UpdateFailure kind, Step &&step)
 {
     try {
         return std::forward<Step>(step)();
-    } catch (const ClassifiedUpdateError &) {
+    } catch (const ClassifiedUpdateException &) {
         throw;
-    } catch (const UpdateError &error) {
-        throw ClassifiedUpdateError(kind, error.message());
+    } catch (const UpdateException &error) {
+        throw ClassifiedUpdateException(kind, error.message());
     }
 }
 
 // How `error` failed: as it says, else `otherwise`.
-inline UpdateFailure failureOf(const UpdateError &error, UpdateFailure otherwise)
+inline UpdateFailure failureOf(const UpdateException &error, UpdateFailure otherwise)
 {
-    const auto *classified = dynamic_cast<const ClassifiedUpdateError *>(&error);
+    const auto *classified = dynamic_cast<const ClassifiedUpdateException *>(&error);
     return classified ? classified->kind() : otherwise;
 }

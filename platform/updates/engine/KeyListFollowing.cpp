@@ -2,7 +2,7 @@
 
 #include "KeyListRotation.h"
 #include "Sha256.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 #include "UpdateFailure.h"
 #include "UpdateLogging.h"
 
@@ -45,7 +45,7 @@ void KeyListFollowing::loadKept(const QDateTime &now)
     try {
         // Expiry is the feed check's to judge, with its message; here only the chain counts.
         newestTrustedKeyList(m_current, kept, now, [this](const KeyList &list) { trust(list); });
-    } catch (const UpdateError &error) {
+    } catch (const UpdateException &error) {
         if (m_current.expires >= now)
             qCWarning(lcUpdatesCheck, "A key list kept here was passed over: %s", qPrintable(error.message()));
     }

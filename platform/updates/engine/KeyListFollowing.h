@@ -29,7 +29,7 @@ public:
 
     // Follows the lists published beside `feed` as keys/N.json, from the one trusted now to the
     // newest, keeping each one accepted. A list that is not there ends the walk (a feed that names
-    // a later one is then refused). Throws UpdateError for a list that is refused or cannot be
+    // a later one is then refused). Throws UpdateException for a list that is refused or cannot be
     // fetched; `stillWanted` false after a fetch ends the walk there, keeping nothing more.
     QCoro::Task<> follow(QNetworkAccessManager &network, QUrl feed, FetchLimits limits, CancelToken cancel,
         std::function<bool()> stillWanted);

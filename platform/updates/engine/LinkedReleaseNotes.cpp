@@ -3,7 +3,7 @@
 #include "OffTheUiThread.h"
 #include "ReleaseNotes.h"
 #include "Sha256.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <QCoreApplication>
 
@@ -34,14 +34,14 @@ QCoro::Task<QString> loadLinkedReleaseNotes(
         auto fetching = fetchDocument(network, link, limits, cancel, &contentType);
         const QByteArray body = co_await std::move(fetching);
         if (!areTheSignedNotes(body, sha256))
-            throw UpdateError(
+            throw UpdateException(
                 //: Why release notes could not be loaded: "they" are the notes
                 QCoreApplication::translate("UpdateCheck", "they are not the notes the publisher signed"));
         auto sanitising
             = offTheUiThread([body, contentType] { return sanitizeReleaseNotesDocument(body, contentType); });
         auto sanitised = co_await std::move(sanitising);
         co_return sanitised.take();
-    } catch (const UpdateError &error) {
+    } catch (const UpdateException &error) {
         co_return unloadableNotesHtml(error.message());
     }
 }

@@ -2,7 +2,7 @@
 
 #include "CancelToken.h"
 #include "FeedClient.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 #include "UpdateFailure.h"
 
 #include <optional>
@@ -11,7 +11,7 @@
 #include <type_traits>
 
 // How a piece of work that may be called off ended: with its value, with the message of the
-// UpdateError it threw, or cancelled (whatever else it came to).
+// UpdateException it threw, or cancelled (whatever else it came to).
 template <typename Value> struct WorkEnd
 {
     std::conditional_t<std::is_void_v<Value>, bool, std::optional<Value>> value {};
@@ -115,10 +115,10 @@ auto WorkSlot::run(Work work) -> QCoro::Task<WorkEnd<typename std::invoke_result
         } else {
             ended.value = co_await std::move(task);
         }
-    } catch (const UpdateError &error) {
+    } catch (const UpdateException &error) {
         ended.failure = error.message();
         ended.transferFailed = dynamic_cast<const TransferError *>(&error) != nullptr;
-        if (const auto *classified = dynamic_cast<const ClassifiedUpdateError *>(&error))
+        if (const auto *classified = dynamic_cast<const ClassifiedUpdateException *>(&error))
             ended.failureSaid = classified->kind();
     }
     ended.cancelled = cancel.isCancelled();

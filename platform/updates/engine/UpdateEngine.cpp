@@ -2,7 +2,7 @@
 
 #include "SignalToTheHost.h"
 #include "UpdateDialogs.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 #include "UpdateUrlPolicy.h"
 
 #include <QCoreApplication>
@@ -152,7 +152,7 @@ QString UpdateEngine::skippedVersion() const
 void UpdateEngine::setFeedAddress(const QUrl &address)
 {
     if (const QString why = whyUpdateUrlIsRefused(address); !why.isEmpty())
-        throw UpdateError(
+        throw UpdateException(
             //: %1 says why, as a clause in lower case
             QCoreApplication::translate("UpdateCheck", "The update feed address is refused: %1").arg(why));
     m_feed = address;
@@ -164,7 +164,7 @@ void UpdateEngine::setFeedAddress(const QUrl &address)
 void UpdateEngine::checkNow(bool background)
 {
     if (m_feed.isEmpty())
-        throw UpdateError(
+        throw UpdateException(
             QCoreApplication::translate("UpdateCheck", "No update feed address is set, so there is nothing to check"));
     if (!background) {
         m_showProgress = true;
@@ -179,13 +179,13 @@ void UpdateEngine::setCheckInterval(qint64 seconds)
     // The count only picks the grammatical number (one second, many seconds); %1 shows it whole.
     const int pluralCount = int(std::clamp(seconds, qint64(0), qint64(1000)));
     if (seconds != 0 && (seconds < kShortestCheckInterval || seconds > kLongestCheckInterval))
-        throw UpdateError(QCoreApplication::translate("UpdateCheck",
+        throw UpdateException(QCoreApplication::translate("UpdateCheck",
             "A check interval of %1 seconds is refused: use 0 to turn scheduled checks "
             "off, or from %2 to %3 seconds (an hour to a year)",
             nullptr, pluralCount)
-                              .arg(seconds)
-                              .arg(kShortestCheckInterval)
-                              .arg(kLongestCheckInterval));
+                                  .arg(seconds)
+                                  .arg(kShortestCheckInterval)
+                                  .arg(kLongestCheckInterval));
     m_schedule.setInterval(seconds);
 }
 

@@ -37,7 +37,7 @@ class UpdateDialogs;
 // person of a new version through its own dialogs, and checks again on a schedule. Tests make
 // their own with a clock and settings of theirs.
 //
-// Each call throws UpdateError when it refuses. It reports what happens as an EngineEvent.
+// Each call throws UpdateException when it refuses. It reports what happens as an EngineEvent.
 class UpdateEngine : public QObject
 {
     Q_OBJECT

@@ -5,7 +5,7 @@
 #include "OffTheUiThread.h"
 #include "RetryAfter.h"
 #include "UpdateEngine.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 #include "UpdateLogging.h"
 
 #include <QCoreApplication>
@@ -67,7 +67,7 @@ QCoro::Task<> UpdateEngine::runCheck()
 }
 
 // Reads the feed and takes its verdict on what is staged and what is offered (a failed check
-// gives none). Empty when the facility was retired meanwhile. Throws UpdateError.
+// gives none). Empty when the facility was retired meanwhile. Throws UpdateException.
 QCoro::Task<std::optional<FeedReading>> UpdateEngine::readFeed(CancelToken cancel)
 {
     try {
@@ -99,7 +99,7 @@ QCoro::Task<std::optional<FeedReading>> UpdateEngine::fetchAndReadFeed(CancelTok
 {
     for (bool conditional = true;; conditional = false) {
         if (cancel.isCancelled()) // while the cached copy was verified
-            throw UpdateError(QCoreApplication::translate("UpdateCheck", "The check was cancelled"));
+            throw UpdateException(QCoreApplication::translate("UpdateCheck", "The check was cancelled"));
         const std::optional<FeedCache::Cached> cached
             = conditional ? m_feedCache.load(m_feed) : std::optional<FeedCache::Cached>();
         const Validators validators = cached ? cached->validators : Validators();

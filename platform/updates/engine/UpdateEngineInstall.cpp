@@ -7,7 +7,7 @@
 #include "ProcessReplacement.h"
 #include "SignalToTheHost.h"
 #include "UpdateEngine.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 #include "UpdateLogging.h"
 
 #include <QCoreApplication>
@@ -219,7 +219,7 @@ bool UpdateEngine::installStagedUpdate()
     }
     try {
         m_installer->installStaged();
-    } catch (const UpdateError &error) {
+    } catch (const UpdateException &error) {
         // The application is on its way out: nobody is left to show this to.
         qCWarning(
             lcUpdatesCheck, "The update to %s was not installed: %s", qPrintable(version), qPrintable(error.message()));

@@ -41,5 +41,5 @@ struct FeedReading
 
 // Verifies `document` as the build requires (a key: only what its publisher signed, and only
 // while fresh; a key list: signed by its roles, with a fresh timestamp), reads it and chooses the
-// update it offers. Meets whatever the server sent: run it off the UI thread. Throws UpdateError.
+// update it offers. Meets whatever the server sent: run it off the UI thread. Throws UpdateException.
 FeedReading readVerifiedFeed(const QByteArray &document, const FeedReadingContext &context);

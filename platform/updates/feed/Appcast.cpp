@@ -1,6 +1,6 @@
 #include "Appcast.h"
 
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <algorithm>
 #include <limits>
@@ -13,7 +13,7 @@ namespace {
 
 [[noreturn]] void fail(const QXmlStreamReader &reader, const QString &why)
 {
-    throw UpdateError(
+    throw UpdateException(
         QCoreApplication::translate("UpdateFeed", "The update feed is not a valid appcast: line %1, column %2: %3")
             .arg(reader.lineNumber())
             .arg(reader.columnNumber())

@@ -74,5 +74,5 @@ constexpr qint64 kLargestFeedDocument = 4 * 1024 * 1024;
 // Reads an RSS 2.0 appcast. The update fields are matched by local name in whatever namespace the
 // feed puts them, as elements of the item or attributes of its enclosure. A document type
 // declaration is refused outright, so no entity is ever expanded.
-// Throws UpdateError ("The update feed is not a valid appcast: line L, column C: ...").
+// Throws UpdateException ("The update feed is not a valid appcast: line L, column C: ...").
 Appcast parseAppcast(const QByteArray &document);

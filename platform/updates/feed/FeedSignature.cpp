@@ -2,7 +2,7 @@
 
 #include "FeedDate.h"
 #include "SignatureCheck.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -18,7 +18,8 @@ constexpr char kTrailerEnd[] = " -->";
 void refuseUnverifiedFeed(const QString &why)
 {
     //: %1 says why, as a clause in lower case whose subject "it" is the feed
-    throw UpdateError(QCoreApplication::translate("UpdateFeed", "The update feed could not be verified: %1").arg(why));
+    throw UpdateException(
+        QCoreApplication::translate("UpdateFeed", "The update feed could not be verified: %1").arg(why));
 }
 
 SignedFeed splitSignedFeed(const QByteArray &document)
@@ -111,18 +112,20 @@ void checkSignedPeriod(const QDateTime &signedAt, const QDateTime &validUntil, q
     // Both ends name the clock: a computer days ahead sees every feed expired, one days behind sees
     // every feed signed in its future, and either way it is the clock a person has to set right.
     if (signedAt > now.addSecs(kLargestClockSkewSeconds))
-        throw UpdateError(QCoreApplication::translate("UpdateFeed",
-            "The update feed is not valid at this computer's time: the system clock says %1; "
-            "the update feed is valid from %2 to %3. If the clock is wrong, set it right and "
-            "updates resume by themselves")
-                              .arg(feedTimeForPeople(now), feedTimeForPeople(signedAt), feedTimeForPeople(validUntil)));
+        throw UpdateException(
+            QCoreApplication::translate("UpdateFeed",
+                "The update feed is not valid at this computer's time: the system clock says %1; "
+                "the update feed is valid from %2 to %3. If the clock is wrong, set it right and "
+                "updates resume by themselves")
+                .arg(feedTimeForPeople(now), feedTimeForPeople(signedAt), feedTimeForPeople(validUntil)));
     if (now > validUntil)
-        throw UpdateError(QCoreApplication::translate("UpdateFeed",
-            "The update feed is not valid at this computer's time: the system clock says %1; "
-            "the update feed is valid from %2 to %3. If the clock is wrong, set it right and "
-            "updates resume by themselves; if it is right, the publisher has not renewed the feed, "
-            "and updates are held back until it does")
-                              .arg(feedTimeForPeople(now), feedTimeForPeople(signedAt), feedTimeForPeople(validUntil)));
+        throw UpdateException(
+            QCoreApplication::translate("UpdateFeed",
+                "The update feed is not valid at this computer's time: the system clock says %1; "
+                "the update feed is valid from %2 to %3. If the clock is wrong, set it right and "
+                "updates resume by themselves; if it is right, the publisher has not renewed the feed, "
+                "and updates are held back until it does")
+                .arg(feedTimeForPeople(now), feedTimeForPeople(signedAt), feedTimeForPeople(validUntil)));
     if (newestAccepted.isValid() && signedAt < newestAccepted)
         refuseUnverifiedFeed(QCoreApplication::translate("UpdateFeed",
             "it was signed on %1, before the feed already seen here (signed on %2), so it may "

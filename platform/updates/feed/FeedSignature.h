@@ -30,11 +30,11 @@ constexpr int kMostFeedSignatures = 4;
 // What a feed's signature signs: the context, a zero byte, and the feed's bytes.
 QByteArray feedSignedMessage(const QByteArray &signedBytes);
 
-// Throws UpdateError("The update feed could not be verified: `why`"), `why` a clause whose subject
+// Throws UpdateException("The update feed could not be verified: `why`"), `why` a clause whose subject
 // "it" is the feed.
 [[noreturn]] void refuseUnverifiedFeed(const QString &why);
 
-// The bytes a signature by `publicKeyBase64` covers, and only those. Throws UpdateError ("The
+// The bytes a signature by `publicKeyBase64` covers, and only those. Throws UpdateException ("The
 // update feed could not be verified: ...") when there is no signature, a malformed one, or none
 // by this key over these bytes.
 QByteArray verifiedFeedBytes(const QByteArray &document, const QByteArray &publicKeyBase64);
@@ -50,7 +50,7 @@ constexpr qint64 kLongestValiditySeconds = 366 * 24 * 3600;
 // until when it is valid, one valid for longer than `longestSeconds`, one that is not valid at `now`
 // (signed ahead of it by more than the clock skew allowed, or expired: the message names the system
 // clock, so that a wrong clock is recognisable and is all a person has to mend), and one signed
-// before `newestAccepted` (a replay of an older feed). Throws UpdateError.
+// before `newestAccepted` (a replay of an older feed). Throws UpdateException.
 void checkSignedPeriod(const QDateTime &signedAt, const QDateTime &validUntil, qint64 longestSeconds,
     const QDateTime &now, const QDateTime &newestAccepted);
 

@@ -1,7 +1,7 @@
 #include "UpdateSelection.h"
 
 #include "FeedDate.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 #include "UpdateLogging.h"
 #include "UpdateUrlPolicy.h"
 #include "VersionComparison.h"
@@ -98,11 +98,11 @@ UpdateChoice chooseUpdate(const QList<AppcastItem> &items, const QString &runnin
     const SelectionContext &context)
 {
     if (const QString problem = releaseVersionProblem(runningVersion); !problem.isEmpty())
-        throw UpdateError(QCoreApplication::translate("UpdateFeed",
+        throw UpdateException(QCoreApplication::translate("UpdateFeed",
             "Updates cannot be checked for: this application's version \"%1\" cannot be "
             "ordered against the versions of an update feed (%2). Its publisher can give "
             "it a version such as 1.2.3, 1.2.3-beta.1 or 1.2.3+456")
-                              .arg(runningVersion, problem));
+                                  .arg(runningVersion, problem));
     UpdateChoice choice;
     choice.update = newestOrderable(items, runningVersion, system, context, &choice.unorderable);
     // A feed of thousands of such items is said in a few lines, not thousands.

@@ -42,7 +42,7 @@ struct UpdateChoice
 };
 
 // The choice of selectUpdate, with the items it left out for their version, each also logged
-// with the reason. Throws UpdateError when the running version cannot be ordered, since then no
+// with the reason. Throws UpdateException when the running version cannot be ordered, since then no
 // item could be said to be newer or not.
 UpdateChoice chooseUpdate(const QList<AppcastItem> &items, const QString &runningVersion, const SystemIdentity &system,
     const SelectionContext &context = {});

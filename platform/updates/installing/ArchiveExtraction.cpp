@@ -1,6 +1,6 @@
 #include "ArchiveExtraction.h"
 
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -23,7 +23,7 @@ using Writer = std::unique_ptr<archive, decltype(&archive_write_free)>;
 
 [[noreturn]] void refuse(const QString &entry, const QString &why)
 {
-    throw UpdateError(
+    throw UpdateException(
         //: %1 is a file of the archive, %2 what is wrong with it, a clause that starts with a verb ("has an absolute
         //: path")
         QCoreApplication::translate("UpdateInstall", "The update archive is unsafe and was not installed: %1 %2")
@@ -152,8 +152,8 @@ void extractArchiveSecurely(const QString &archivePath, const QString &destinati
     const int opened = archive_read_open_filename(reader.get(), QFile::encodeName(archivePath).constData(), 64 * 1024);
 #endif
     if (opened != ARCHIVE_OK)
-        throw UpdateError(QCoreApplication::translate("UpdateInstall", "The update archive could not be opened: %1")
-                              .arg(QString::fromLocal8Bit(archive_error_string(reader.get()))));
+        throw UpdateException(QCoreApplication::translate("UpdateInstall", "The update archive could not be opened: %1")
+                                  .arg(QString::fromLocal8Bit(archive_error_string(reader.get()))));
 
     Writer writer(archive_write_disk_new(), archive_write_free);
     // Entries are checked below and then written under the destination's absolute, link-free
@@ -165,7 +165,7 @@ void extractArchiveSecurely(const QString &archivePath, const QString &destinati
 
     const QString canonical = QFileInfo(destination).canonicalFilePath();
     if (canonical.isEmpty())
-        throw UpdateError(
+        throw UpdateException(
             QCoreApplication::translate("UpdateInstall", "The update could not be unpacked: %1 does not exist")
                 .arg(destination));
     const QDir root(canonical);
@@ -177,8 +177,8 @@ void extractArchiveSecurely(const QString &archivePath, const QString &destinati
         if (status == ARCHIVE_EOF)
             break;
         if (status != ARCHIVE_OK)
-            throw UpdateError(QCoreApplication::translate("UpdateInstall", "The update archive is damaged: %1")
-                                  .arg(QString::fromLocal8Bit(archive_error_string(reader.get()))));
+            throw UpdateException(QCoreApplication::translate("UpdateInstall", "The update archive is damaged: %1")
+                                      .arg(QString::fromLocal8Bit(archive_error_string(reader.get()))));
         const QString path = QString::fromUtf8(
             archive_entry_pathname_utf8(entry) ? archive_entry_pathname_utf8(entry) : archive_entry_pathname(entry));
         if (++entries > limits.maximumEntries)
@@ -232,14 +232,14 @@ void extractArchiveSecurely(const QString &archivePath, const QString &destinati
                     refuse(path, QString::fromLocal8Bit(archive_error_string(writer.get())));
             }
             if (read != ARCHIVE_EOF)
-                throw UpdateError(QCoreApplication::translate("UpdateInstall", "The update archive is damaged: %1")
-                                      .arg(QString::fromLocal8Bit(archive_error_string(reader.get()))));
+                throw UpdateException(QCoreApplication::translate("UpdateInstall", "The update archive is damaged: %1")
+                                          .arg(QString::fromLocal8Bit(archive_error_string(reader.get()))));
         }
         if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
             refuse(path, QString::fromLocal8Bit(archive_error_string(writer.get())));
     }
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
-        throw UpdateError(QCoreApplication::translate("UpdateInstall", "The update could not be unpacked: %1")
-                              .arg(QString::fromLocal8Bit(archive_error_string(writer.get()))));
+        throw UpdateException(QCoreApplication::translate("UpdateInstall", "The update could not be unpacked: %1")
+                                  .arg(QString::fromLocal8Bit(archive_error_string(writer.get()))));
     checkLinksResolveInside(canonical);
 }

@@ -17,7 +17,7 @@ struct ExtractionLimits
 // that could reach outside it: absolute paths, "..", links whose target, resolved against the
 // unpacked tree (through any chain of links), leaves the folder or does not exist, hard links,
 // device files and other special files, and anything past the limits.
-// Throws UpdateError naming the first offending entry; what was unpacked so far stays for the
+// Throws UpdateException naming the first offending entry; what was unpacked so far stays for the
 // caller to remove.
 void extractArchiveSecurely(const QString &archivePath, const QString &destination, ExtractionLimits limits = {});
 
@@ -29,7 +29,7 @@ QString whyEntryPathIsRefused(const QString &path, const ExtractionLimits &limit
 // tree it is unpacked into (not absolute, never above the top).
 bool linkTargetStaysInside(const QString &entryPath, const QString &target);
 
-// Throws UpdateError when any link in the tree at `root`, followed as the system follows it with
+// Throws UpdateException when any link in the tree at `root`, followed as the system follows it with
 // the tree taken as the whole file system (so never through the name of `root` itself), ends
 // outside the tree, nowhere, or in a loop.
 void checkLinksResolveInside(const QString &root);

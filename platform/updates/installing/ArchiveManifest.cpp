@@ -1,6 +1,6 @@
 #include "ArchiveManifest.h"
 
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -36,13 +36,13 @@ QByteArray readManifestEntry(archive *reader, const QString &archivePath)
     while ((read = archive_read_data(reader, block, sizeof block)) > 0) {
         json.append(block, qsizetype(read));
         if (json.size() > InstallManifest::kLargestSize)
-            throw UpdateError(QCoreApplication::translate(
+            throw UpdateException(QCoreApplication::translate(
                 "UpdateInstall", "%1 holds a %2 of more than %3 KiB, more than clients read of one")
-                                  .arg(archivePath, QLatin1String(InstallManifest::kFileName))
-                                  .arg(InstallManifest::kLargestSize / 1024));
+                                      .arg(archivePath, QLatin1String(InstallManifest::kFileName))
+                                      .arg(InstallManifest::kLargestSize / 1024));
     }
     if (read < 0)
-        throw UpdateError(
+        throw UpdateException(
             QCoreApplication::translate("UpdateInstall", "%1 is damaged: %2").arg(archivePath, whyNotRead(reader)));
     return json;
 }
@@ -55,8 +55,8 @@ ArchiveManifest readArchiveManifest(int descriptor, const QString &archivePath)
     archive_read_support_filter_all(reader.get());
     archive_read_support_format_all(reader.get());
     if (archive_read_open_fd(reader.get(), descriptor, 64 * 1024) != ARCHIVE_OK)
-        throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2")
-                              .arg(archivePath, whyNotRead(reader.get())));
+        throw UpdateException(QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2")
+                                  .arg(archivePath, whyNotRead(reader.get())));
 
     const QString manifestName = QLatin1String(InstallManifest::kFileName);
     ArchiveManifest result;
@@ -81,7 +81,7 @@ ArchiveManifest readArchiveManifest(int descriptor, const QString &archivePath)
         }
     }
     if (status != ARCHIVE_EOF)
-        throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 is damaged: %2")
-                              .arg(archivePath, whyNotRead(reader.get())));
+        throw UpdateException(QCoreApplication::translate("UpdateInstall", "%1 is damaged: %2")
+                                  .arg(archivePath, whyNotRead(reader.get())));
     return result;
 }

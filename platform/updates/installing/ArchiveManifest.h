@@ -17,6 +17,6 @@ struct ArchiveManifest
 // Reads the archive (a .tar.xz, .tar.gz or any archive libarchive reads) open at `descriptor`,
 // from where the descriptor stands (a file just opened: its start). Only a regular file named
 // solvane-manifest.json or ./solvane-manifest.json is the manifest, and one of more than
-// InstallManifest::kLargestSize is refused. Throws UpdateError, naming `archivePath`, when the
+// InstallManifest::kLargestSize is refused. Throws UpdateException, naming `archivePath`, when the
 // archive cannot be read or its manifest is not readable.
 ArchiveManifest readArchiveManifest(int descriptor, const QString &archivePath);

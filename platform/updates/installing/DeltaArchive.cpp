@@ -5,7 +5,7 @@
 #include "FileReplacement.h"
 #include "PathWalk.h"
 #include "Sha256.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <algorithm>
 #include <archive.h>
@@ -75,18 +75,18 @@ struct ReleaseArchive
 ReleaseArchive readWholeArchive(int descriptor, const QString &path)
 {
     if (::lseek(descriptor, 0, SEEK_SET) != 0)
-        throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2")
-                              .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw UpdateException(QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2")
+                                  .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     Reader reader(archive_read_new(), archive_read_free);
     archive_read_support_filter_all(reader.get());
     archive_read_support_format_all(reader.get());
     if (archive_read_open_fd(reader.get(), descriptor, 64 * 1024) != ARCHIVE_OK)
-        throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2")
-                              .arg(path, fileError(reader.get(), true)));
+        throw UpdateException(QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2")
+                                  .arg(path, fileError(reader.get(), true)));
     struct stat archiveStatus;
     if (::fstat(descriptor, &archiveStatus) != 0)
-        throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2")
-                              .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw UpdateException(QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2")
+                                  .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     QList<ArchivedEntry> entries;
     archive_entry *entry = nullptr;
     int status;
@@ -110,17 +110,17 @@ ReleaseArchive readWholeArchive(int descriptor, const QString &path)
             item.content.resize(qsizetype(archive_entry_size(entry)));
             if (archive_read_data(reader.get(), item.content.data(), size_t(item.content.size()))
                 != item.content.size())
-                throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 is damaged: %2")
-                                      .arg(path, archiveError(reader.get())));
+                throw UpdateException(QCoreApplication::translate("UpdateInstall", "%1 is damaged: %2")
+                                          .arg(path, archiveError(reader.get())));
         } else if (type != AE_IFDIR) {
-            throw UpdateError(QCoreApplication::translate(
+            throw UpdateException(QCoreApplication::translate(
                 "UpdateInstall", "%1 holds %2, which is neither a file, a folder nor a link")
-                                  .arg(path, name));
+                                      .arg(path, name));
         }
         entries.append(std::move(item));
     }
     if (status != ARCHIVE_EOF)
-        throw UpdateError(
+        throw UpdateException(
             QCoreApplication::translate("UpdateInstall", "%1 is damaged: %2").arg(path, archiveError(reader.get())));
     std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.path < b.path; });
     return { entries, archiveStatus.st_size };
@@ -132,7 +132,7 @@ ReleaseArchive readWholeArchive(const QString &path)
     // else's cannot make a delta out of what the publisher keeps elsewhere.
     const WalkedPath file = walkToFile(path, O_RDONLY);
     if (!file.reached())
-        throw UpdateError(
+        throw UpdateException(
             QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2").arg(path, file.whyNot()));
     return readWholeArchive(file.descriptor.get(), path);
 }
@@ -143,7 +143,7 @@ QString versionIn(const QList<ArchivedEntry> &entries, const QString &archivePat
         if (entry.path == u"solvane-manifest.json")
             return QJsonDocument::fromJson(entry.content).object().value(QLatin1String("version")).toString();
     }
-    throw UpdateError(
+    throw UpdateException(
         QCoreApplication::translate("UpdateInstall", "%1 holds no solvane-manifest.json, so it is no release archive")
             .arg(archivePath));
 }
@@ -164,8 +164,8 @@ QByteArray compress(const QByteArray &content, const QByteArray *reference)
     const size_t written
         = ZSTD_compress2(context.get(), out.data(), size_t(out.size()), content.constData(), size_t(content.size()));
     if (ZSTD_isError(written))
-        throw UpdateError(QCoreApplication::translate("UpdateInstall", "zstd could not compress: %1")
-                              .arg(QLatin1String(ZSTD_getErrorName(written))));
+        throw UpdateException(QCoreApplication::translate("UpdateInstall", "zstd could not compress: %1")
+                                  .arg(QLatin1String(ZSTD_getErrorName(written))));
     out.truncate(qsizetype(written));
     return out;
 }
@@ -179,8 +179,8 @@ void writeTarEntry(archive *writer, const QString &output, const QString &name, 
     archive_entry_set_size(entry.get(), content.size());
     if (archive_write_header(writer, entry.get()) != ARCHIVE_OK
         || archive_write_data(writer, content.constData(), size_t(content.size())) != content.size())
-        throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 cannot be written: %2")
-                              .arg(output, fileError(writer, false)));
+        throw UpdateException(QCoreApplication::translate("UpdateInstall", "%1 cannot be written: %2")
+                                  .arg(output, fileError(writer, false)));
 }
 
 // Writes the current part of the delta into the new file `target`, against the installed file
@@ -270,18 +270,18 @@ WrittenDelta writeDelta(const ReleaseArchive &olderArchive, const QString &oldAr
     Writer writer(archive_write_new(), archive_write_free);
     archive_write_set_format_pax_restricted(writer.get());
     if (archive_write_open_fd(writer.get(), file.handle()) != ARCHIVE_OK)
-        throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 cannot be written: %2")
-                              .arg(output, fileError(writer.get(), true)));
+        throw UpdateException(QCoreApplication::translate("UpdateInstall", "%1 cannot be written: %2")
+                                  .arg(output, fileError(writer.get(), true)));
     writeTarEntry(writer.get(), output, QLatin1String(kPlanName), planJson(plan));
     for (const auto &[index, data] : blobs)
         writeTarEntry(writer.get(), output, blobName(index), data);
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
-        throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 cannot be written: %2")
-                              .arg(output, fileError(writer.get(), false)));
+        throw UpdateException(QCoreApplication::translate("UpdateInstall", "%1 cannot be written: %2")
+                                  .arg(output, fileError(writer.get(), false)));
     struct stat written;
     if (::fstat(file.handle(), &written) != 0)
-        throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 cannot be written: %2")
-                              .arg(output, QString::fromLocal8Bit(std::strerror(errno))));
+        throw UpdateException(QCoreApplication::translate("UpdateInstall", "%1 cannot be written: %2")
+                                  .arg(output, QString::fromLocal8Bit(std::strerror(errno))));
     file.commit();
     return { plan, written.st_size, newerArchive.size };
 }

@@ -46,7 +46,7 @@ struct WrittenDelta
 
 // Makes the delta from one release archive to the next (publisher side). Each path is walked
 // one name at a time through links of this user's or the system's only (PathWalk.h); the output
-// is written through FileReplacement. Throws UpdateError.
+// is written through FileReplacement. Throws UpdateException.
 WrittenDelta writeDelta(const QString &oldArchive, const QString &newArchive, const QString &output);
 
 // A release archive the caller opened and checked already, and the path it names it by.
@@ -70,7 +70,7 @@ DeltaPlan readDeltaPlan(int descriptor, const ExtractionLimits &limits = {});
 // Rebuilds the new release into the empty folder `destination` from the installed folder and
 // the delta: every installed file the delta builds on must hold what the delta expects; every
 // file rebuilt must hold exactly the content the delta lists; links must resolve inside. Throws
-// UpdateError (the caller then falls back to the full archive); what was written stays for the
+// UpdateException (the caller then falls back to the full archive); what was written stays for the
 // caller to remove.
 void rebuildFromDelta(const QString &delta, const QString &installedFolder, const QString &destination,
     const ExtractionLimits &limits = {});

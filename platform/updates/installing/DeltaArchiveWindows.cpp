@@ -1,7 +1,7 @@
 #include "DeltaArchive.h"
 #include "DeltaFormat.h"
 #include "Sha256.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 #include "WindowsHandles.h"
 
 #include <archive_entry.h>

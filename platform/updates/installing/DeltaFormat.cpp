@@ -1,7 +1,7 @@
 #include "DeltaFormat.h"
 
 #include "Sha256.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <archive_entry.h>
 #include <cmath>
@@ -54,7 +54,7 @@ namespace DeltaFormat {
 [[noreturn]] void unusable(const QString &why)
 {
     //: %1 says why, as a clause in lower case whose subject "it" is the delta
-    throw UpdateError(QCoreApplication::translate("UpdateInstall", "The delta update cannot be used: %1").arg(why));
+    throw UpdateException(QCoreApplication::translate("UpdateInstall", "The delta update cannot be used: %1").arg(why));
 }
 
 QString blobName(qsizetype index)

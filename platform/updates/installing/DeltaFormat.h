@@ -21,7 +21,7 @@ using Reader = std::unique_ptr<archive, decltype(&archive_read_free)>;
 constexpr int kLargestWindowLog = 27;
 constexpr char kPlanName[] = "delta.json";
 
-// Throws UpdateError: the delta cannot be used, for the reason `why` (a clause about "it").
+// Throws UpdateException: the delta cannot be used, for the reason `why` (a clause about "it").
 [[noreturn]] void unusable(const QString &why);
 
 // The name of the data of the plan's entry `index`.

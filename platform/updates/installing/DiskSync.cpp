@@ -1,7 +1,7 @@
 #include "DiskSync.h"
 
 #include "FileDescriptor.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -51,7 +51,7 @@ void syncAll(const QStringList &paths, int flags)
         &syncingPool(), paths, [flags](const QString &path) { return syncOpened(path, flags); });
     for (const QString &failure : failures) {
         if (!failure.isEmpty())
-            throw UpdateError(failure);
+            throw UpdateException(failure);
     }
 }
 
@@ -78,5 +78,5 @@ void syncFolderTree(const QString &folder)
 void syncFolderEntries(const QString &folder)
 {
     if (const QString failure = syncOpened(folder, O_RDONLY | O_DIRECTORY); !failure.isEmpty())
-        throw UpdateError(failure);
+        throw UpdateException(failure);
 }

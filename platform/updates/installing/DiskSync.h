@@ -9,7 +9,7 @@
 // Every file under `folder` is on disk, and on Linux each folder too and `folder` itself: the
 // files first (each on its own, several at once), then the folders that name them. Only what the
 // install wrote is written, never what else the file system holds waiting. Links are not
-// followed. Throws UpdateError.
+// followed. Throws UpdateException.
 void syncFolderTree(const QString &folder);
-// The entries of `folder` (names made, renamed or removed in it) are on disk. Throws UpdateError.
+// The entries of `folder` (names made, renamed or removed in it) are on disk. Throws UpdateException.
 void syncFolderEntries(const QString &folder);

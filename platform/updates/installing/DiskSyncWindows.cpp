@@ -1,5 +1,5 @@
 #include "DiskSync.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 #include "WindowsHandles.h"
 
 #include <QCoreApplication>
@@ -13,8 +13,9 @@ namespace {
 
 [[noreturn]] void failToSync(const QString &path)
 {
-    throw UpdateError(QCoreApplication::translate("UpdateInstall", "The update could not be written to disk in %1: %2")
-                          .arg(QDir::toNativeSeparators(path), lastErrorText()));
+    throw UpdateException(
+        QCoreApplication::translate("UpdateInstall", "The update could not be written to disk in %1: %2")
+            .arg(QDir::toNativeSeparators(path), lastErrorText()));
 }
 
 void flush(const QString &path)

@@ -1,7 +1,7 @@
 #include "FileReplacement.h"
 
 #include "PathWalk.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <cerrno>
 #include <cstring>
@@ -86,7 +86,7 @@ FileReplacement::~FileReplacement()
 
 void FileReplacement::fail(const QString &why) const
 {
-    throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 cannot be written: %2").arg(m_target, why));
+    throw UpdateException(QCoreApplication::translate("UpdateInstall", "%1 cannot be written: %2").arg(m_target, why));
 }
 
 void FileReplacement::write(QByteArrayView bytes)

@@ -19,7 +19,7 @@ class FileReplacement
 public:
     enum class Existing { Replace, Refuse };
 
-    // Throws UpdateError naming `target` when its folder cannot be opened or the new file made.
+    // Throws UpdateException naming `target` when its folder cannot be opened or the new file made.
     // The new file takes the permissions of the file it replaces where that is this user's, else
     // `mode` (the umask applies). With Existing::Refuse the file is made at the target's name
     // itself, and only where nothing is there, a link included.
@@ -36,7 +36,7 @@ public:
     int handle() const { return m_file.get(); }
     QString target() const { return m_target; }
     void write(QByteArrayView bytes);
-    // Flushes the new file to disk and puts it at the target's name. Throws UpdateError.
+    // Flushes the new file to disk and puts it at the target's name. Throws UpdateException.
     void commit();
 
 private:

@@ -1,5 +1,5 @@
 #include "FileReplacement.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 #include "WindowsHandles.h"
 
 #include <QCoreApplication>
@@ -92,8 +92,8 @@ FileReplacement::~FileReplacement()
 
 void FileReplacement::fail(const QString &why) const
 {
-    throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 cannot be written: %2")
-                          .arg(QDir::toNativeSeparators(m_target), why));
+    throw UpdateException(QCoreApplication::translate("UpdateInstall", "%1 cannot be written: %2")
+                              .arg(QDir::toNativeSeparators(m_target), why));
 }
 
 void FileReplacement::write(QByteArrayView bytes)

@@ -1,7 +1,7 @@
 #include "FolderExchange.h"
 
 #include "DiskSync.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 #include "UpdateLogging.h"
 
 #include <QFile>
@@ -22,13 +22,14 @@ void exchangeFolders(const QString &first, const QString &second)
             RENAME_EXCHANGE)
         != 0) {
         const int error = errno;
-        throw UpdateError(QCoreApplication::translate("UpdateInstall", "The new version could not be put in place: %1")
-                              .arg(QString::fromLocal8Bit(std::strerror(error))));
+        throw UpdateException(
+            QCoreApplication::translate("UpdateInstall", "The new version could not be put in place: %1")
+                .arg(QString::fromLocal8Bit(std::strerror(error))));
     }
 #else
     Q_UNUSED(first);
     Q_UNUSED(second);
-    throw UpdateError(QCoreApplication::translate(
+    throw UpdateException(QCoreApplication::translate(
         "UpdateInstall", "Replacing the application's folder in place is not supported on this system"));
 #endif
 }
@@ -51,7 +52,7 @@ QString putNewVersionInPlace(const QString &unpacked, const QString &installFold
         try {
             syncFolderEntries(QFileInfo(installFolder).absolutePath());
             syncFolderEntries(QFileInfo(unpacked).absolutePath());
-        } catch (const UpdateError &error) {
+        } catch (const UpdateException &error) {
             // Swapped already: nothing to undo, and the journal keeps the exchange before the
             // removals that follow it.
             qCWarning(lcUpdatesInstall, "%s", qPrintable(error.message()));

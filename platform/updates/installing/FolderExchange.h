@@ -3,7 +3,7 @@
 #include <QString>
 
 // Swaps two folders in one atomic step: afterwards each path names what the other did, and no
-// moment exists in which either path is missing. Throws UpdateError where the system cannot.
+// moment exists in which either path is missing. Throws UpdateException where the system cannot.
 void exchangeFolders(const QString &first, const QString &second);
 
 // Where an installation's versions live, for the application's folder `installFolder` (the
@@ -29,7 +29,7 @@ QString whyPlaceIsRefused(const QString &installFolder);
 // the folder that holds the new version now. On Linux the two folders are exchanged (the work
 // folder then holds the old version); on Windows `unpacked` becomes a version folder of its own
 // and the record is replaced, the running version untouched. `syncsToDisk` makes it durable in
-// order. Throws UpdateError; nothing has changed then.
+// order. Throws UpdateException; nothing has changed then.
 QString putNewVersionInPlace(const QString &unpacked, const QString &installFolder, bool syncsToDisk);
 
 // Removes the versions of the installation that no record names and no process runs (on Windows;

@@ -3,7 +3,7 @@
 #include "FolderExchange.h"
 #include "InstallManifest.h"
 #include "KeptRelease.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 #include "UpdateLogging.h"
 #include "WindowsHandles.h"
 #include "WorkFolder.h"
@@ -87,10 +87,10 @@ QString freeFolderName(const QString &installation, const QString &version)
             == INVALID_FILE_ATTRIBUTES)
             return name;
     }
-    throw UpdateError(QCoreApplication::translate("UpdateInstall",
+    throw UpdateException(QCoreApplication::translate("UpdateInstall",
         "The new version could not be put in place: %1 holds too many folders of version %2; remove the ones "
         "no longer used")
-                          .arg(QDir::toNativeSeparators(installation), version));
+                              .arg(QDir::toNativeSeparators(installation), version));
 }
 
 // Removes what is in `folder` and the folder, taking a link or junction away itself, never
@@ -154,7 +154,7 @@ void exchangeFolders(const QString &, const QString &)
 {
     // Windows renames no folder that holds an open file, so the running version's folder is
     // never exchanged: putNewVersionInPlace switches the record instead.
-    throw UpdateError(QCoreApplication::translate(
+    throw UpdateException(QCoreApplication::translate(
         "UpdateInstall", "Replacing the application's folder in place is not supported on this system"));
 }
 
@@ -187,12 +187,13 @@ QString putNewVersionInPlace(const QString &unpacked, const QString &installFold
     // within one volume.
     if (!MoveFileExW(widePath(QDir::toNativeSeparators(unpacked)), widePath(QDir::toNativeSeparators(versionFolder)),
             MOVEFILE_WRITE_THROUGH))
-        throw UpdateError(QCoreApplication::translate("UpdateInstall", "The new version could not be put in place: %1")
-                              .arg(lastErrorText()));
+        throw UpdateException(
+            QCoreApplication::translate("UpdateInstall", "The new version could not be put in place: %1")
+                .arg(lastErrorText()));
     try {
         writeRecord(installation, kPreviousRecord, running);
         writeRecord(installation, kCurrentRecord, name);
-    } catch (const UpdateError &) {
+    } catch (const UpdateException &) {
         // No record names the new folder: it goes at the next clean-up, and the old version runs.
         removeTree(versionFolder);
         throw;
@@ -200,7 +201,7 @@ QString putNewVersionInPlace(const QString &unpacked, const QString &installFold
     if (syncsToDisk) {
         try {
             syncFolderEntries(installation);
-        } catch (const UpdateError &error) {
+        } catch (const UpdateException &error) {
             // The record was replaced write-through already; this only hastens the folder's entry.
             qCWarning(lcUpdatesInstall, "%s", qPrintable(error.message()));
         }
@@ -222,7 +223,7 @@ void removeUnusedVersions(const QString &installFolder)
     QString applicationName;
     try {
         applicationName = InstallManifest::readFrom(installFolder).name;
-    } catch (const UpdateError &) {
+    } catch (const UpdateException &) {
         return;
     }
     QHash<QString, QString> movedOut = keptWorkFoldersMovedOut(installFolder);
@@ -235,7 +236,7 @@ void removeUnusedVersions(const QString &installFolder)
         InstallManifest manifest;
         try {
             manifest = InstallManifest::readFrom(child.filePath());
-        } catch (const UpdateError &) {
+        } catch (const UpdateException &) {
             continue; // not a version of this application: not ours to remove
         }
         if (manifest.name != applicationName)

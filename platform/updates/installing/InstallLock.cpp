@@ -1,7 +1,7 @@
 #include "InstallLock.h"
 
 #include "Sha256.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,10 +111,11 @@ InstallLock::InstallLock(const QString &installFolder)
     if (!m_file.isValid())
         m_file = openLockFile(runtimeFolder(), installFolder);
     if (!m_file.isValid())
-        throw UpdateError(QCoreApplication::translate("UpdateInstall",
-            "The update could not be locked against other installs: neither %1 nor %2 nor this "
-            "user's runtime folder holds a lock file of this user's own")
-                              .arg(QDir::toNativeSeparators(ownLockFolderPath()), QDir::toNativeSeparators(beside)));
+        throw UpdateException(
+            QCoreApplication::translate("UpdateInstall",
+                "The update could not be locked against other installs: neither %1 nor %2 nor this "
+                "user's runtime folder holds a lock file of this user's own")
+                .arg(QDir::toNativeSeparators(ownLockFolderPath()), QDir::toNativeSeparators(beside)));
     m_held = ::flock(m_file.get(), LOCK_EX | LOCK_NB) == 0;
 #else
     // Installing in place is Linux-only for now (see exchangeFolders); a Windows port takes a

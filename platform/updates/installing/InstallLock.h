@@ -14,7 +14,7 @@
 class InstallLock
 {
 public:
-    // Tries the lock at once; isHeld() says whether it was won. Throws UpdateError when no lock
+    // Tries the lock at once; isHeld() says whether it was won. Throws UpdateException when no lock
     // file can be had.
     explicit InstallLock(const QString &installFolder);
     InstallLock(const InstallLock &) = delete;

@@ -1,6 +1,6 @@
 #include "InstallLock.h"
 #include "Sha256.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 #include "WindowsHandles.h"
 
 #include <QCoreApplication>
@@ -55,9 +55,9 @@ InstallLock::InstallLock(const QString &installFolder)
     if (m_file.isValid() && isReparsePoint(handleOf(m_file)))
         m_file.reset();
     if (!m_file.isValid())
-        throw UpdateError(QCoreApplication::translate("UpdateInstall",
+        throw UpdateException(QCoreApplication::translate("UpdateInstall",
             "The update could not be locked against other installs: %1 holds no lock file of this user's own")
-                              .arg(QDir::toNativeSeparators(locks)));
+                                  .arg(QDir::toNativeSeparators(locks)));
     OVERLAPPED whole = {};
     m_held = LockFileEx(
         handleOf(m_file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole);

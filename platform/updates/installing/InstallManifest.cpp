@@ -1,6 +1,6 @@
 #include "InstallManifest.h"
 
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,13 +17,13 @@ InstallManifest InstallManifest::readFrom(const QString &folder)
     // whatever some file elsewhere says.
     const QFileInfo info(file.fileName());
     if (info.isSymLink() || (info.exists() && !info.isFile()))
-        throw UpdateError(QCoreApplication::translate(
+        throw UpdateException(QCoreApplication::translate(
             "UpdateInstall", "The manifest in %1 is a link or not a regular file, so it is not trusted")
-                              .arg(QDir::toNativeSeparators(folder)));
+                                  .arg(QDir::toNativeSeparators(folder)));
     if (!file.open(QIODevice::ReadOnly))
-        throw UpdateError(QCoreApplication::translate(
+        throw UpdateException(QCoreApplication::translate(
             "UpdateInstall", "%1 has no %2, so it is not a folder this application installed")
-                              .arg(QDir::toNativeSeparators(folder), QLatin1String(kFileName)));
+                                  .arg(QDir::toNativeSeparators(folder), QLatin1String(kFileName)));
     return parse(file.read(kLargestSize), QDir::toNativeSeparators(folder));
 }
 
@@ -38,12 +38,12 @@ InstallManifest InstallManifest::parse(const QByteArray &json, const QString &wh
     // The program is named by a plain path inside the folder: no absolute path, no "..".
     if (QDir::isAbsolutePath(manifest.executable)
         || manifest.executable.split(QLatin1Char('/')).contains(QLatin1String("..")))
-        throw UpdateError(QCoreApplication::translate(
+        throw UpdateException(QCoreApplication::translate(
             "UpdateInstall", "The manifest in %1 names its program outside the folder, at %2")
-                              .arg(where, manifest.executable));
+                                  .arg(where, manifest.executable));
     if (error.error != QJsonParseError::NoError || manifest.name.isEmpty() || manifest.version.isEmpty()
         || manifest.executable.isEmpty())
-        throw UpdateError(
+        throw UpdateException(
             QCoreApplication::translate("UpdateInstall", "The manifest in %1 is not readable").arg(where));
     return manifest;
 }

@@ -17,10 +17,10 @@ struct InstallManifest
     QString executable; // relative to the folder
     QStringList files;
 
-    // Throws UpdateError when the folder has no readable manifest.
+    // Throws UpdateException when the folder has no readable manifest.
     static InstallManifest readFrom(const QString &folder);
     // The manifest `json` says, read from `where` (a folder or an archive, as the errors name it).
-    // Throws UpdateError when it is not JSON, lacks a name, version or program, or names its
+    // Throws UpdateException when it is not JSON, lacks a name, version or program, or names its
     // program outside the folder.
     static InstallManifest parse(const QByteArray &json, const QString &where);
 };

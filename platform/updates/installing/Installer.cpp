@@ -11,7 +11,7 @@
 #include "OffTheUiThread.h"
 #include "SignatureCheck.h"
 #include "StreamingSignatureCheck.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 #include "UpdateLogging.h"
 #include "UpdateUrlPolicy.h"
 #include "VersionComparison.h"
@@ -96,7 +96,7 @@ QString Installer::whyInstallIsRefused() const
             .arg(folder);
     try {
         InstallManifest::readFrom(m_installFolder);
-    } catch (const UpdateError &) {
+    } catch (const UpdateException &) {
         return QCoreApplication::translate("UpdateInstall",
             "%1 was not installed from this application's own package (it may be a system "
             "package), so it cannot update itself there")
@@ -141,7 +141,7 @@ void Installer::removeLeftovers() const
             WorkFolder::removeAbandoned(installParent(), workFolderPrefix());
             removeUnusedVersions(m_installFolder);
         }
-    } catch (const UpdateError &) {
+    } catch (const UpdateException &) {
         // No application folder, so nothing of an install of it to clear.
     }
 }
@@ -165,7 +165,7 @@ QCoro::Task<QByteArray> Installer::downloadAndUnpack(QUrl url, qint64 length, QB
     StreamingSignatureCheck check(m_releaseKeys, signature);
     QFile file(downloaded);
     if (!file.open(QIODevice::WriteOnly))
-        throw UpdateError(
+        throw UpdateException(
             QCoreApplication::translate("UpdateInstall", "The update could not be saved: %1").arg(file.errorString()));
     // Arguments of a co_await are named values, never temporaries (see offTheUiThread).
     const std::function<void(qint64, qint64)> progress
@@ -184,7 +184,7 @@ QCoro::Task<QByteArray> Installer::downloadAndUnpack(QUrl url, qint64 length, QB
 
     emit stepReached(Step::Unpacking);
     if (!QDir().mkdir(unpacked))
-        throw UpdateError(
+        throw UpdateException(
             QCoreApplication::translate("UpdateInstall", "The update could not be unpacked into %1").arg(unpacked));
     auto unpacking = offTheUiThread(unpack);
     auto done = co_await std::move(unpacking);
@@ -219,11 +219,11 @@ QCoro::Task<QString> Installer::install(AppcastItem item, CancelToken cancel, st
     // Unpacking cannot be stopped once it runs; a cancel that came meanwhile (the application
     // quits, say) still keeps the installed version.
     if (cancel.isCancelled())
-        throw UpdateError(
+        throw UpdateException(
             QCoreApplication::translate("UpdateInstall", "The update was cancelled; nothing was installed"));
     if (whyNotNow) {
         if (const QString why = whyNotNow(); !why.isEmpty())
-            throw UpdateError(why);
+            throw UpdateException(why);
     }
     co_return swapIn(*prepared);
 }
@@ -255,7 +255,7 @@ void Installer::keepStagedForLaterRun(const KeptFeed &feed)
     if (syncsToDisk) {
         try {
             syncFolderTree(m_staged->unpacked);
-        } catch (const UpdateError &error) {
+        } catch (const UpdateException &error) {
             qCWarning(lcUpdatesInstall, "The staged update to %s is not kept for the next start: %s",
                 qPrintable(m_staged->version), qPrintable(error.message()));
             return;
@@ -266,7 +266,7 @@ void Installer::keepStagedForLaterRun(const KeptFeed &feed)
         feed.address, feed.channels };
     try {
         m_staged->work->keep(record.toJson());
-    } catch (const UpdateError &error) {
+    } catch (const UpdateException &error) {
         // It is still installed at a clean quit; only a run that ends otherwise loses it.
         qCWarning(lcUpdatesInstall, "The staged update to %s is not kept for the next start: %s",
             qPrintable(m_staged->version), qPrintable(error.message()));
@@ -286,10 +286,10 @@ std::optional<Installer::KeptInstall> Installer::installKept(
         try {
             // Verified under another key, or offered to other channels: not this build's to install.
             if (!m_releaseKeys.contains(record->publicKey) || !record->isForChannels(channels))
-                throw UpdateError(QCoreApplication::translate(
+                throw UpdateException(QCoreApplication::translate(
                     "UpdateInstall", "it was verified for another build (its key or channels differ)"));
             if (now > record->feedValidUntil || newestAcceptedFeed(record->feedAddress) > record->feedSignedAt)
-                throw UpdateError(QCoreApplication::translate(
+                throw UpdateException(QCoreApplication::translate(
                     "UpdateInstall", "the feed that offered it has expired or been replaced"));
             const Prepared prepared { nullptr, work->filePath(QStringLiteral("unpacked")), record->executable,
                 record->version, record->replacesVersion, record->edSignature, record->length, record->tree,
@@ -305,17 +305,17 @@ std::optional<Installer::KeptInstall> Installer::installKept(
                 continue;
             }
             if (const QString why = whyInstallIsRefused(); !why.isEmpty())
-                throw UpdateError(why);
+                throw UpdateException(why);
             const InstallManifest current = InstallManifest::readFrom(m_installFolder);
             if (current.version != prepared.replacesVersion)
-                throw UpdateError(
+                throw UpdateException(
                     QCoreApplication::translate("UpdateInstall", "version %1 is installed now").arg(current.version));
             if (KeptRelease::describeTree(prepared.unpacked) != prepared.tree
                 || InstallManifest::readFrom(prepared.unpacked).executable != prepared.executable)
-                throw UpdateError(QCoreApplication::translate("UpdateInstall", "it changed since it was verified"));
+                throw UpdateException(QCoreApplication::translate("UpdateInstall", "it changed since it was verified"));
             checkPrepared(prepared, current.name);
             installed = KeptInstall { prepared.version, swapIn(prepared) };
-        } catch (const UpdateError &error) {
+        } catch (const UpdateException &error) {
             qCWarning(lcUpdatesInstall, "The update to %s kept from an earlier run was not installed: %s",
                 qPrintable(record->version), qPrintable(error.message()));
         }
@@ -348,13 +348,13 @@ QString Installer::installStaged()
 std::unique_ptr<InstallLock> Installer::lockForInstall() const
 {
     if (const QString why = whyInstallIsRefused(); !why.isEmpty())
-        throw UpdateError(why);
+        throw UpdateException(why);
     auto lock = std::make_unique<InstallLock>(installPlaceOf(m_installFolder).installation);
     if (!lock->isHeld())
-        throw UpdateError(QCoreApplication::translate("UpdateInstall",
+        throw UpdateException(QCoreApplication::translate("UpdateInstall",
             "Another copy of this application is installing an update into %1 right "
             "now; try again once it has finished")
-                              .arg(QDir::toNativeSeparators(m_installFolder)));
+                                  .arg(QDir::toNativeSeparators(m_installFolder)));
     return lock;
 }
 
@@ -364,18 +364,18 @@ void Installer::checkPrepared(const Prepared &prepared, const QString &installed
 {
     const InstallManifest incoming = InstallManifest::readFrom(prepared.unpacked);
     if (incoming.name != installedName)
-        throw UpdateError(
+        throw UpdateException(
             QCoreApplication::translate("UpdateInstall", "The update is for %1, not %2; it was not installed")
                 .arg(incoming.name, installedName));
     if (incoming.version != prepared.version)
-        throw UpdateError(QCoreApplication::translate(
+        throw UpdateException(QCoreApplication::translate(
             "UpdateInstall", "The update holds version %1, not the %2 the feed offered; it was not installed")
-                              .arg(incoming.version, prepared.version));
+                                  .arg(incoming.version, prepared.version));
     const QFileInfo executable(QDir(prepared.unpacked).filePath(incoming.executable));
     if (!executable.isFile() || executable.isSymLink() || !executable.isExecutable()
         || !executable.canonicalFilePath().startsWith(
             QFileInfo(prepared.unpacked).canonicalFilePath() + QLatin1Char('/')))
-        throw UpdateError(QCoreApplication::translate(
+        throw UpdateException(QCoreApplication::translate(
             "UpdateInstall", "The update does not hold the application's program; it was not installed"));
 }
 
@@ -395,9 +395,9 @@ QString Installer::swapIn(const Prepared &prepared)
     // this one was prepared stays (never a downgrade).
     if (const QString installed = InstallManifest::readFrom(m_installFolder).version;
         installed != prepared.replacesVersion)
-        throw UpdateError(QCoreApplication::translate(
+        throw UpdateException(QCoreApplication::translate(
             "UpdateInstall", "Version %1 was installed meanwhile, so the update to %2 was not")
-                              .arg(installed, prepared.version));
+                                  .arg(installed, prepared.version));
     const QString installed = putNewVersionInPlace(prepared.unpacked, m_installFolder, syncsToDisk);
     emit stepReached(Step::CleaningUp);
     // The work folder now holds the previous version (or, where versions sit side by side,
@@ -410,19 +410,19 @@ QCoro::Task<std::unique_ptr<Installer::Prepared>> Installer::prepare(AppcastItem
     // Refused before anything is downloaded: without a length there is nothing to hold the
     // download to.
     if (item.enclosureLength <= 0)
-        throw UpdateError(QCoreApplication::translate(
+        throw UpdateException(QCoreApplication::translate(
             "UpdateInstall", "The update could not be verified: the feed does not give its length"));
     if (item.enclosureLength > kLargestDownload)
-        throw UpdateError(QCoreApplication::translate("UpdateInstall",
+        throw UpdateException(QCoreApplication::translate("UpdateInstall",
             "The update is %1 MiB, more than the %2 MiB an update may be; it was not "
             "downloaded")
-                              .arg(item.enclosureLength / (1024 * 1024))
-                              .arg(kLargestDownload / (1024 * 1024)));
+                                  .arg(item.enclosureLength / (1024 * 1024))
+                                  .arg(kLargestDownload / (1024 * 1024)));
     const InstallManifest installed = InstallManifest::readFrom(m_installFolder);
     const std::optional<int> order = compareReleaseVersions(item.version, installed.version);
     if (!order) {
         const QString itemProblem = releaseVersionProblem(item.version);
-        throw UpdateError(
+        throw UpdateException(
             QCoreApplication::translate("UpdateInstall",
                 "Version %1 is not known to be newer than the installed version %2: %3 cannot "
                 "be ordered (%4); nothing was installed")
@@ -431,10 +431,10 @@ QCoro::Task<std::unique_ptr<Installer::Prepared>> Installer::prepare(AppcastItem
     }
     // Another copy may have installed this version, or a newer one, since this copy started.
     if (*order <= 0)
-        throw UpdateError(QCoreApplication::translate("UpdateInstall",
+        throw UpdateException(QCoreApplication::translate("UpdateInstall",
             "Version %1 is installed already, which is not older than %2; nothing was "
             "installed")
-                              .arg(installed.version, item.version));
+                                  .arg(installed.version, item.version));
     // A release kept by an earlier run is superseded by this one.
     WorkFolder::removeAbandoned(installParent(), workFolderPrefix(), true);
 
@@ -463,7 +463,7 @@ QCoro::Task<std::unique_ptr<Installer::Prepared>> Installer::prepare(AppcastItem
             prepared->signedBy = co_await downloadAndUnpack(
                 delta->url, delta->length, signature, deltaPath, unpacked, rebuild, cancel);
             rebuilt = true;
-        } catch (const UpdateError &error) {
+        } catch (const UpdateException &error) {
             if (cancel.isCancelled())
                 throw;
             lastDeltaFailure = error.message();

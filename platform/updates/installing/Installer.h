@@ -43,13 +43,13 @@ public:
     QList<QByteArray> releaseKeys() const { return m_releaseKeys; }
     // Empty when the folder may be replaced; else why not, in words for the person.
     QString whyInstallIsRefused() const;
-    // Returns the new version's executable. Throws UpdateError. Cancelling `cancel` stops it,
+    // Returns the new version's executable. Throws UpdateException. Cancelling `cancel` stops it,
     // up to the swap. `whyNotNow`, asked just before the swap, may still refuse it (the newest
     // feed withdrew the release meanwhile, say): a non-empty reason is thrown.
     QCoro::Task<QString> install(AppcastItem item, CancelToken cancel = {}, std::function<QString()> whyNotNow = {});
     // Downloads, verifies and unpacks the release as install() does, and keeps it ready beside
     // the folder, locked against clean-ups, until installStaged() or until this object goes (a
-    // killed process leaves it to the next clean-up). Throws UpdateError.
+    // killed process leaves it to the next clean-up). Throws UpdateException.
     QCoro::Task<> stage(AppcastItem item, CancelToken cancel = {});
     // The staged version, or empty.
     QString stagedVersion() const;
@@ -82,7 +82,7 @@ public:
     // Drops what was staged; its folder goes.
     void discardStaged();
     // Swaps the staged release in (checked again first) and returns its executable; empty when
-    // nothing is staged. Throws UpdateError, and then the staged release is gone.
+    // nothing is staged. Throws UpdateException, and then the staged release is gone.
     QString installStaged();
     // Removes what installs that were killed left beside the folder; never a live install's.
     void removeLeftovers() const;

@@ -1,7 +1,7 @@
 #include "KeptRelease.h"
 
 #include "Sha256.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,13 +24,13 @@ QJsonObject describeEntry(const QString &path)
     const QByteArray name = QFile::encodeName(path);
     struct stat status;
     if (::lstat(name.constData(), &status) != 0)
-        throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 could not be read").arg(path));
+        throw UpdateException(QCoreApplication::translate("UpdateInstall", "%1 could not be read").arg(path));
     QJsonObject entry { { QStringLiteral("mode"), int(status.st_mode & 07777) } };
     if (S_ISLNK(status.st_mode)) {
         QByteArray target(4096, Qt::Uninitialized);
         const ssize_t length = ::readlink(name.constData(), target.data(), size_t(target.size()));
         if (length < 0 || length >= target.size())
-            throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 could not be read").arg(path));
+            throw UpdateException(QCoreApplication::translate("UpdateInstall", "%1 could not be read").arg(path));
         target.truncate(length);
         entry.insert(QStringLiteral("link"), QString::fromUtf8(target.toBase64()));
     } else if (S_ISDIR(status.st_mode)) {
@@ -38,7 +38,7 @@ QJsonObject describeEntry(const QString &path)
     } else if (S_ISREG(status.st_mode)) {
         const QByteArray sha256 = Sha256::fileHashHex(path);
         if (sha256.isEmpty())
-            throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 could not be read").arg(path));
+            throw UpdateException(QCoreApplication::translate("UpdateInstall", "%1 could not be read").arg(path));
         entry.insert(QStringLiteral("size"), QString::number(status.st_size));
         entry.insert(QStringLiteral("sha256"), QString::fromLatin1(sha256));
     } else {
@@ -55,7 +55,7 @@ QJsonObject describeEntry(const QString &path)
         return { { QStringLiteral("kind"), QStringLiteral("folder") } };
     const QByteArray sha256 = Sha256::fileHashHex(path);
     if (!info.isFile() || sha256.isEmpty())
-        throw UpdateError(QCoreApplication::translate("UpdateInstall", "%1 could not be read").arg(path));
+        throw UpdateException(QCoreApplication::translate("UpdateInstall", "%1 could not be read").arg(path));
     return { { QStringLiteral("size"), QString::number(info.size()) },
         { QStringLiteral("sha256"), QString::fromLatin1(sha256) } };
 #endif

@@ -35,7 +35,7 @@ struct KeptRelease
     bool isForChannels(QStringList channels) const;
 
     // Every entry under `folder`, never following a link: its kind, mode, and a file's size and
-    // SHA-256 or a link's target. Throws UpdateError when an entry cannot be read.
+    // SHA-256 or a link's target. Throws UpdateException when an entry cannot be read.
     static QJsonObject describeTree(const QString &folder);
 
     QByteArray toJson() const;

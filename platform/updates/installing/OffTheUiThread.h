@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <exception>
 #include <optional>
@@ -8,20 +8,20 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <type_traits>
 
-// What work run off the UI thread came to: its result, or its UpdateError and that one's message.
+// What work run off the UI thread came to: its result, or its UpdateException and that one's message.
 template <typename Result> struct WorkOutcome
 {
     std::optional<Result> result;
     QString failure;
     std::exception_ptr thrown; // as thrown, so that what kind of failure it was goes on with it
 
-    // The result, or the work's UpdateError thrown again here.
+    // The result, or the work's UpdateException thrown again here.
     Result take()
     {
         if (!result) {
             if (thrown)
                 std::rethrow_exception(thrown);
-            throw UpdateError(failure);
+            throw UpdateException(failure);
         }
         return std::move(*result);
     }
@@ -46,7 +46,7 @@ template <typename Work> auto offTheUiThread(Work work)
             } else {
                 outcome.result.emplace(work());
             }
-        } catch (const UpdateError &error) {
+        } catch (const UpdateException &error) {
             outcome.failure = error.message();
             outcome.thrown = std::current_exception();
         }

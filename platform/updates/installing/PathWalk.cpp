@@ -1,6 +1,6 @@
 #include "PathWalk.h"
 
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <cerrno>
 #include <climits>
@@ -161,7 +161,7 @@ namespace {
 FileDescriptor openRegularFile(const QString &path, bool missingIsEmpty)
 {
     const auto refuse = [&path](const QString &why) {
-        return UpdateError(QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2").arg(path, why));
+        return UpdateException(QCoreApplication::translate("UpdateInstall", "%1 cannot be read: %2").arg(path, why));
     };
     WalkedPath walked = walkToFile(path, O_RDONLY | O_NONBLOCK);
     if (!walked.reached() && missingIsEmpty && walked.error == ENOENT && walked.foreignLink.isEmpty())

@@ -35,7 +35,7 @@ WalkedPath walkToFile(const QString &path, int flags);
 // Opens the regular file at `path` to read, through walkToFile. What is not a regular file (a
 // folder; a FIFO, socket or device, which could hold the reader for ever or feed it without end)
 // is refused, judged by the opened descriptor: it is opened without waiting, and only then made
-// to wait on reads. Throws UpdateError naming it where it cannot be read.
+// to wait on reads. Throws UpdateException naming it where it cannot be read.
 FileDescriptor openFileToRead(const QString &path);
 
 // As openFileToRead, but nothing at `path` gives an invalid descriptor, not an error.

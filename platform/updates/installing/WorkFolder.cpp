@@ -2,7 +2,7 @@
 
 #include "FileDescriptor.h"
 #include "FileReplacement.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <algorithm>
 #include <cctype>
@@ -146,8 +146,8 @@ WorkFolder::WorkFolder(const QString &parent, const QString &prefix)
     QByteArray pattern = QFile::encodeName(QDir(parent).filePath(prefix + QStringLiteral("XXXXXX")));
     if (!::mkdtemp(pattern.data())) {
         const int error = errno;
-        throw UpdateError(QCoreApplication::translate("UpdateInstall", "The update could not be prepared in %1: %2")
-                              .arg(QDir::toNativeSeparators(parent), QString::fromLocal8Bit(std::strerror(error))));
+        throw UpdateException(QCoreApplication::translate("UpdateInstall", "The update could not be prepared in %1: %2")
+                                  .arg(QDir::toNativeSeparators(parent), QString::fromLocal8Bit(std::strerror(error))));
     }
     m_path = QFile::decodeName(pattern);
     FileDescriptor folder(::open(pattern.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -160,14 +160,14 @@ WorkFolder::WorkFolder(const QString &parent, const QString &prefix)
         const int error = errno;
         folder.reset();
         ::rmdir(pattern.constData());
-        throw UpdateError(QCoreApplication::translate("UpdateInstall", "The update could not be prepared in %1: %2")
-                              .arg(QDir::toNativeSeparators(m_path), QString::fromLocal8Bit(std::strerror(error))));
+        throw UpdateException(QCoreApplication::translate("UpdateInstall", "The update could not be prepared in %1: %2")
+                                  .arg(QDir::toNativeSeparators(m_path), QString::fromLocal8Bit(std::strerror(error))));
     }
     m_folder = std::move(folder);
 #else
     Q_UNUSED(parent);
     Q_UNUSED(prefix);
-    throw UpdateError(
+    throw UpdateException(
         QCoreApplication::translate("UpdateInstall", "Installing updates in place is not supported on this system"));
 #endif
 }

@@ -14,7 +14,7 @@
 class WorkFolder
 {
 public:
-    // Makes `parent`/`prefix`XXXXXX. Throws UpdateError when it cannot.
+    // Makes `parent`/`prefix`XXXXXX. Throws UpdateException when it cannot.
     WorkFolder(const QString &parent, const QString &prefix);
     ~WorkFolder();
     WorkFolder(const WorkFolder &) = delete;
@@ -33,7 +33,7 @@ public:
     static std::vector<std::unique_ptr<WorkFolder>> takeKept(const QString &parent, const QString &prefix);
 
     // Keeps the folder for a later run, should this one end without removing it: `record` says
-    // what it holds. Throws UpdateError.
+    // what it holds. Throws UpdateException.
     void keep(const QByteArray &record);
     QByteArray keptRecord() const;
     // Leaves the folder where it is when this object goes (a kept release that waits for a later

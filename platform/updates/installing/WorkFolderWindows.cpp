@@ -1,5 +1,5 @@
 #include "FileReplacement.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 #include "WindowsHandles.h"
 #include "WorkFolder.h"
 
@@ -68,8 +68,8 @@ bool isThisUsersOwn(HANDLE handle)
 
 [[noreturn]] void failToPrepare(const QString &where, const QString &why)
 {
-    throw UpdateError(QCoreApplication::translate("UpdateInstall", "The update could not be prepared in %1: %2")
-                          .arg(QDir::toNativeSeparators(where), why));
+    throw UpdateException(QCoreApplication::translate("UpdateInstall", "The update could not be prepared in %1: %2")
+                              .arg(QDir::toNativeSeparators(where), why));
 }
 
 QString nativePath(const QString &folder, const QString &name)

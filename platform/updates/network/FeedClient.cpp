@@ -1,6 +1,6 @@
 #include "FeedClient.h"
 
-#include "UpdateError.h"
+#include "UpdateException.h"
 #include "UpdateUrlPolicy.h"
 
 #include <functional>
@@ -430,8 +430,8 @@ QCoro::Task<> downloadToFile(QNetworkAccessManager &network, QUrl url, QFileDevi
     for (int attempt = 0;; ++attempt) {
         const bool resuming = written > 0 && !validator.isEmpty();
         if (written > 0 && !resuming && !restart())
-            throw UpdateError(QCoreApplication::translate("UpdateServer", "The update could not be saved: %1")
-                                  .arg(file.errorString()));
+            throw UpdateException(QCoreApplication::translate("UpdateServer", "The update could not be saved: %1")
+                                      .arg(file.errorString()));
         // Ranges count the bytes as stored, so the file is asked for as it is, never compressed.
         QList<QPair<QByteArray, QByteArray>> headers { { "Accept-Encoding", "identity" } };
         if (resuming)
@@ -488,11 +488,11 @@ QCoro::Task<> downloadToFile(QNetworkAccessManager &network, QUrl url, QFileDevi
             throw TransferError(QCoreApplication::translate("UpdateServer", "Cancelled"), false);
     }
     if (!file.flush())
-        throw UpdateError(
+        throw UpdateException(
             QCoreApplication::translate("UpdateServer", "The update could not be saved: %1").arg(file.errorString()));
     if (expectedLength > 0 && written != expectedLength)
-        throw UpdateError(QCoreApplication::translate(
+        throw UpdateException(QCoreApplication::translate(
             "UpdateServer", "The download is %1 bytes, but the feed announced %2; it was not installed")
-                              .arg(written)
-                              .arg(expectedLength));
+                                  .arg(written)
+                                  .arg(expectedLength));
 }

@@ -2,7 +2,7 @@
 
 #include "Appcast.h"
 #include "CancelToken.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <chrono>
 #include <functional>
@@ -30,11 +30,11 @@ struct FetchLimits
 
 // A transfer that failed: whether trying again may help (the connection dropped or stalled), and
 // the server's status and Retry-After where it refused (429, 503).
-class TransferError : public UpdateError
+class TransferError : public UpdateException
 {
 public:
     TransferError(const QString &message, bool transient, int status = 0, QByteArray retryAfter = {})
-        : UpdateError(message)
+        : UpdateException(message)
         , m_transient(transient)
         , m_status(status)
         , m_retryAfter(std::move(retryAfter))
@@ -75,7 +75,7 @@ FetchLimits downloadFetchLimits();
 // 200 counts, redirects only to addresses the facility may fetch and never from https to http,
 // each checked before it is asked for. Plain http to a name goes only where the name resolves to
 // this computer's loopback addresses at that moment. Cancelling `cancel` abandons the
-// transfer. Throws UpdateError with a message a person can act on.
+// transfer. Throws UpdateException with a message a person can act on.
 QCoro::Task<QByteArray> fetchDocument(QNetworkAccessManager &network, QUrl url, FetchLimits limits = {},
     CancelToken cancel = {}, QString *contentType = nullptr);
 

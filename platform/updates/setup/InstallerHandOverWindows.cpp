@@ -8,7 +8,7 @@
 #include "MsiScope.h"
 #include "OffTheUiThread.h"
 #include "SignatureCheck.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 #include "UpdateLogging.h"
 #include "UpdatePromptDriver.h"
 #include "VersionComparison.h"
@@ -57,7 +57,7 @@ private:
 
 [[noreturn]] void refuse(const QString &why)
 {
-    throw UpdateError(why);
+    throw UpdateException(why);
 }
 
 QString nativeOf(const QString &path)
@@ -253,7 +253,7 @@ QCoro::Task<bool> handOverToInstaller(InstallerHandOverRequest request, CancelTo
         qCInfo(lcUpdatesInstall, "The installer of version %s runs once the application has quit: %s",
             qPrintable(item.displayVersion()), qPrintable(command.join(QLatin1Char(' '))));
         co_return true;
-    } catch (const UpdateError &error) {
+    } catch (const UpdateException &error) {
         failure = error.message();
     }
     if (perMachine) {

@@ -46,11 +46,11 @@ struct TimestampedFeed
     std::optional<SignedEnvelope> timestamp;
 };
 
-// Throws UpdateError ("The update feed could not be verified: ...") when the feed carries more
+// Throws UpdateException ("The update feed could not be verified: ...") when the feed carries more
 // than one timestamp, or one that cannot be read.
 TimestampedFeed splitTimestampedFeed(const QByteArray &document);
 
-// Reads a timestamp's signed bytes strictly. Throws UpdateError.
+// Reads a timestamp's signed bytes strictly. Throws UpdateException.
 FeedTimestamp readFeedTimestamp(const QByteArray &signedBytes);
 
 // What a timestamp's signatures sign: the context, a zero byte, and its signed bytes.

@@ -1,7 +1,7 @@
 #include "KeyList.h"
 
 #include "SignatureCheck.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -14,7 +14,7 @@ namespace {
 
 [[noreturn]] void notReadable(const QString &why)
 {
-    throw UpdateError(
+    throw UpdateException(
         QCoreApplication::translate("UpdateVerification", "The publisher's key list could not be read: %1").arg(why));
 }
 
@@ -182,10 +182,10 @@ KeyList readTrustedKeyList(const QByteArray &document)
 {
     const KeyListDocument read = readKeyListDocument(document);
     if (!read.list.roleSigned(KeyRole::Root, keyListSignedMessage(read.signedBytes), read.signatures))
-        throw UpdateError(QCoreApplication::translate("UpdateVerification",
+        throw UpdateException(QCoreApplication::translate("UpdateVerification",
             "The publisher's key list kept by this installation (version %1) is not "
             "signed by its own root keys; it may have been damaged or changed. "
             "Reinstall the application")
-                              .arg(read.list.version));
+                                  .arg(read.list.version));
     return read.list;
 }

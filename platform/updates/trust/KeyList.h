@@ -88,11 +88,11 @@ struct KeyListDocument
 
 // Reads a document's form: bounded sizes and counts, the type, a positive integer version, an
 // expiry in ISO 8601 UTC, and each role's keys usable and distinct with a threshold within them.
-// Checks no signature. Throws UpdateError ("The publisher's key list could not be read: ...").
+// Checks no signature. Throws UpdateException ("The publisher's key list could not be read: ...").
 KeyListDocument readKeyListDocument(const QByteArray &document);
 
 // A list this installation already trusts (built into the program): read, and refused unless a
 // threshold of its own root keys signed it, as a damaged copy would not be. Its own signatures are
 // no reason to trust it: anyone can sign a list with keys of their own. A list kept where others
-// could write is trusted only by walking to it again from the built-in one. Throws UpdateError.
+// could write is trusted only by walking to it again from the built-in one. Throws UpdateException.
 KeyList readTrustedKeyList(const QByteArray &document);

@@ -1,7 +1,7 @@
 #include "KeyListRotation.h"
 
 #include "FeedDate.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -10,11 +10,11 @@ namespace {
 
 [[noreturn]] void notFollowed(qint64 version, const QString &why)
 {
-    throw UpdateError(QCoreApplication::translate("UpdateVerification",
+    throw UpdateException(QCoreApplication::translate("UpdateVerification",
         "The publisher's key list could not be updated to version %1: %2. This "
         "installation keeps the keys it trusts; if this persists, tell the publisher")
-                          .arg(version)
-                          .arg(why));
+                              .arg(version)
+                              .arg(why));
 }
 
 } // namespace
@@ -72,7 +72,7 @@ KeyList newestTrustedKeyList(
             accepted(newest);
     }
     if (now > newest.expires)
-        throw UpdateError(keyListExpiredMessage(newest, now));
+        throw UpdateException(keyListExpiredMessage(newest, now));
     return newest;
 }
 

@@ -12,7 +12,7 @@
 // and a threshold of its own root keys signed it: the old keys vouch for the new ones, and the new
 // ones show they are held. A release or timestamp key of N+1 that is a root key of N, or of a list
 // before it on the walk, is refused: a root key never moves into an online role. Throws
-// UpdateError otherwise.
+// UpdateException otherwise.
 KeyList nextTrustedKeyList(const KeyList &trusted, const QByteArray &candidateDocument);
 
 // The document of a version, or nothing when the publisher has none (yet).
@@ -31,7 +31,7 @@ using KeyListAccepted = std::function<void(const KeyList &list)>;
 // Follows the lists after `trusted` (asking for version N+1, N+2, ...) until the source has none or
 // kMostKeyListSteps were followed, and returns the newest, for the caller to store and use. Lists on
 // the way may have expired (an installation long offline catches up through them); the newest may
-// not have at `now`: its refusal names both times, so that a wrong clock shows. Throws UpdateError,
+// not have at `now`: its refusal names both times, so that a wrong clock shows. Throws UpdateException,
 // after `accepted` has been told of every list accepted before the refusal.
 KeyList newestTrustedKeyList(
     const KeyList &trusted, const KeyListSource &source, const QDateTime &now, const KeyListAccepted &accepted = {});

@@ -4,7 +4,7 @@
 #include "KeyListRotation.h"
 #include "Sha256.h"
 #include "SignatureCheck.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <QCoreApplication>
 #include <sodium.h>
@@ -71,7 +71,7 @@ void checkTimestampFreshness(
 {
     checkSignedPeriod(timestamp.signedAt, timestamp.validUntil, kLongestTimestampValiditySeconds, now, newestAccepted);
     if (now > trusted.expires)
-        throw UpdateError(keyListExpiredMessage(trusted, now));
+        throw UpdateException(keyListExpiredMessage(trusted, now));
 }
 
 bool beginsAsASignedDocument(QByteArrayView bytes)

@@ -16,14 +16,14 @@ struct RoleSignedFeed
 // key, so each key is tried against each: at most kMostKeysPerRole × kMostFeedSignatures passes.
 qsizetype releaseSignersOf(const TimestampedFeed &feed, const KeyList &trusted);
 
-// Throws UpdateError ("The update feed could not be verified: ...") unless the release role and the
+// Throws UpdateException ("The update feed could not be verified: ...") unless the release role and the
 // timestamp role signed the feed as above, and the timestamp names a key list no newer than
 // `trusted` (a newer one that could not be fetched may have revoked the keys that signed the feed).
 RoleSignedFeed verifiedFeedByRoles(const QByteArray &document, const KeyList &trusted);
 
 // Refuses a timestamp that is not valid at `now` (the message names the clock), one valid for
 // longer than kLongestTimestampValiditySeconds, one signed before `newestAccepted`, and a key list
-// that has expired at `now`. Throws UpdateError.
+// that has expired at `now`. Throws UpdateException.
 void checkTimestampFreshness(
     const FeedTimestamp &timestamp, const KeyList &trusted, const QDateTime &now, const QDateTime &newestAccepted);
 

@@ -9,7 +9,7 @@ namespace Solvane {
 /*!
  * \brief A refusal or failure of the update facility, as earlier releases threw it.
  *
- * Nothing of the library throws it across its boundary any more: a refused call returns \c false
+ * Nothing of the library throws it any more: a refused call returns \c false
  * and UpdateFacility::errorString() holds the message. Kept for code that still names it. The
  * message is written for the person at the desktop and says what to change.
  *

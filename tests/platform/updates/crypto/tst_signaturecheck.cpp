@@ -1,7 +1,7 @@
 #include "SignatureCheck.h"
 #include "StreamingSignatureCheck.h"
 #include "SystemEd25519.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <functional>
 #include <QtTest>
@@ -288,7 +288,7 @@ void SignatureCheckTest::aReleaseIsCheckedAsItArrives()
         }
         QCOMPARE(check.signer(), signer);
         QVERIFY2(refusal.isEmpty(), "the release should have been refused");
-    } catch (const UpdateError &error) {
+    } catch (const UpdateException &error) {
         QCOMPARE(error.message(), refusal);
     }
 }

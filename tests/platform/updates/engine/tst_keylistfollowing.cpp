@@ -2,7 +2,7 @@
 #include "KeyListFixture.h"
 #include "KeyListFollowing.h"
 #include "LoopbackHttpServer.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -111,7 +111,7 @@ void KeyListFollowingTest::followsAndKeepsOnlyWhatTheChainAccepts()
     bool wasRefused = false;
     try {
         awaitTask(lists.follow(network, server.url(QStringLiteral("/dist/appcast.xml")), {}, {}, [] { return true; }));
-    } catch (const UpdateError &) {
+    } catch (const UpdateException &) {
         wasRefused = true;
     }
     QCOMPARE(wasRefused, refused);

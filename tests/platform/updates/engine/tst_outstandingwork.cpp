@@ -58,11 +58,11 @@ void OutstandingWorkTest::workEndsAsItEnded()
     WorkSlot slot;
     auto running = slot.run([&slot, ending](CancelToken cancel) -> QCoro::Task<int> {
         if (!slot.isRunning() || cancel.isCancelled())
-            throw UpdateError(QStringLiteral("the slot does not hold its work"));
+            throw UpdateException(QStringLiteral("the slot does not hold its work"));
         if (ending == Ending::CancelledThenValue || ending == Ending::CancelledThenFailure)
             slot.cancel();
         if (ending == Ending::Failure || ending == Ending::CancelledThenFailure)
-            throw UpdateError(QStringLiteral("refused"));
+            throw UpdateException(QStringLiteral("refused"));
         co_return 7;
     });
     const WorkEnd<int> ended = awaitTask(std::move(running));

@@ -6,7 +6,7 @@
 #include "ReleaseFixture.h"
 #include "TlsWebServer.h"
 #include "UpdateEngine.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <csignal>
 #include <memory>
@@ -276,7 +276,7 @@ void UpdateEngineTest::refusesBadCalls()
         else
             m_engine->checkNow(false);
         QFAIL("the call was accepted");
-    } catch (const UpdateError &error) {
+    } catch (const UpdateException &error) {
         QVERIFY2(error.message().contains(expected), qPrintable(error.message()));
     }
     QVERIFY(m_server->requests().isEmpty());

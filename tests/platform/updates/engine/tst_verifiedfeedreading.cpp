@@ -1,5 +1,5 @@
 #include "ReleaseFixture.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 #include "VerifiedFeedReading.h"
 
 #include <QTest>
@@ -103,7 +103,7 @@ void VerifiedFeedReadingTest::readsWhatTheBuildTrusts()
         QVERIFY2(!refused, "the feed was read");
         QCOMPARE(reading.update ? reading.update->version : QString(), update);
         QVERIFY(!reading.updateManager); // not asked for
-    } catch (const UpdateError &error) {
+    } catch (const UpdateException &error) {
         QVERIFY2(refused, qPrintable(error.message()));
     }
 }

@@ -1,5 +1,5 @@
 #include "Appcast.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 #include "UpdateSelection.h"
 #include "VersionComparison.h"
 
@@ -89,7 +89,7 @@ void AppcastTest::readsFields()
     QVERIFY(found.open(QIODevice::ReadOnly));
     try {
         parseAppcast(found.readAll());
-    } catch (const UpdateError &) {
+    } catch (const UpdateException &) {
         // Malformed further on; what matters is what reading it on the way touched.
     }
 }
@@ -117,7 +117,7 @@ void AppcastTest::refuses()
     try {
         parseAppcast(document);
         QFAIL("the document was accepted");
-    } catch (const UpdateError &error) {
+    } catch (const UpdateException &error) {
         QVERIFY2(error.message().contains(expected), qPrintable(error.message()));
         QVERIFY2(error.message().startsWith(QStringLiteral("The update feed is not a valid appcast: line ")),
             qPrintable(error.message()));
@@ -225,7 +225,7 @@ void AppcastTest::refusesARunningVersionItCannotOrder()
         try {
             chooseUpdate(items, running, system);
             QFAIL(qPrintable(QStringLiteral("the running version \"%1\" was taken").arg(running)));
-        } catch (const UpdateError &error) {
+        } catch (const UpdateException &error) {
             const QString expected = QStringLiteral("Updates cannot be checked for: this application's version \"%1\" "
                                                     "cannot be ordered against the versions of an update feed (%2).")
                                          .arg(running, releaseVersionProblem(running));

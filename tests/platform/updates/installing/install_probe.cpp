@@ -1,5 +1,5 @@
 #include "Installer.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <csignal>
 #include <cstdio>
@@ -47,7 +47,7 @@ int main(int argc, char *argv[])
                 std::raise(SIGKILL);
             }
             co_await installer.install(item);
-        } catch (const UpdateError &error) {
+        } catch (const UpdateException &error) {
             std::fprintf(stderr, "%s\n", qPrintable(error.message()));
             result = 3;
         }

@@ -1,7 +1,7 @@
 #include "ArchiveExtraction.h"
 #include "DeltaArchive.h"
 #include "ReleaseFixture.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -248,7 +248,7 @@ void DeltaArchiveTest::anyMismatchRefusesTheDelta()
     try {
         rebuildFromDelta(m_delta, m_installed, rebuilt);
         QFAIL("the delta was used");
-    } catch (const UpdateError &error) {
+    } catch (const UpdateException &error) {
         QVERIFY2(error.message().contains(expected), qPrintable(error.message()));
     }
 }

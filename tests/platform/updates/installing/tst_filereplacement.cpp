@@ -1,5 +1,5 @@
 #include "FileReplacement.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,7 +72,7 @@ void FileReplacementTest::refusesAnExistingFileWhereAskedTo()
     QTemporaryDir folder;
     const QString target = folder.filePath(QStringLiteral("record"));
     writeFile(target, "someone's record");
-    QVERIFY_THROWS_EXCEPTION(UpdateError, FileReplacement(target, 0644, FileReplacement::Existing::Refuse));
+    QVERIFY_THROWS_EXCEPTION(UpdateException, FileReplacement(target, 0644, FileReplacement::Existing::Refuse));
     QCOMPARE(contentOf(target), QByteArray("someone's record"));
     const QString fresh = folder.filePath(QStringLiteral("fresh"));
     {
@@ -94,7 +94,7 @@ void FileReplacementTest::refusesAFolderThatIsALink()
     if (!made || !(GetFileAttributesW(reinterpret_cast<LPCWSTR>(link.utf16())) & FILE_ATTRIBUTE_REPARSE_POINT))
         QSKIP("No folder link could be made here (Wine's CreateSymbolicLinkW reports success and makes none): "
               "that a write through a linked folder is refused is shown only on Windows");
-    QVERIFY_THROWS_EXCEPTION(UpdateError, FileReplacement(folder.filePath(QStringLiteral("cache/feed.xml"))));
+    QVERIFY_THROWS_EXCEPTION(UpdateException, FileReplacement(folder.filePath(QStringLiteral("cache/feed.xml"))));
     QVERIFY(QDir(elsewhere.path()).isEmpty());
 }
 

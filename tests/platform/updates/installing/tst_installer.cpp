@@ -5,7 +5,7 @@
 #include "LoopbackHttpServer.h"
 #include "ReleaseFixture.h"
 #include "Sha256.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 #include "WorkFolder.h"
 
 #include <csignal>
@@ -343,7 +343,7 @@ void InstallerTest::faultsLeaveTheInstalledVersion()
     try {
         awaitTask(installer.install(item));
         QFAIL("the faulty release was installed");
-    } catch (const UpdateError &error) {
+    } catch (const UpdateException &error) {
         // A cut may also end as a short answer, when the connection's close comes before the
         // reply's error; refused as short then.
         QVERIFY2(error.message().contains(expected)
@@ -381,7 +381,7 @@ void InstallerTest::refusesFoldersItDoesNotOwn()
     const QByteArray before = folder.startsWith(m_folder->path()) ? folderDigest(folder) : QByteArray();
     Installer installer(m_network, folder, m_key.publicKeyBase64);
     QVERIFY2(installer.whyInstallIsRefused().contains(expected), qPrintable(installer.whyInstallIsRefused()));
-    QVERIFY_THROWS_EXCEPTION(UpdateError, awaitTask(installer.install(AppcastItem {})));
+    QVERIFY_THROWS_EXCEPTION(UpdateException, awaitTask(installer.install(AppcastItem {})));
     if (!before.isEmpty())
         QCOMPARE(folderDigest(folder), before);
 }
@@ -400,7 +400,7 @@ void InstallerTest::cancelledDownloadLeavesNothing()
     QTRY_COMPARE(server.requests().size(), 1);
     QCOMPARE(leftovers().size(), 1); // the download's folder beside the application's
     cancel.cancel();
-    QVERIFY_THROWS_EXCEPTION(UpdateError, awaitTask(std::move(installing)));
+    QVERIFY_THROWS_EXCEPTION(UpdateException, awaitTask(std::move(installing)));
     expectUntouched();
 }
 
@@ -571,7 +571,7 @@ void InstallerTest::aSecondInstanceLeavesALiveInstallAlone()
     try {
         awaitTask(second.install(offer(server, next)));
         QFAIL("two installs ran at once");
-    } catch (const UpdateError &error) {
+    } catch (const UpdateException &error) {
         QVERIFY2(error.message().contains(QLatin1String("Another copy of this application is installing")),
             qPrintable(error.message()));
     }
@@ -601,7 +601,7 @@ void InstallerTest::theLockHoldsAfterTheSwap()
     try {
         awaitTask(second.install(offer(server, next)));
         QFAIL("a second install ran while the first was still clearing up");
-    } catch (const UpdateError &error) {
+    } catch (const UpdateException &error) {
         QVERIFY2(error.message().contains(QLatin1String("Another copy")), qPrintable(error.message()));
     }
     second.removeLeftovers();
@@ -723,7 +723,7 @@ void InstallerTest::anotherUserCannotTakeTheLocksName()
     QString executable, refusal;
     try {
         executable = awaitTask(installer.install(offer(server, next)));
-    } catch (const UpdateError &error) {
+    } catch (const UpdateException &error) {
         refusal = error.message();
     }
     if (installs) {
@@ -1133,7 +1133,7 @@ void InstallerTest::installsWhatWasStagedOnlyWhenAsked()
         QCOMPARE(runProgram(executable), runningAfter);
     } else if (then == u"replaced") {
         writeFolder(m_root, applicationFolder(QStringLiteral("1.0.5")));
-        QVERIFY_THROWS_EXCEPTION(UpdateError, installer->installStaged());
+        QVERIFY_THROWS_EXCEPTION(UpdateException, installer->installStaged());
     } else if (then == u"tampered") {
         const QString staged = QDir(m_folder->path()).filePath(leftovers().constFirst());
         QDirIterator manifests(
@@ -1143,7 +1143,7 @@ void InstallerTest::installsWhatWasStagedOnlyWhenAsked()
         QVERIFY(manifest.open(QIODevice::WriteOnly | QIODevice::Truncate));
         manifest.write(R"({"name": "other-app", "version": "1.1.0", "executable": "solvane-demo"})");
         manifest.close();
-        QVERIFY_THROWS_EXCEPTION(UpdateError, installer->installStaged());
+        QVERIFY_THROWS_EXCEPTION(UpdateException, installer->installStaged());
     }
     if (then != u"drop") // installed or refused, it is staged no more
         QCOMPARE(installer->stagedVersion(), QString());
@@ -1192,7 +1192,7 @@ void InstallerTest::refusesAVersionThatIsNotNewer()
         else
             awaitTask(installer.install(item));
         QFAIL("the version was installed");
-    } catch (const UpdateError &error) {
+    } catch (const UpdateException &error) {
         QVERIFY2(error.message().contains(reason), qPrintable(error.message()));
     }
     QCOMPARE(server.requests(), QStringList());

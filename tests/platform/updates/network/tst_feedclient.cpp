@@ -3,7 +3,7 @@
 #include "FeedClient.h"
 #include "LoopbackHttpServer.h"
 #include "TlsWebServer.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <optional>
 #include <QDir>
@@ -91,7 +91,7 @@ void FeedClientTest::followsUpToFiveRedirects()
         server.redirect(QStringLiteral("/%1").arg(i), server.url(QStringLiteral("/%1").arg(i + 1)));
     try {
         QCOMPARE(awaitTask(fetchDocument(m_network, server.url(QStringLiteral("/0")))), QByteArray("done"));
-    } catch (const UpdateError &e) {
+    } catch (const UpdateException &e) {
         QFAIL(qPrintable(e.message()));
     }
     // Each address once, in order (Qt may send a request again on a new connection when the
@@ -175,7 +175,7 @@ void FeedClientTest::fails()
     try {
         const QByteArray body = awaitTask(fetchDocument(m_network, url, limits));
         QFAIL(qPrintable(QStringLiteral("fetched %1 bytes").arg(body.size())));
-    } catch (const UpdateError &error) {
+    } catch (const UpdateException &error) {
         QVERIFY2(error.message().contains(expected), qPrintable(error.message()));
     }
 }
@@ -192,7 +192,7 @@ void FeedClientTest::refusedConnectionSaysSo()
         awaitTask(
             fetchDocument(m_network, QUrl(QStringLiteral("http://127.0.0.1:%1/dist/appcast.xml").arg(closedPort))));
         QFAIL("fetched from a closed port");
-    } catch (const UpdateError &error) {
+    } catch (const UpdateException &error) {
         QCOMPARE(error.message(), QStringLiteral("Could not reach the update server: connection refused"));
     }
 }
@@ -277,7 +277,7 @@ void FeedClientTest::plainHttpGoesOnlyToLoopback()
         QVERIFY2(expected.isEmpty(), "fetched where it should have been refused");
         // The server hears the name it was asked by, whichever address was connected to.
         QCOMPARE(server.hosts(), QList<QByteArray> { url.authority().toLatin1() });
-    } catch (const UpdateError &error) {
+    } catch (const UpdateException &error) {
         QVERIFY2(!expected.isEmpty(), qPrintable(error.message()));
         QCOMPARE(error.message(), expected.arg(url.port()));
         QCOMPARE(server.requests(), QStringList());
@@ -373,7 +373,7 @@ void FeedClientTest::tlsFaultsEndInAClearMessage()
         QVERIFY2(expected.isEmpty(), "fetched where it should have been refused");
         download.seek(0);
         QCOMPARE(download.readAll(), QByteArray("the release"));
-    } catch (const UpdateError &error) {
+    } catch (const UpdateException &error) {
         QVERIFY2(!expected.isEmpty(), qPrintable(error.message()));
         QCOMPARE(error.message(), expected);
         QCOMPARE(download.size(), 0);
@@ -494,7 +494,7 @@ void FeedClientTest::resumesADroppedDownload()
         QCOMPARE(lastReceived, release.size());
         QVERIFY2(piecesFollowOn, "a stored piece did not start where the file stood");
         QVERIFY2(heard == arrived, "what was stored was not heard once, in order");
-    } catch (const UpdateError &error) {
+    } catch (const UpdateException &error) {
         QVERIFY2(!expected.isEmpty(), qPrintable(error.message()));
         QCOMPARE(error.message(), expected);
     }

@@ -1,6 +1,6 @@
 #include "AwaitTask.h"
 #include "FeedClient.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -51,7 +51,7 @@ QByteArray SchannelFetchTest::fetchOrFailure()
 {
     try {
         return awaitTask(fetchDocument(m_network, m_feed));
-    } catch (const UpdateError &error) {
+    } catch (const UpdateException &error) {
         return error.message().toUtf8();
     }
 }

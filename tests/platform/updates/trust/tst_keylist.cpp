@@ -1,7 +1,7 @@
 #include "FeedSignature.h"
 #include "KeyList.h"
 #include "KeyListRotation.h"
-#include "UpdateError.h"
+#include "UpdateException.h"
 
 #include <functional>
 #include <QJsonArray>
@@ -133,12 +133,12 @@ KeyList trustedList(qint64 version, const QList<int> &rootKeys, int rootThreshol
     return readTrustedKeyList(signedDocument(listJson(version, rootKeys, rootThreshold), rootKeys));
 }
 
-// The message of the UpdateError `action` throws; empty when it throws none.
+// The message of the UpdateException `action` throws; empty when it throws none.
 QString refusal(const std::function<void()> &action)
 {
     try {
         action();
-    } catch (const UpdateError &error) {
+    } catch (const UpdateException &error) {
         return error.message();
     }
     return {};

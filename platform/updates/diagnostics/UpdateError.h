@@ -1,5 +1,0 @@
-#pragma once
-
-#include <SolvaneUpdates/UpdateError.h>
-
-using Solvane::UpdateError;
