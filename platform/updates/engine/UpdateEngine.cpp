@@ -224,7 +224,8 @@ QString UpdateEngine::updatedOnQuitKey()
 
 QString UpdateEngine::stagedVersion() const
 {
-    return m_installer->stagedVersion();
+    const QString staged = m_installer->stagedVersion();
+    return staged.isEmpty() ? m_handedOverVersion : staged;
 }
 
 // Drawn once per installation and kept, so that its place in every phased rollout stays the same.

@@ -184,6 +184,8 @@ private:
     // it still offers is kept for a later run with that feed's validity.
     void reviewStaging();
     QCoro::Task<> installOffered();
+    // Hands `item`, an installer, to the waiter (setup/); true once the waiter runs.
+    QCoro::Task<bool> handOverToInstallerOf(AppcastItem item, bool relaunch);
     QCoro::Task<> stageOffered(bool quietly);
     void concludeStaging(const AppcastItem &item, const WorkEnd<void> &ended, bool quietly);
     void relaunchInto(const QString &executable, const AppcastItem &item);
@@ -217,6 +219,7 @@ private:
     std::optional<Installer::Path> m_pathTaken; // of the release downloading now
     bool m_quietInstall = false; // an automatic staging runs
     QString m_quietFailedVersion;
+    QString m_handedOverVersion; // an installer the waiter runs once the application has quit
     NewestVerifiedFeed m_verified;
     std::optional<AppcastItem> m_stagedItem; // as offered when it was staged
     std::optional<UpdateManager> m_updateManager; // asked at the first check that reads a feed

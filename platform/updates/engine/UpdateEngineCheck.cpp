@@ -1,5 +1,6 @@
 // The story of a check: the feed is fetched (or its kept copy reused), verified and read off the
 // UI thread, and what it offers is told, staged quietly, or shown.
+#include "InstallerPackage.h"
 #include "LinkedReleaseNotes.h"
 #include "OfferDecision.h"
 #include "OffTheUiThread.h"
@@ -165,9 +166,11 @@ QCoro::Task<> UpdateEngine::present(FeedReading reading, bool showOutcome)
 {
     const bool automatic = m_prompt->automaticUpdates();
     const bool managedElsewhere = m_updateManager && *m_updateManager != UpdateManager::None;
+    // An installer is offered, never made ready quietly: it runs only when a person asked for it.
+    const bool installer = reading.update && installerKindOf(*reading.update) != InstallerKind::None;
     const Offer offer = decideOffer(reading.update,
-        { m_options.runningVersion, skippedVersion(), managedElsewhere, m_installer->stagedVersion(), automatic,
-            m_quietFailedVersion, automatic && m_installer->whyInstallIsRefused().isEmpty() });
+        { m_options.runningVersion, skippedVersion(), managedElsewhere, stagedVersion(), automatic,
+            m_quietFailedVersion, automatic && !installer && m_installer->whyInstallIsRefused().isEmpty() });
     // Said once, by the first check shown after an update installed on quit.
     const bool justUpdated = showOutcome && m_settings.value(updatedOnQuitKey()).toString() == m_options.runningVersion;
     if (showOutcome)

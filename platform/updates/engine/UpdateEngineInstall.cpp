@@ -59,6 +59,25 @@ QCoro::Task<> UpdateEngine::stageOffered(bool quietly)
         co_return;
     }
     const AppcastItem item = *m_offered;
+    // An installer is never made ready quietly (it is offered); "Install on Quit" hands it to the
+    // waiter at once, which runs it once the application has quit, without starting it again.
+    if (installerKindOf(item) != InstallerKind::None) {
+        if (quietly)
+            co_return;
+        if (const QString why = whyNewestFeedRefuses(item); !why.isEmpty()) {
+            m_offered.reset();
+            drive().showInstallFailed(why, {});
+            reportError(why, UpdateFailure::StaleFeed);
+            co_return;
+        }
+        auto handing = handOverToInstallerOf(item, false);
+        if (co_await std::move(handing) && !m_work.isEnding()) {
+            m_handedOverVersion = item.version;
+            drive().hide();
+            report(EngineEvent::UpdateDownloaded);
+        }
+        co_return;
+    }
     if (!quietly) {
         drive().showDownloading(0, item.enclosureLength);
         if (m_work.isEnding()) // deleted from that signal
@@ -69,6 +88,17 @@ QCoro::Task<> UpdateEngine::stageOffered(bool quietly)
     auto staging = slot.run([this, item](CancelToken cancel) { return m_installer->stage(item, cancel); });
     const WorkEnd<void> staged = co_await std::move(staging);
     concludeStaging(item, staged, quietly);
+}
+
+QCoro::Task<bool> UpdateEngine::handOverToInstallerOf(AppcastItem item, bool relaunch)
+{
+    auto handing = m_work.install.run([this, item, relaunch](CancelToken cancel) {
+        return handOverToInstaller({ m_network, m_installer->releaseKeys(), m_installer->installFolder(), item,
+                                       downloadPageOf(item), m_prompt, relaunch },
+            cancel);
+    });
+    const WorkEnd<bool> handed = co_await std::move(handing);
+    co_return handed.value &&*handed.value;
 }
 
 void UpdateEngine::concludeStaging(const AppcastItem &item, const WorkEnd<void> &staged, bool quietly)
@@ -136,15 +166,10 @@ QCoro::Task<> UpdateEngine::installOffered()
         reportError(why, UpdateFailure::StaleFeed);
         co_return;
     }
-    // An MSI or a setup program runs once the application has quit (setup/).
+    // An MSI or a setup program runs once the application has quit (setup/), and starts it again.
     if (installerKindOf(item) != InstallerKind::None) {
-        auto handing = m_work.install.run([this, item](CancelToken cancel) {
-            return handOverToInstaller({ m_network, m_installer->releaseKeys(), m_installer->installFolder(), item,
-                                           downloadPageOf(item), m_prompt },
-                cancel);
-        });
-        const WorkEnd<bool> handed = co_await std::move(handing);
-        if (handed.value && *handed.value && !m_work.isEnding()) {
+        auto handing = handOverToInstallerOf(item, true);
+        if (co_await std::move(handing) && !m_work.isEnding()) {
             report(EngineEvent::BeforeQuitForUpdate);
             const SignalToTheHost quitting;
             m_options.quitApplication();

@@ -32,6 +32,7 @@ struct InstallerHandOverRequest
     AppcastItem item;
     QUrl downloadPage;
     Solvane::UpdatePrompt *prompt;
+    bool relaunch = true; // the application again once the installer has run; off for "Install on Quit"
 };
 QCoro::Task<bool> handOverToInstaller(InstallerHandOverRequest request, CancelToken cancel);
 

@@ -246,7 +246,8 @@ QCoro::Task<bool> handOverToInstaller(InstallerHandOverRequest request, CancelTo
             = installerCommand(kind, package, work->filePath(QStringLiteral("installer.log")), item);
         startWaiter(waiterCopy,
             QStringList { nativeOf(waiterCopy), handleText(application.get()), handleText(held.get()),
-                nativeOf(work->filePath(kExitRecord)), nativeOf(launcherOf(request.installFolder)) }
+                nativeOf(work->filePath(kExitRecord)),
+                request.relaunch ? nativeOf(launcherOf(request.installFolder)) : QString() }
                 + command,
             application.get(), held.get());
         work->leaveInPlace();

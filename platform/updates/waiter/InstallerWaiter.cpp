@@ -7,6 +7,9 @@
 //
 //   solvane-installer-waiter.exe PROCESS-HANDLE FILE-HANDLE EXIT-RECORD LAUNCHER PROGRAM [ARGUMENT...]
 //
+// An empty LAUNCHER starts nothing afterwards: the person quit ("Install on Quit"), and the next
+// start runs what the installer left.
+//
 // Plain Win32 and statically linked, like the launcher, and run from the install's work folder:
 // nothing of a version folder, which the installer may replace, is in use while it runs. Its
 // manifest asks for asInvoker, so that Windows' installer detection (which elevates programs whose
@@ -143,6 +146,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     record(exitRecord, code);
     CloseHandle(installerFile);
 
+    if (*launcher == 0) {
+        LocalFree(arguments);
+        return kDone;
+    }
     // The application again, whatever came of it: the new version, or the one before with the news.
     CommandLine relaunch;
     relaunch.add(launcher);

@@ -8,6 +8,8 @@
 #   failing       a setup program that exits 1603, with the arguments "/S /D=probe": it gets exactly
 #                 those, 1.0.0 runs again, and its start names the failure in the dialog
 #   per-machine   an MSI that installs for every user: never run, the dialog offers the download page
+#   msi-on-quit   the MSI of 1.2.0, and the person presses Install on Quit: 1.0.0 runs on until it is
+#                 closed, msiexec runs after that, nothing is started again, and the next start runs 1.2.0
 # What Wine cannot show: UAC (Wine runs all as an administrator, so a per-machine package would install
 # here) and Windows' installer detection elevating a program (the waiter's asInvoker manifest is
 # checked present, not seen at work).
@@ -26,7 +28,7 @@ sign_installer() {
     --url "https://127.0.0.1:$PORT/dist/$(basename "$file")" "$@" "$file" >/dev/null
 }
 case $case in
-msi)
+msi | msi-on-quit)
   cp "$packages/packages/solvane-demo-1.2.0-windows-x64.msi" "$WORK/dist/"
   sign_installer "$WORK/dist/solvane-demo-1.2.0-windows-x64.msi" 1.2.0
   ;;
@@ -54,7 +56,11 @@ start_program
 read_until "Software Update" offer "Install Update" 180 ||
   { echo "no offer of 1.2.0 within three minutes; the dialog reads:" >&2; cat "$WORK/offer.txt" >&2 || true; exit 1; }
 grep -qF 1.2.0 "$WORK/offer.txt" || { echo "the dialog offers no 1.2.0:" >&2; cat "$WORK/offer.txt" >&2; exit 1; }
-click_text "Software Update" "Install Update" offer
+if [ "$case" = msi-on-quit ]; then
+  click_text "Software Update" "Install on Quit" offer
+else
+  click_text "Software Update" "Install Update" offer
+fi
 
 case $case in
 msi)
@@ -88,6 +94,35 @@ failing)
   [ "$(record)" = 1.0.0 ] || { echo "the record names $(record), not 1.0.0" >&2; exit 1; }
   end_program
   echo "the failing setup program got the signed arguments, 1.0.0 runs again and names the failure"
+  ;;
+msi-on-quit)
+  # Handed over: the waiter holds the verified package and waits for the quit; 1.0.0 runs on.
+  deadline=$((SECONDS + 300))
+  while [ "$SECONDS" -lt "$deadline" ] && ! pgrep -f 'solvane-installer-waiter\.exe' >/dev/null; do sleep 1; done
+  pgrep -f 'solvane-installer-waiter\.exe' >/dev/null || { echo "Install on Quit started no waiter" >&2; show_screen failure; exit 1; }
+  sleep 3
+  [ "$(running_versions)" = 1.0.0 ] && [ "$(record)" = 1.0.0 ] ||
+    { echo "Install on Quit did not leave 1.0.0 running (running: $(running_versions | tr '\n' ' '), record $(record))" >&2; exit 1; }
+  # (The waiter's own command line names msiexec and the package too.)
+  ! pgrep -af 'msiexec.*update\.msi' | grep -v 'solvane-installer-waiter' | grep -q . ||
+    { echo "msiexec runs the update before the quit" >&2; exit 1; }
+  end_program
+  deadline=$((SECONDS + 300))
+  while [ "$SECONDS" -lt "$deadline" ] && pgrep -f 'solvane-installer-waiter\.exe' >/dev/null; do sleep 1; done
+  [ "$(record)" = 1.2.0 ] ||
+    { echo "msiexec did not install 1.2.0 after the quit: the record names $(record)" >&2
+      cat "$installed"/.update-installer-*/installer.log >&2 2>/dev/null | tail -n 30 || true; exit 1; }
+  sleep 3
+  [ -z "$(running_versions)" ] || { echo "the program was started again after a quit (running: $(running_versions | tr '\n' ' '))" >&2; exit 1; }
+  start_program
+  read_until "Software Update" next-start "is the newest version" 180 ||
+    { echo "the next start does not say it is the newest version; it reads:" >&2; cat "$WORK/next-start.txt" >&2 || true
+      show_screen failure; exit 1; }
+  grep -qF "Solvane Demo 1.2.0 is the newest version available" "$WORK/next-start.txt" ||
+    { echo "the next start is not 1.2.0; it reads:" >&2; cat "$WORK/next-start.txt" >&2; exit 1; }
+  [ "$(running_versions)" = 1.2.0 ] || { echo "1.2.0 does not run at the next start (running: $(running_versions | tr '\n' ' '))" >&2; exit 1; }
+  end_program
+  echo "Install on Quit: 1.0.0 ran on, msiexec installed 1.2.0 after the quit, nothing restarted, the next start runs 1.2.0"
   ;;
 per-machine)
   read_until "Software Update" refusal "administrator" 300 ||
