@@ -225,7 +225,7 @@ QString UpdateEngine::updatedOnQuitKey()
 QString UpdateEngine::stagedVersion() const
 {
     const QString staged = m_installer->stagedVersion();
-    return staged.isEmpty() ? m_handedOverVersion : staged;
+    return staged.isEmpty() && m_handedOver ? m_handedOver->version : staged;
 }
 
 // Drawn once per installation and kept, so that its place in every phased rollout stays the same.

@@ -186,6 +186,8 @@ private:
     QCoro::Task<> installOffered();
     // Hands `item`, an installer, to the waiter (setup/); true once the waiter runs.
     QCoro::Task<bool> handOverToInstallerOf(AppcastItem item, bool relaunch);
+    // Ends the waiter of an installer handed over for the quit, which then runs nothing.
+    void callOffHandedOver();
     QCoro::Task<> stageOffered(bool quietly);
     void concludeStaging(const AppcastItem &item, const WorkEnd<void> &ended, bool quietly);
     void relaunchInto(const QString &executable, const AppcastItem &item);
@@ -219,7 +221,7 @@ private:
     std::optional<Installer::Path> m_pathTaken; // of the release downloading now
     bool m_quietInstall = false; // an automatic staging runs
     QString m_quietFailedVersion;
-    QString m_handedOverVersion; // an installer the waiter runs once the application has quit
+    std::optional<AppcastItem> m_handedOver; // an installer the waiter runs once the application has quit
     NewestVerifiedFeed m_verified;
     std::optional<AppcastItem> m_stagedItem; // as offered when it was staged
     std::optional<UpdateManager> m_updateManager; // asked at the first check that reads a feed

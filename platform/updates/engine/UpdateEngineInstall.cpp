@@ -27,6 +27,9 @@ void UpdateEngine::reviewStaging()
     // an announcement) is dropped, and its folder goes.
     if (!m_installer->stagedVersion().isEmpty() && (!m_stagedItem || !m_verified.offers(*m_stagedItem, installation())))
         m_installer->discardStaged();
+    // So is an installer waiting for the quit: its waiter is called off.
+    if (m_handedOver && !m_verified.offers(*m_handedOver, installation()))
+        callOffHandedOver();
     m_installer->keepStagedForLaterRun(
         { m_verified.address, m_verified.signedAt, m_verified.validUntil, m_options.channels });
 }
@@ -72,7 +75,7 @@ QCoro::Task<> UpdateEngine::stageOffered(bool quietly)
         }
         auto handing = handOverToInstallerOf(item, false);
         if (co_await std::move(handing) && !m_work.isEnding()) {
-            m_handedOverVersion = item.version;
+            m_handedOver = item;
             drive().hide();
             report(EngineEvent::UpdateDownloaded);
         }
@@ -83,6 +86,7 @@ QCoro::Task<> UpdateEngine::stageOffered(bool quietly)
         if (m_work.isEnding()) // deleted from that signal
             co_return;
     }
+    callOffHandedOver();
     m_quietInstall = quietly;
     WorkSlot &slot = quietly ? m_work.quietStaging : m_work.install;
     auto staging = slot.run([this, item](CancelToken cancel) { return m_installer->stage(item, cancel); });
@@ -90,8 +94,20 @@ QCoro::Task<> UpdateEngine::stageOffered(bool quietly)
     concludeStaging(item, staged, quietly);
 }
 
+void UpdateEngine::callOffHandedOver()
+{
+    if (!m_handedOver)
+        return;
+    callOffWaitingInstaller();
+    qCInfo(lcUpdatesCheck, "The installer of version %s no longer waits for the quit",
+        qPrintable(m_handedOver->displayVersion()));
+    m_handedOver.reset();
+}
+
 QCoro::Task<bool> UpdateEngine::handOverToInstallerOf(AppcastItem item, bool relaunch)
 {
+    // One update at a time: an installer handed over before is called off for the one chosen now.
+    callOffHandedOver();
     auto handing = m_work.install.run([this, item, relaunch](CancelToken cancel) {
         return handOverToInstaller({ m_network, m_installer->releaseKeys(), m_installer->installFolder(), item,
                                        downloadPageOf(item), m_prompt, relaunch },
@@ -179,6 +195,7 @@ QCoro::Task<> UpdateEngine::installOffered()
     drive().showDownloading(0, item.enclosureLength);
     if (m_work.isEnding()) // deleted from that signal
         co_return;
+    callOffHandedOver();
     auto installing = m_work.install.run([this, item](CancelToken cancel) {
         const std::function<QString()> whyNotNow = [this, item] { return whyNewestFeedRefuses(item); };
         return m_installer->install(item, cancel, whyNotNow);
@@ -230,6 +247,9 @@ bool UpdateEngine::installKeptUpdate()
 
 bool UpdateEngine::installStagedUpdate()
 {
+    // An installer waiting for this quit runs only on the word of the newest verified feed too.
+    if (m_handedOver && !whyNewestFeedRefuses(*m_handedOver).isEmpty())
+        callOffHandedOver();
     const QString version = m_installer->stagedVersion();
     if (version.isEmpty())
         return false;

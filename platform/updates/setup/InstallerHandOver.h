@@ -36,6 +36,11 @@ struct InstallerHandOverRequest
 };
 QCoro::Task<bool> handOverToInstaller(InstallerHandOverRequest request, CancelToken cancel);
 
+// Ends the waiter that a hand-over without relaunch ("Install on Quit") left waiting for the quit,
+// before it has run anything: the newest verified feed no longer offers that release, or the person
+// chose another update. False when none waits.
+bool callOffWaitingInstaller();
+
 // At start: what came of the installer an earlier run handed over, once. A failure is shown in the
 // prompt (what the exit code means, and the release's download page), at once and again over the
 // first check's outcome; a success says nothing (the new version runs). Off Windows, nothing.

@@ -13,6 +13,11 @@ QCoro::Task<bool> handOverToInstaller(InstallerHandOverRequest request, CancelTo
     co_return false;
 }
 
+bool callOffWaitingInstaller()
+{
+    return false;
+}
+
 void showInstallerOutcome(const QString &, Solvane::UpdatePrompt *)
 {
 }

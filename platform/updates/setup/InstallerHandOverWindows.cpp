@@ -23,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,6 +34,8 @@ const QString kWaiterName = QStringLiteral("solvane-installer-waiter.exe");
 // (written by the waiter once the installer has run).
 const QString kItemRecord = QStringLiteral("installer-item.json");
 const QString kExitRecord = QStringLiteral("installer-exit");
+// The exit code of a waiter called off before the quit (ERROR_CANCELLED).
+constexpr UINT kCalledOff = 1223;
 
 class OwnedHandle
 {
@@ -50,6 +53,8 @@ public:
     OwnedHandle &operator=(const OwnedHandle &) = delete;
     HANDLE get() const { return m_handle; }
     bool isValid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
+    // Gives the handle up to the caller, who closes it.
+    HANDLE release() { return std::exchange(m_handle, INVALID_HANDLE_VALUE); }
 
 private:
     HANDLE m_handle;
@@ -85,9 +90,13 @@ QStringList installerCommand(InstallerKind kind, const QString &package, const Q
     return QStringList { nativeOf(package) } + installerArgumentsOf(item);
 }
 
+// The waiter that waits for the quit to run an installer ("Install on Quit"), while this process
+// may still call it off; null when none does. One at a time: a new one ends the one before.
+HANDLE waitingInstaller = nullptr;
+
 // Starts the waiter with the command line CommandLineToArgvW reads back as `arguments`; it
-// inherits the two handles and nothing else.
-void startWaiter(const QString &waiter, const QStringList &arguments, HANDLE application, HANDLE package)
+// inherits the two handles and nothing else. Returns the waiter's process handle.
+OwnedHandle startWaiter(const QString &waiter, const QStringList &arguments, HANDLE application, HANDLE package)
 {
     QString commandLine;
     for (const QString &argument : arguments) {
@@ -130,7 +139,7 @@ void startWaiter(const QString &waiter, const QStringList &arguments, HANDLE app
     if (!ok)
         refuse(QCoreApplication::translate("UpdateInstall", "The installer could not be started: %1").arg(why));
     CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
+    return OwnedHandle(started.hProcess);
 }
 
 QString handleText(HANDLE handle)
@@ -149,6 +158,19 @@ void writeItemRecord(const QString &path, const AppcastItem &item, const QUrl &p
 }
 
 } // namespace
+
+bool callOffWaitingInstaller()
+{
+    if (!waitingInstaller)
+        return false;
+    // It only waits for this process to end until then: ended now, it runs nothing, and lets the
+    // installer file go.
+    TerminateProcess(waitingInstaller, kCalledOff);
+    WaitForSingleObject(waitingInstaller, 5000);
+    CloseHandle(waitingInstaller);
+    waitingInstaller = nullptr;
+    return true;
+}
 
 QCoro::Task<bool> handOverToInstaller(InstallerHandOverRequest request, CancelToken cancel)
 {
@@ -244,12 +266,15 @@ QCoro::Task<bool> handOverToInstaller(InstallerHandOverRequest request, CancelTo
         const OwnedHandle application(self);
         const QStringList command
             = installerCommand(kind, package, work->filePath(QStringLiteral("installer.log")), item);
-        startWaiter(waiterCopy,
+        callOffWaitingInstaller();
+        OwnedHandle started = startWaiter(waiterCopy,
             QStringList { nativeOf(waiterCopy), handleText(application.get()), handleText(held.get()),
                 nativeOf(work->filePath(kExitRecord)),
                 request.relaunch ? nativeOf(launcherOf(request.installFolder)) : QString() }
                 + command,
             application.get(), held.get());
+        if (!request.relaunch)
+            waitingInstaller = started.release();
         work->leaveInPlace();
         qCInfo(lcUpdatesInstall, "The installer of version %s runs once the application has quit: %s",
             qPrintable(item.displayVersion()), qPrintable(command.join(QLatin1Char(' '))));
