@@ -45,7 +45,7 @@ timeout 120 "$wine" winecfg /v win10 >/dev/null 2>&1
 # The feed's server, bounded in time, its authority trusted by the prefix: the registry form of a
 # certificate in a store is its DER as property 32 (CERT_CERT_PROP_ID).
 source "$(dirname "${BASH_SOURCE[0]}")/../test_authority.sh"
-make_test_authority "$WORK"
+make_test_authority "$WORK" rsa
 cat >"$WORK/nginx/nginx.conf" <<CONF
 daemon off;
 master_process off;
